@@ -1,0 +1,98 @@
+/*
+ * veldrv.h - C interface of the driver library for the Kordel family of
+ * multi-channel analog-output PCI Express cards (libveldrv.so.1).
+ *
+ * Cards are numbered from 0 to GetNumCards() - 1. Ports are absolute I/O
+ * addresses: a card base from QueryCardInfo or QueryBARBase plus an offset
+ * below 256. The "Rel" operations take a card index and an offset from that
+ * card's base (the one QueryCardInfo reports).
+ *
+ * All calls are synchronous and meant for one thread at a time.
+ */
+#ifndef VELDRV_H
+#define VELDRV_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#  define VELDRV_API __declspec(dllexport)
+#else
+#  define VELDRV_API __attribute__((visibility("default")))
+#endif
+
+/* Result of the interrupt and watchdog operations, which no backend supports
+ * yet: they return it at once and never block. */
+#define VELDRV_NOT_SUPPORTED 0xFFFFFFFFu
+
+/* ---- Cards ------------------------------------------------------------ */
+
+/* Number of cards the library knows; 0 when there are none. */
+VELDRV_API int32_t GetNumCards(void);
+
+/* Fills *deviceId and *base (the card's I/O base) for a card index below the
+ * count and returns non-zero; returns 0 and leaves the outputs alone
+ * otherwise. nameSize and name may be null; when both are given, the card's
+ * model name is copied into name (at most *nameSize bytes with the
+ * terminating zero) and *nameSize receives the length the full name needs. */
+VELDRV_API uint32_t QueryCardInfo(int32_t card, uint32_t *deviceId, uint32_t *base,
+                                  uint32_t *nameSize, char *name);
+
+/* Fills *base with the I/O base of the card's BAR number bar and returns
+ * non-zero; returns 0 for an unknown card or BAR. */
+VELDRV_API uint32_t QueryBARBase(int32_t card, uint32_t bar, uint32_t *base);
+
+/* Releases what the library holds for the card; returns 0. */
+VELDRV_API uint32_t CloseCard(int32_t card);
+
+/* ---- Interrupts and watchdog: VELDRV_NOT_SUPPORTED ------------------- */
+
+VELDRV_API uint32_t WaitForIRQ(int32_t card, uint32_t timeoutMs);
+VELDRV_API uint32_t COSWaitForIRQ(int32_t card, uint32_t timeoutMs);
+VELDRV_API uint32_t WDGHandleIRQ(int32_t card);
+VELDRV_API uint32_t AbortRequest(int32_t card);
+VELDRV_API uint32_t WDGInit(int32_t card);
+VELDRV_API uint32_t WDGSetTimeout(int32_t card, uint32_t milliseconds);
+VELDRV_API uint32_t WDGSetResetDuration(int32_t card, uint32_t milliseconds);
+VELDRV_API uint32_t WDGPet(int32_t card);
+VELDRV_API uint32_t WDGReadTemp(int32_t card, int32_t *tenthsCelsius);
+VELDRV_API uint32_t WDGReadStatus(int32_t card, uint32_t *status);
+VELDRV_API uint32_t WDGStart(int32_t card);
+VELDRV_API uint32_t WDGStop(int32_t card);
+VELDRV_API uint32_t EmergencyReboot(void);
+
+/* ---- Absolute ports ---------------------------------------------------- */
+/* Reads return the value zero-extended; a port no card decodes reads all
+ * ones (0xFF per byte). Writes return 0; a write to a port no card decodes
+ * is ignored. */
+
+VELDRV_API uint16_t InPortB(uint32_t port);
+VELDRV_API uint16_t OutPortB(uint32_t port, uint8_t value);
+VELDRV_API uint16_t InPort(uint32_t port);
+VELDRV_API uint16_t OutPort(uint32_t port, uint16_t value);
+VELDRV_API uint32_t InPortL(uint32_t port);
+VELDRV_API uint32_t OutPortL(uint32_t port, uint32_t value);
+VELDRV_API uint32_t InPortDWord(uint32_t port);
+VELDRV_API uint32_t OutPortDWord(uint32_t port, uint32_t value);
+
+/* ---- Ports relative to a card's base ------------------------------------ */
+/* The same accesses at QueryCardInfo's base of the card plus offset. An
+ * unknown card reads all ones and ignores writes. */
+
+VELDRV_API uint16_t RelInPortB(int32_t card, uint32_t offset);
+VELDRV_API uint16_t RelOutPortB(int32_t card, uint32_t offset, uint8_t value);
+VELDRV_API uint16_t RelInPort(int32_t card, uint32_t offset);
+VELDRV_API uint16_t RelOutPort(int32_t card, uint32_t offset, uint16_t value);
+VELDRV_API uint32_t RelInPortL(int32_t card, uint32_t offset);
+VELDRV_API uint32_t RelOutPortL(int32_t card, uint32_t offset, uint32_t value);
+VELDRV_API uint32_t RelInPortDWord(int32_t card, uint32_t offset);
+VELDRV_API uint32_t RelOutPortDWord(int32_t card, uint32_t offset, uint32_t value);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELDRV_H */
