@@ -16,11 +16,20 @@ uint32_t mixed(uint32_t x)
     return x;
 }
 
-// Anchor error of a channel in trim steps, -50..50. Stepping by a number prime to 101 keeps
-// the errors of the 16 channels of a card all different.
-int channelError(uint32_t seed, int channel, int stride)
+// Anchor error of a channel in trim steps, -50..50, scattered by the seed; a value an earlier
+// channel of the card already has moves on to the next free one, so the 16 channels differ.
+int channelError(uint32_t seed, int channel)
 {
-    return static_cast<int>((mixed(seed) % 101 + static_cast<uint32_t>(stride * channel)) % 101) - 50;
+    std::array<bool, 101> taken{};
+    int error = 0;
+    for (int each = 0; each <= channel; ++each) {
+        uint32_t candidate = mixed(seed + 0x2545F491u * static_cast<uint32_t>(each)) % 101;
+        while (taken[candidate])
+            candidate = (candidate + 1) % 101;
+        taken[candidate] = true;
+        error = static_cast<int>(candidate) - 50;
+    }
+    return error;
 }
 
 // The same analog path behaves slightly differently in each range: -20..20 trim steps,
@@ -44,8 +53,8 @@ ChannelAnchors channelAnchors(uint32_t cardBase, int channel, int range)
 {
     // The offset error moves the minimum-scale anchor; offset and gain error together the
     // full-scale one. Both stay within 128 +/- 70 steps, well inside the 0..255 trim bytes.
-    const int minStep = nominalStep + channelError(cardBase, channel, 11) + rangeError(cardBase, range);
-    const int fullStep = nominalStep + channelError(~cardBase, channel, 13) + rangeError(cardBase ^ 0xA5A5u, range);
+    const int minStep = nominalStep + channelError(cardBase, channel) + rangeError(cardBase, range);
+    const int fullStep = nominalStep + channelError(~cardBase, channel) + rangeError(cardBase ^ 0xA5A5u, range);
     return {static_cast<uint16_t>(16 * minStep), static_cast<uint16_t>(fullScaleWindow + 16 * fullStep)};
 }
 

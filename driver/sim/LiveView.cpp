@@ -92,9 +92,13 @@ uint16_t LiveView::word(int channel) const { return load(m_data->word[channel]);
 uint8_t LiveView::rangeRegister(int channel) const { return load(m_data->rangeRegister[channel]); }
 double LiveView::output(int channel) const { return load(m_data->output[channel]); }
 
-void LiveView::publish(int channel, uint16_t word, uint8_t rangeRegister, double output)
+void LiveView::setWord(int channel, uint16_t word)
 {
     store(m_data->word[channel], word);
+}
+
+void LiveView::setOutput(int channel, uint8_t rangeRegister, double output)
+{
     store(m_data->rangeRegister[channel], rangeRegister);
     store(m_data->output[channel], output);
 }

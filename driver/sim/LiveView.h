@@ -53,7 +53,8 @@ public:
     uint8_t rangeRegister(int channel) const;
     double output(int channel) const;
 
-    void publish(int channel, uint16_t word, uint8_t rangeRegister, double output);
+    void setWord(int channel, uint16_t word);
+    void setOutput(int channel, uint8_t rangeRegister, double output);
 
 private:
     LiveViewData *m_data = nullptr; // the mapped file, or m_memory

@@ -57,7 +57,8 @@ void SimCard::writeRegisters(uint32_t offset, PortWidth width, uint32_t value)
             const unsigned shift = 8 * ((offset + i) % 2);
             word = static_cast<uint16_t>((word & ~(0xFFu << shift)) | (byteOf(value, i) << shift));
         }
-        publish(channel, word);
+        m_live.setWord(channel, word);
+        updateOutput(channel);
     }
 }
 
@@ -79,7 +80,7 @@ void SimCard::writeCalibration(uint32_t offset, PortWidth width, uint32_t value)
         m_calibration.write(at, byteOf(value, i));
         const int channel = at - rangeRegisterOffset(0);
         if (channel >= 0 && channel < m_channels)
-            publish(channel, outputWord(channel));
+            updateOutput(channel);
     }
 }
 
@@ -96,20 +97,22 @@ std::optional<double> SimCard::output(int channel) const
 void SimCard::resetToFactory()
 {
     m_calibration.resetToFactory();
-    for (int channel = 0; channel < m_channels; ++channel)
-        publish(channel, 0);
+    for (int channel = 0; channel < m_channels; ++channel) {
+        m_live.setWord(channel, 0);
+        updateOutput(channel);
+    }
 }
 
 void SimCard::refreshLiveView()
 {
     for (int channel = 0; channel < m_channels; ++channel)
-        publish(channel, outputWord(channel));
+        updateOutput(channel);
 }
 
-void SimCard::publish(int channel, uint16_t word)
+void SimCard::updateOutput(int channel)
 {
     const uint8_t range = rangeRegister(channel);
-    m_live.publish(channel, word, range, outputValue(m_spec.base, channel, range, word).value_or(std::nan("")));
+    m_live.setOutput(channel, range, outputValue(m_spec.base, channel, range, outputWord(channel)).value_or(std::nan("")));
 }
 
 } // namespace veldrv

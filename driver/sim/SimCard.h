@@ -52,7 +52,9 @@ public:
     void refreshLiveView();
 
 private:
-    void publish(int channel, uint16_t word);
+    // Shows the channel's range register and output in the live view. The word is left alone:
+    // only the program driving the card writes it.
+    void updateOutput(int channel);
 
     SimCardSpec m_spec;             // identifiers and bases
     int m_channels;                 // analog outputs
