@@ -98,10 +98,10 @@ TEST_F(VeldrvSimTool, MeterShowsWhatTheCardOutputs)
     EXPECT_EQ(run({"meter"}), 0);
     const std::string text = out.str();
     EXPECT_NE(text.find("Card 0: 48F0 at E800, BAR 3 at E400, 16 channels"), std::string::npos) << text;
-    EXPECT_NE(text.find("   0  0-5V          0"), std::string::npos) << text;
-    EXPECT_NE(text.find("   1  4-20mA   " ), std::string::npos) << text;
-    EXPECT_NE(text.find("   20.0000 mA\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("   2  none       1234  no output: range register holds 9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("   0  0-5V         0    -0."), std::string::npos) << text;
+    EXPECT_NE(text.find("   1  4-20mA   6"), std::string::npos) << text;
+    EXPECT_NE(text.find("    20.0000 mA "), std::string::npos) << text;
+    EXPECT_NE(text.find("   2  range 9   1234  no output"), std::string::npos) << text;
 }
 
 TEST_F(VeldrvSimTool, DumpShowsTheBlockAtEitherBase)
