@@ -19,14 +19,17 @@ std::unique_ptr<SimBackend> SimBackend::fromEnvironment()
     const SimCardList list = simCardsFromEnvironment();
     for (const auto &problem : list.problems)
         std::fprintf(stderr, "veldrv: %s\n", problem.c_str());
-    const std::string directory = simStateDirectory();
+    std::string directory = simStateDirectory();
     std::string error;
-    if (!list.cards.empty() && !makeStateDirectory(directory, error))
-        std::fprintf(stderr, "veldrv: %s\n", error.c_str());
+    if (!list.cards.empty() && !makeStateDirectory(directory, error)) {
+        std::fprintf(stderr, "veldrv: %s; the simulated cards keep their state in memory only\n", error.c_str());
+        directory.clear();
+    }
     return std::make_unique<SimBackend>(list.cards, directory);
 }
 
 SimBackend::SimBackend(const std::vector<SimCardSpec> &cards, const std::string &stateDirectory)
+    : m_stateDirectory(stateDirectory)
 {
     for (const auto &spec : cards)
         m_cards.push_back(std::make_unique<SimCard>(spec, stateDirectory));

@@ -10,6 +10,8 @@ namespace {
 
 std::string cardFile(const std::string &directory, uint32_t base, const char *suffix)
 {
+    if (directory.empty())
+        return {};
     char name[32];
     std::snprintf(name, sizeof name, "/card-%04X.%s", base, suffix);
     return directory + name;

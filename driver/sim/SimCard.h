@@ -28,6 +28,7 @@ class SimCard {
 public:
     // Opens (or creates) the card's files in stateDirectory: card-BASE.bin for the
     // calibration block and card-BASE.live for the live view, BASE being four hex digits.
+    // With an empty stateDirectory the card lives in memory only.
     SimCard(const SimCardSpec &spec, const std::string &stateDirectory);
 
     const SimCardSpec &spec() const { return m_spec; }

@@ -2,7 +2,6 @@
 
 #include "AnalogModel.h"
 #include "SimBackend.h"
-#include "StateDirectory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,7 +86,10 @@ int list(const SimBackend &sim, std::ostream &out)
                       card->spec().base, card->spec().bar3Base, card->channels());
         out << line;
     }
-    out << "State kept in " << simStateDirectory() << "\n";
+    if (sim.stateDirectory().empty())
+        out << "State kept in memory only, lost when veldrv-sim ends\n";
+    else
+        out << "State kept in " << sim.stateDirectory() << "\n";
     return exitDone;
 }
 

@@ -409,6 +409,20 @@ TEST_F(DriverInterface, RebuildsAStateFileOfTheWrongSize)
     }
 }
 
+TEST_F(DriverInterface, UnusableStateFolderKeepsTheCardsInMemory)
+{
+    writeFile(state.file("plain-file"), "not a folder");
+    setenv("VELDRV_SIM_DIR", state.file("plain-file/veldrv-sim").c_str(), 1);
+    const std::string said = loadAndStart();
+    EXPECT_NE(said.find("plain-file/veldrv-sim"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const Api &api = load();
+    EXPECT_EQ(api.GetNumCards(), 2);
+    api.OutPortB(0xE4F5, 0x04);
+    EXPECT_EQ(api.InPortB(0xE4F5), 0x04);
+    EXPECT_EQ(api.InPortB(0xE401), factoryE800[1]);
+}
+
 TEST_F(DriverInterface, SeesAResetMadeByAnotherProcess)
 {
     const Api &api = load();
