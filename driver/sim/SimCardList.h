@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ inline constexpr std::string_view defaultSimCards = "48F0@E800:E400,48E8@D800:D4
 
 // Number of ports each of a card's two windows decodes.
 inline constexpr uint32_t simWindowSize = 256;
+
+// The value of 1 to maxDigits hexadecimal digits (either case), or nothing.
+std::optional<uint32_t> parseHex(std::string_view digits, size_t maxDigits);
 
 // Parses a card list. A malformed item, or one whose windows overlap a window of an item
 // accepted before it (or each other), is left out with a problem line naming it. Blanks

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ostream>
-#include <sstream>
 #include <thread>
 
 namespace veldrv {
@@ -44,14 +43,11 @@ std::string hex4(uint32_t value)
 }
 
 // A base as typed: 1 to 4 hexadecimal digits, with or without 0x in front.
-bool parseBase(std::string text, uint32_t &base)
+std::optional<uint32_t> parseBase(std::string_view text)
 {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.erase(0, 2);
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    base = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
-    return true;
+        text.remove_prefix(2);
+    return parseHex(text, 4);
 }
 
 int usageError(std::ostream &err, const std::string &problem)
@@ -184,17 +180,17 @@ void resetCard(SimCard &card, std::ostream &out)
 // The card at the BASE argument, or null after reporting why there is none.
 SimCard *cardArgument(const SimBackend &sim, const std::string &text, std::ostream &err, int &exitCode)
 {
-    uint32_t base;
-    if (!parseBase(text, base)) {
+    const std::optional<uint32_t> base = parseBase(text);
+    if (!base) {
         exitCode = usageError(err, "BASE \"" + text + "\" is not a hexadecimal I/O address such as E800");
         return nullptr;
     }
-    SimCard *card = sim.cardAt(base);
+    SimCard *card = sim.cardAt(*base);
     if (!card) {
         std::string bases;
         for (const auto &each : sim.cards())
             bases += (bases.empty() ? "" : ", ") + hex4(each->spec().base) + " or " + hex4(each->spec().bar3Base);
-        err << "veldrv-sim: no simulated card at " << hex4(base) << " (cards at: " << (bases.empty() ? "none" : bases)
+        err << "veldrv-sim: no simulated card at " << hex4(*base) << " (cards at: " << (bases.empty() ? "none" : bases)
             << ")\n";
         exitCode = exitUnknownCard;
     }
@@ -210,7 +206,9 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
         return usageError(err, "no command given");
     const std::string &command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (command == "help" || std::find_if(args.begin(), args.end(), [](const std::string &arg) {
+                                 return arg == "--help" || arg == "-h";
+                             }) != args.end()) {
         out << usage;
         return exitDone;
     }
