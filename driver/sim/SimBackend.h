@@ -16,7 +16,7 @@ public:
     static std::unique_ptr<SimBackend> fromEnvironment();
 
     // An empty stateDirectory keeps the cards' state in memory only.
-    SimBackend(const std::vector<SimCardSpec> &cards, const std::string &stateDirectory);
+    SimBackend(const std::vector<SimCardEntry> &cards, const std::string &stateDirectory);
 
     int32_t cardCount() const override;
     bool cardInfo(int32_t card, CardInfo &info) const override;

@@ -22,14 +22,14 @@ bool windowsOverlap(uint32_t a, uint32_t b)
     return (a > b ? a - b : b - a) < simWindowSize;
 }
 
-bool overlaps(const SimCardSpec &a, const SimCardSpec &b)
+bool overlaps(const SimCardEntry &a, const SimCardEntry &b)
 {
     return windowsOverlap(a.base, b.base) || windowsOverlap(a.base, b.bar3Base) ||
            windowsOverlap(a.bar3Base, b.base) || windowsOverlap(a.bar3Base, b.bar3Base);
 }
 
 // Why the item cannot be a card, or nothing when it parsed into card.
-std::optional<std::string> parseItem(std::string_view item, SimCardSpec &card)
+std::optional<std::string> parseItem(std::string_view item, SimCardEntry &card)
 {
     if (item.empty())
         return "the item is empty";
@@ -84,7 +84,7 @@ SimCardList parseSimCards(std::string_view text)
     while (true) {
         const auto comma = text.find(',');
         const auto item = trimmed(text.substr(0, comma));
-        SimCardSpec card;
+        SimCardEntry card;
         std::optional<std::string> problem = parseItem(item, card);
         if (!problem) {
             for (const auto &earlier : list.cards) {

@@ -9,14 +9,14 @@
 
 namespace veldrv {
 
-struct SimCardSpec {
+struct SimCardEntry {
     uint32_t deviceId = 0; // PCI device identifier
     uint32_t base = 0;     // I/O base of the 256 register ports
     uint32_t bar3Base = 0; // I/O base of the 256 calibration block ports
 };
 
 struct SimCardList {
-    std::vector<SimCardSpec> cards;    // accepted items, in the order given
+    std::vector<SimCardEntry> cards;    // accepted items, in the order given
     std::vector<std::string> problems; // one line per item left out
 };
 

@@ -63,9 +63,9 @@ std::string noCardsText()
 
 std::string cardTitle(int index, const SimCard &card)
 {
-    const SimCardSpec &spec = card.spec();
-    return "Card " + std::to_string(index) + ": " + hex4(spec.deviceId) + " at " + hex4(spec.base) + ", BAR 3 at " +
-           hex4(spec.bar3Base) + ", " + std::to_string(card.channels()) + " channels";
+    const SimCardEntry &entry = card.entry();
+    return "Card " + std::to_string(index) + ": " + hex4(entry.deviceId) + " at " + hex4(entry.base) + ", BAR 3 at " +
+           hex4(entry.bar3Base) + ", " + std::to_string(card.channels()) + " channels";
 }
 
 int list(const SimBackend &sim, std::ostream &out)
@@ -78,8 +78,8 @@ int list(const SimBackend &sim, std::ostream &out)
     int index = 0;
     for (const auto &card : sim.cards()) {
         char line[64];
-        std::snprintf(line, sizeof line, "%4d  %-6s  %04X  %04X   %8d\n", index++, hex4(card->spec().deviceId).c_str(),
-                      card->spec().base, card->spec().bar3Base, card->channels());
+        std::snprintf(line, sizeof line, "%4d  %-6s  %04X  %04X   %8d\n", index++, hex4(card->entry().deviceId).c_str(),
+                      card->entry().base, card->entry().bar3Base, card->channels());
         out << line;
     }
     if (sim.stateDirectory().empty())
@@ -152,9 +152,9 @@ int meterWatch(const SimBackend &sim, std::ostream &out, bool terminal, const vo
 
 int dump(const SimCard &card, std::ostream &out)
 {
-    const SimCardSpec &spec = card.spec();
-    out << "Calibration block of card " << hex4(spec.deviceId) << " at " << hex4(spec.base) << " (BAR 3 at "
-        << hex4(spec.bar3Base) << "), file " << card.calibrationFile() << "\n";
+    const SimCardEntry &entry = card.entry();
+    out << "Calibration block of card " << hex4(entry.deviceId) << " at " << hex4(entry.base) << " (BAR 3 at "
+        << hex4(entry.bar3Base) << "), file " << card.calibrationFile() << "\n";
     const CalibrationBlock block = card.calibrationBlock();
     for (int row = 0; row < calibrationBlockSize; row += 16) {
         char line[96];
@@ -173,7 +173,7 @@ int dump(const SimCard &card, std::ostream &out)
 void resetCard(SimCard &card, std::ostream &out)
 {
     card.resetToFactory();
-    out << "Card " << hex4(card.spec().deviceId) << " at " << hex4(card.spec().base)
+    out << "Card " << hex4(card.entry().deviceId) << " at " << hex4(card.entry().base)
         << ": calibration block back to factory contents, output words 0.\n";
 }
 
@@ -189,7 +189,7 @@ SimCard *cardArgument(const SimBackend &sim, const std::string &text, std::ostre
     if (!card) {
         std::string bases;
         for (const auto &each : sim.cards())
-            bases += (bases.empty() ? "" : ", ") + hex4(each->spec().base) + " or " + hex4(each->spec().bar3Base);
+            bases += (bases.empty() ? "" : ", ") + hex4(each->entry().base) + " or " + hex4(each->entry().bar3Base);
         err << "veldrv-sim: no simulated card at " << hex4(*base) << " (cards at: " << (bases.empty() ? "none" : bases)
             << ")\n";
         exitCode = exitUnknownCard;

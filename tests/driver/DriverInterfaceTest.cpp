@@ -112,7 +112,7 @@ protected:
     // The card at E800 as another process (veldrv-sim) sees it.
     std::unique_ptr<veldrv::SimCard> observeCard() const
     {
-        return std::make_unique<veldrv::SimCard>(veldrv::SimCardSpec{0x48F0, 0xE800, 0xE400}, state.path());
+        return std::make_unique<veldrv::SimCard>(veldrv::SimCardEntry{0x48F0, 0xE800, 0xE400}, state.path());
     }
 
     TempDir state;
