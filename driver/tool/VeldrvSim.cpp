@@ -4,6 +4,7 @@
 #include "SimBackend.h"
 #include "StateDirectory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -90,31 +91,41 @@ int list(const SimBackend &sim, std::ostream &out)
     return exitDone;
 }
 
-std::string channelLine(const SimCard &card, int channel)
+// One channel in a fixed width of 34 characters, so two columns fit an 80-column terminal.
+// A range register above 6 shows its value in the range column and no output.
+std::string channelText(const SimCard &card, int channel)
 {
     const uint8_t register_ = card.rangeRegister(channel);
     const OutputRange *range = rangeOf(register_);
-    char line[96];
-    if (!range) {
-        std::snprintf(line, sizeof line, "  %2d  %-8s  %5u  no output: range register holds %u\n", channel, "none",
-                      card.outputWord(channel), register_);
-    } else {
-        std::snprintf(line, sizeof line, "  %2d  %-8s  %5u  %9.4f %s\n", channel, std::string(range->text).c_str(),
-                      card.outputWord(channel), *card.output(channel), std::string(range->unit).c_str());
-    }
-    return line;
+    char output[16] = "no output";
+    if (range)
+        std::snprintf(output, sizeof output, "%9.4f %s", *card.output(channel), std::string(range->unit).c_str());
+    char text[64];
+    std::snprintf(text, sizeof text, "  %2d  %-8s %5u  %-12s", channel,
+                  range ? std::string(range->text).c_str() : ("range " + std::to_string(register_)).c_str(),
+                  card.outputWord(channel), output);
+    return text;
 }
 
+// Every card with its channels in two columns: 0..7 on the left, 8..15 on the right.
 std::string meterText(const SimBackend &sim)
 {
     if (sim.cards().empty())
         return noCardsText();
+    constexpr const char *heading = "  Ch  Range     Word     Output";
     std::string text;
     int index = 0;
     for (const auto &card : sim.cards()) {
-        text += cardTitle(index++, *card) + "\n  Ch  Range      Word     Output\n";
-        for (int channel = 0; channel < card->channels(); ++channel)
-            text += channelLine(*card, channel);
+        const int rows = (card->channels() + 1) / 2;
+        char headings[96];
+        std::snprintf(headings, sizeof headings, "%-34s    %s", heading, card->channels() > 1 ? heading : "");
+        text += cardTitle(index++, *card) + "\n" + headings + "\n";
+        for (int row = 0; row < rows; ++row) {
+            std::string line = channelText(*card, row);
+            if (row + rows < card->channels())
+                line += "    " + channelText(*card, row + rows);
+            text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+        }
     }
     return text;
 }
@@ -128,10 +139,8 @@ int meterWatch(const SimBackend &sim, std::ostream &out, bool terminal, const vo
         const std::string text = meterText(sim);
         if (text != shown) {
             if (terminal && !shown.empty()) {
-                for (char c : shown)
-                    if (c == '\n')
-                        out << "\033[A";
-                out << "\r\033[J";
+                // Back to the first line shown, then draw over it.
+                out << "\033[" << std::count(shown.begin(), shown.end(), '\n') << "A\r\033[J";
             } else if (!shown.empty()) {
                 out << "\n";
             }
