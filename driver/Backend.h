@@ -43,8 +43,8 @@ public:
 };
 
 // The backend named by VELDRV_BACKEND ("sim", the default, or "pci"), created on first use
-// and kept until the library is unloaded. An unknown name reports one line on standard error and
-// gives a backend without cards.
+// and kept until the library is unloaded. An unknown name reports one line on standard error
+// and gives a backend without cards.
 Backend &activeBackend();
 
 } // namespace veldrv

@@ -39,7 +39,8 @@ std::string reasonAndRemedy(int error)
 std::string vendorMissingLine()
 {
     return "veldrv: VELDRV_PCI_VENDOR is not set; set it to the card maker's PCI vendor identifier "
-           "(hexadecimal, the part before the colon in \"lspci -nn\"), for example VELDRV_PCI_VENDOR=1a2b; "
+           "(hexadecimal, the first half of the [vendor:device] pair that \"lspci -nn\" shows), for example "
+           "VELDRV_PCI_VENDOR=1a2b; "
            "no cards are available";
 }
 
