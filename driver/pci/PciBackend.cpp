@@ -57,7 +57,7 @@ void PciBackend::addCard(const PciDevice &device)
         }
     }
     for (const auto &io : device.regions) {
-        Region region{io, device.folder + "/resource" + std::to_string(io.bar), {}, false};
+        Region region{io, resourceFilePath(device, io.bar), {}, false};
         int error = 0;
         if (!region.file.open(region.path, error)) {
             m_report(openFailureLine(device, region.path, error));

@@ -64,8 +64,9 @@ std::string lockdownLine(const std::string &mode)
 
 std::string missingRegionLine(const PciDevice &device, int bar)
 {
-    return "veldrv: " + cardName(device) + " has no I/O region in BAR " + std::to_string(bar) +
-           "; the card is left out";
+    char barText[16];
+    std::snprintf(barText, sizeof barText, "BAR %d", bar);
+    return "veldrv: " + cardName(device) + " has no I/O region in " + barText + "; the card is left out";
 }
 
 std::string openFailureLine(const PciDevice &device, const std::string &path, int error)
