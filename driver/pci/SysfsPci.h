@@ -40,6 +40,9 @@ struct PciDevice {
 // "start end flags" in hexadecimal. Memory regions, unused BARs and malformed lines give none.
 std::vector<IoRegion> parseIoRegions(std::string_view resourceText);
 
+// The port file of one of the device's I/O BARs (0..5).
+std::string resourceFilePath(const PciDevice &device, int bar);
+
 // "dddd:bb:dd.f" as sysfs names a device; nothing for any other name.
 std::optional<PciAddress> parsePciAddress(std::string_view name);
 
