@@ -3,15 +3,12 @@
 #include "AnalogModel.h"
 #include "BackendSelection.h"
 #include "SimBackend.h"
-#include "StateDirectory.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
-#include <sstream>
-#include <string_view>
 #include <thread>
 
 namespace veldrv {
@@ -52,14 +49,11 @@ std::string hex4(uint32_t value)
 }
 
 // A base as typed: 1 to 4 hexadecimal digits, with or without 0x in front.
-bool parseBase(std::string text, uint32_t &base)
+std::optional<uint32_t> parseBase(std::string_view text)
 {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.erase(0, 2);
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    base = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
-    return true;
+        text.remove_prefix(2);
+    return parseHex(text, 4);
 }
 
 int usageError(std::ostream &err, const std::string &problem)
@@ -75,9 +69,9 @@ std::string noCardsText()
 
 std::string cardTitle(int index, const SimCard &card)
 {
-    const SimCardSpec &spec = card.spec();
-    return "Card " + std::to_string(index) + ": " + hex4(spec.deviceId) + " at " + hex4(spec.base) + ", BAR 3 at " +
-           hex4(spec.bar3Base) + ", " + std::to_string(card.channels()) + " channels";
+    const SimCardEntry &entry = card.entry();
+    return "Card " + std::to_string(index) + ": " + hex4(entry.deviceId) + " at " + hex4(entry.base) + ", BAR 3 at " +
+           hex4(entry.bar3Base) + ", " + std::to_string(card.channels()) + " channels";
 }
 
 int list(const SimBackend &sim, std::ostream &out)
@@ -90,11 +84,14 @@ int list(const SimBackend &sim, std::ostream &out)
     int index = 0;
     for (const auto &card : sim.cards()) {
         char line[64];
-        std::snprintf(line, sizeof line, "%4d  %-6s  %04X  %04X   %8d\n", index++, hex4(card->spec().deviceId).c_str(),
-                      card->spec().base, card->spec().bar3Base, card->channels());
+        std::snprintf(line, sizeof line, "%4d  %-6s  %04X  %04X   %8d\n", index++, hex4(card->entry().deviceId).c_str(),
+                      card->entry().base, card->entry().bar3Base, card->channels());
         out << line;
     }
-    out << "State kept in " << simStateDirectory() << "\n";
+    if (sim.stateDirectory().empty())
+        out << "State kept in memory only, lost when veldrv-sim ends\n";
+    else
+        out << "State kept in " << sim.stateDirectory() << "\n";
     return exitDone;
 }
 
@@ -177,9 +174,9 @@ void writeHexDump(const CalibrationBlock &block, std::ostream &out)
 
 int dump(const SimCard &card, std::ostream &out)
 {
-    const SimCardSpec &spec = card.spec();
-    out << "Calibration block of card " << hex4(spec.deviceId) << " at " << hex4(spec.base) << " (BAR 3 at "
-        << hex4(spec.bar3Base) << "), file " << card.calibrationFile() << "\n";
+    const SimCardEntry &entry = card.entry();
+    out << "Calibration block of card " << hex4(entry.deviceId) << " at " << hex4(entry.base) << " (BAR 3 at "
+        << hex4(entry.bar3Base) << "), file " << card.calibrationFile() << "\n";
     writeHexDump(card.calibrationBlock(), out);
     return exitDone;
 }
@@ -187,7 +184,7 @@ int dump(const SimCard &card, std::ostream &out)
 void resetCard(SimCard &card, std::ostream &out)
 {
     card.resetToFactory();
-    out << "Card " << hex4(card.spec().deviceId) << " at " << hex4(card.spec().base)
+    out << "Card " << hex4(card.entry().deviceId) << " at " << hex4(card.entry().base)
         << ": calibration block back to factory contents, output words 0.\n";
 }
 
@@ -196,19 +193,19 @@ void resetCard(SimCard &card, std::ostream &out)
 int cardIndexArgument(const Backend &backend, const std::string &text, const char *what, std::ostream &err,
                       int &exitCode)
 {
-    uint32_t base;
-    if (!parseBase(text, base)) {
+    const std::optional<uint32_t> base = parseBase(text);
+    if (!base) {
         exitCode = usageError(err, "BASE \"" + text + "\" is not a hexadecimal I/O address such as E800");
         return -1;
     }
     std::string bases;
     CardInfo info;
     for (int32_t card = 0; backend.cardInfo(card, info); ++card) {
-        if (info.base == base || info.bar3Base == base)
+        if (info.base == *base || info.bar3Base == *base)
             return card;
         bases += (bases.empty() ? "" : ", ") + hex4(info.base) + " or " + hex4(info.bar3Base);
     }
-    err << "veldrv-sim: no " << what << " at " << hex4(base) << " (cards at: " << (bases.empty() ? "none" : bases)
+    err << "veldrv-sim: no " << what << " at " << hex4(*base) << " (cards at: " << (bases.empty() ? "none" : bases)
         << ")\n";
     exitCode = exitUnknownCard;
     return -1;
@@ -278,7 +275,9 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
         return usageError(err, "no command given");
     const std::string &command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (command == "help" || std::find_if(args.begin(), args.end(), [](const std::string &arg) {
+                                 return arg == "--help" || arg == "-h";
+                             }) != args.end()) {
         out << usage;
         return exitDone;
     }

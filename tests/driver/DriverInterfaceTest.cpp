@@ -112,7 +112,7 @@ protected:
     // The card at E800 as another process (veldrv-sim) sees it.
     std::unique_ptr<veldrv::SimCard> observeCard() const
     {
-        return std::make_unique<veldrv::SimCard>(veldrv::SimCardSpec{0x48F0, 0xE800, 0xE400}, state.path());
+        return std::make_unique<veldrv::SimCard>(veldrv::SimCardEntry{0x48F0, 0xE800, 0xE400}, state.path());
     }
 
     TempDir state;
@@ -407,6 +407,20 @@ TEST_F(DriverInterface, RebuildsAStateFileOfTheWrongSize)
         EXPECT_EQ(readFile(state.file("card-E800.bin")).size(), 256u);
         unload();
     }
+}
+
+TEST_F(DriverInterface, UnusableStateFolderKeepsTheCardsInMemory)
+{
+    writeFile(state.file("plain-file"), "not a folder");
+    setenv("VELDRV_SIM_DIR", state.file("plain-file/veldrv-sim").c_str(), 1);
+    const std::string said = loadAndStart();
+    EXPECT_NE(said.find("plain-file/veldrv-sim"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const Api &api = load();
+    EXPECT_EQ(api.GetNumCards(), 2);
+    api.OutPortB(0xE4F5, 0x04);
+    EXPECT_EQ(api.InPortB(0xE4F5), 0x04);
+    EXPECT_EQ(api.InPortB(0xE401), factoryE800[1]);
 }
 
 TEST_F(DriverInterface, SeesAResetMadeByAnotherProcess)

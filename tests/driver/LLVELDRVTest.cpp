@@ -62,6 +62,12 @@ TEST(DriverBinding, IncompleteLibraryFillsTheSlotsItHas)
             filled.insert(EntryPointNames[i]);
     EXPECT_EQ(filled, (std::set<std::string>{"GetNumCards", "QueryCardInfo", "InPortB"}));
     EXPECT_EQ(binding.NumCards(), 3);
+
+    const LLVELDRV::EntryPoint found = binding.Slot(0);
+    binding.BindDriverLibrary();
+    EXPECT_FALSE(binding.DriverBound());
+    EXPECT_EQ(binding.Slot(0), found);
+    EXPECT_EQ(binding.Slot(2), nullptr) << "QueryBARBase";
 }
 
 TEST(DriverBinding, MissingLibraryBindsNothing)
