@@ -3,8 +3,7 @@
 #include "PciLayout.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,22 +29,14 @@ std::string_view withoutHexPrefix(std::string_view text)
     return text;
 }
 
-// The whole text as one hexadecimal number of up to 64 bits, "0x" allowed in front.
-// Hand-written: std::from_chars (like std::to_string) brings in unique symbols, which would
-// keep the library loaded after dlclose.
+// The whole text as one hexadecimal number, "0x" allowed in front.
 std::optional<uint64_t> parseHex(std::string_view text)
 {
     text = withoutHexPrefix(text);
-    if (text.empty() || text.size() > 16)
-        return std::nullopt;
     uint64_t value = 0;
-    for (const char c : text) {
-        const char *digits = "0123456789abcdef";
-        const char *digit = std::strchr(digits, std::tolower(static_cast<unsigned char>(c)));
-        if (!c || !digit)
-            return std::nullopt;
-        value = value * 16 + static_cast<uint64_t>(digit - digits);
-    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
