@@ -51,7 +51,8 @@ void PciBackend::addCard(const PciDevice &device)
 {
     Card card{device, {}};
     for (const int bar : {cardBaseBar, calibrationBar}) {
-        if (std::none_of(device.regions.begin(), device.regions.end(), [&](const IoRegion &io) { return io.bar == bar; })) {
+        const auto hasBar = [bar](const IoRegion &io) { return io.bar == bar; };
+        if (std::none_of(device.regions.begin(), device.regions.end(), hasBar)) {
             m_report(missingRegionLine(device, bar));
             return;
         }

@@ -131,9 +131,9 @@ TEST_F(PciRealCards, ToolDumpsTheCalibrationBlockAtEitherBase)
     const std::string byBase = out.str();
     EXPECT_EQ(runTool({"dump", "d400"}), 0);
     EXPECT_EQ(out.str(), byBase);
-    EXPECT_EQ(byBase.rfind("Calibration block of card 48E8 at D800 (BAR 3 at D400), PCI card 48E8 at 0000:04:00.0\n", 0),
-              0u)
-        << byBase;
+    const std::string title =
+        "Calibration block of card 48E8 at D800 (BAR 3 at D400), PCI card 48E8 at 0000:04:00.0\n";
+    EXPECT_EQ(byBase.rfind(title, 0), 0u) << byBase;
     EXPECT_NE(byBase.find("E0: 46 41 43 54 4F 52 59 20  42 4C 4F 43 4B 20 30 31  |FACTORY BLOCK 01|\n"),
               std::string::npos)
         << byBase;

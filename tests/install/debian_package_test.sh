@@ -24,7 +24,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$work/files"
 for file in ./usr/bin/calib ./usr/bin/settings ./usr/bin/veldrv-sim ./usr/lib/libveldrv.so.1 ./usr/lib/libveldrv.so \
     ./usr/include/veldrv.h ./usr/lib/udev/rules.d/70-veldrv.rules \
     ./usr/share/applications/kordel-calib.desktop ./usr/share/applications/kordel-settings.desktop \
-    ./usr/share/icons/hicolor/scalable/apps/kordel-calib.svg ./usr/share/icons/hicolor/scalable/apps/kordel-settings.svg \
+    ./usr/share/icons/hicolor/scalable/apps/kordel-calib.svg \
+    ./usr/share/icons/hicolor/scalable/apps/kordel-settings.svg \
     ./usr/share/icons/hicolor/48x48/apps/kordel-calib.png ./usr/share/icons/hicolor/48x48/apps/kordel-settings.png; do
     grep -qxF "$file" "$work/files" || fail "the package lacks $file"
 done

@@ -75,7 +75,8 @@ for program in calib settings; do
     exec_line=$(sed -n 's/^Exec=//p' "$entry")
     [ "$exec_line" = "$prefix/bin/$program" ] || fail "$entry starts \"$exec_line\", not $prefix/bin/$program"
     icon=$(sed -n 's/^Icon=//p' "$entry")
-    [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$entry names icon \"$icon\", which is not installed"
+    [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] ||
+        fail "$entry names the icon \"$icon\", which is not installed"
     wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
     mkdir -p "$work/state-$program"
 
