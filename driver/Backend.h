@@ -42,9 +42,9 @@ public:
     virtual void closeCard(int32_t) {}
 };
 
-// The backend named by VELDRV_BACKEND ("sim", the default), created on first use and kept
-// until the library is unloaded. An unknown name reports one line on standard error and
-// gives a backend without cards.
+// The backend named by VELDRV_BACKEND ("sim", the default, or "pci"), created on first use
+// and kept until the library is unloaded. An unknown name reports one line on standard error
+// and gives a backend without cards.
 Backend &activeBackend();
 
 } // namespace veldrv

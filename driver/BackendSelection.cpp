@@ -1,6 +1,7 @@
 #include "BackendSelection.h"
 
 #include "NoCardsBackend.h"
+#include "pci/PciBackend.h"
 #include "sim/SimBackend.h"
 
 #include <cstdio>
@@ -14,8 +15,11 @@ std::unique_ptr<Backend> createBackend(const char *name, std::string &problem)
     const std::string_view chosen = name ? name : "";
     if (chosen.empty() || chosen == "sim")
         return SimBackend::fromEnvironment();
+    if (chosen == "pci")
+        return PciBackend::create(std::getenv("VELDRV_PCI_VENDOR"), std::getenv("VELDRV_SYSFS_ROOT"),
+                                  [](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     problem = "veldrv: VELDRV_BACKEND=\"" + std::string(chosen) +
-              "\" names no backend (known: sim); no cards are available";
+              "\" names no backend (known: sim, pci); no cards are available";
     return std::make_unique<NoCardsBackend>();
 }
 

@@ -8,7 +8,8 @@
 
 namespace veldrv {
 
-// An absent or empty name means the simulator. An unknown name gives a backend without
+// An absent or empty name means the simulator; "pci" the real cards, which report their
+// problems on standard error themselves. An unknown name gives a backend without
 // cards and sets problem to the one line that explains why.
 std::unique_ptr<Backend> createBackend(const char *name, std::string &problem);
 

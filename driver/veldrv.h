@@ -11,8 +11,10 @@
  *
  * The backend is chosen once, at the first call, by the environment variable
  * VELDRV_BACKEND: unset or "sim" is the simulated card set (VELDRV_SIM_CARDS,
- * VELDRV_SIM_DIR); any other name gives no cards. VELDRV_TRACE=FILE appends
- * one line per port access to FILE.
+ * VELDRV_SIM_DIR); "pci" the cards in the machine, found by the vendor
+ * identifier in VELDRV_PCI_VENDOR (hexadecimal) and reached through their
+ * sysfs port files, the base being BAR 2; any other name gives no cards.
+ * VELDRV_TRACE=FILE appends one line per port access to FILE.
  */
 #ifndef VELDRV_H
 #define VELDRV_H

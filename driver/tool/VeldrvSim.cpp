@@ -1,11 +1,13 @@
 #include "VeldrvSim.h"
 
 #include "AnalogModel.h"
+#include "BackendSelection.h"
 #include "SimBackend.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <thread>
 
@@ -31,6 +33,10 @@ Commands:
 The cards are those of VELDRV_SIM_CARDS (default 48F0@E800:E400,48E8@D800:D400)
 with their state in VELDRV_SIM_DIR (default ~/.local/state/veldrv-sim), the
 same as the programs use: run veldrv-sim with the same settings.
+
+With VELDRV_BACKEND=pci, list and dump read the real cards in this machine
+instead (see "Using a real card" in the README); meter and reset work on
+simulated cards only.
 
 Exit status: 0 done, 1 no card at BASE, 2 unknown command or bad argument.
 )";
@@ -150,12 +156,9 @@ int meterWatch(const SimBackend &sim, std::ostream &out, bool terminal, const vo
     return exitDone;
 }
 
-int dump(const SimCard &card, std::ostream &out)
+// Sixteen bytes a line: offset, the bytes in hexadecimal, the printable ones as text.
+void writeHexDump(const CalibrationBlock &block, std::ostream &out)
 {
-    const SimCardEntry &entry = card.entry();
-    out << "Calibration block of card " << hex4(entry.deviceId) << " at " << hex4(entry.base) << " (BAR 3 at "
-        << hex4(entry.bar3Base) << "), file " << card.calibrationFile() << "\n";
-    const CalibrationBlock block = card.calibrationBlock();
     for (int row = 0; row < calibrationBlockSize; row += 16) {
         char line[96];
         int length = std::snprintf(line, sizeof line, "%02X:", row);
@@ -167,6 +170,14 @@ int dump(const SimCard &card, std::ostream &out)
         std::snprintf(line + length, sizeof line - length, "|\n");
         out << line;
     }
+}
+
+int dump(const SimCard &card, std::ostream &out)
+{
+    const SimCardEntry &entry = card.entry();
+    out << "Calibration block of card " << hex4(entry.deviceId) << " at " << hex4(entry.base) << " (BAR 3 at "
+        << hex4(entry.bar3Base) << "), file " << card.calibrationFile() << "\n";
+    writeHexDump(card.calibrationBlock(), out);
     return exitDone;
 }
 
@@ -177,24 +188,82 @@ void resetCard(SimCard &card, std::ostream &out)
         << ": calibration block back to factory contents, output words 0.\n";
 }
 
-// The card at the BASE argument, or null after reporting why there is none.
-SimCard *cardArgument(const SimBackend &sim, const std::string &text, std::ostream &err, int &exitCode)
+// The index of the card that has the BASE argument as either of its bases, or -1 after
+// reporting why there is none; what names the kind of card in that report.
+int cardIndexArgument(const Backend &backend, const std::string &text, const char *what, std::ostream &err,
+                      int &exitCode)
 {
     const std::optional<uint32_t> base = parseBase(text);
     if (!base) {
         exitCode = usageError(err, "BASE \"" + text + "\" is not a hexadecimal I/O address such as E800");
-        return nullptr;
+        return -1;
     }
-    SimCard *card = sim.cardAt(*base);
-    if (!card) {
-        std::string bases;
-        for (const auto &each : sim.cards())
-            bases += (bases.empty() ? "" : ", ") + hex4(each->entry().base) + " or " + hex4(each->entry().bar3Base);
-        err << "veldrv-sim: no simulated card at " << hex4(*base) << " (cards at: " << (bases.empty() ? "none" : bases)
-            << ")\n";
-        exitCode = exitUnknownCard;
+    std::string bases;
+    CardInfo info;
+    for (int32_t card = 0; backend.cardInfo(card, info); ++card) {
+        if (info.base == *base || info.bar3Base == *base)
+            return card;
+        bases += (bases.empty() ? "" : ", ") + hex4(info.base) + " or " + hex4(info.bar3Base);
     }
-    return card;
+    err << "veldrv-sim: no " << what << " at " << hex4(*base) << " (cards at: " << (bases.empty() ? "none" : bases)
+        << ")\n";
+    exitCode = exitUnknownCard;
+    return -1;
+}
+
+// The simulated card at the BASE argument, or null after reporting why there is none.
+SimCard *cardArgument(const SimBackend &sim, const std::string &text, std::ostream &err, int &exitCode)
+{
+    const int index = cardIndexArgument(sim, text, "simulated card", err, exitCode);
+    return index < 0 ? nullptr : sim.cards()[index].get();
+}
+
+// Real cards (VELDRV_BACKEND other than sim): list and dump read them through the backend,
+// as the programs would; meter and reset belong to the simulator.
+int listCards(const Backend &backend, const std::string &backendName, std::ostream &out)
+{
+    CardInfo info;
+    if (!backend.cardInfo(0, info)) {
+        out << "No cards found (VELDRV_BACKEND=" << backendName << ").\n";
+        return exitDone;
+    }
+    out << "Card  Device  Base  BAR 3  Name\n";
+    for (int32_t card = 0; backend.cardInfo(card, info); ++card) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%4d  %-6s  %04X  %04X   %s\n", card, hex4(info.deviceId).c_str(), info.base,
+                      info.bar3Base, info.name.c_str());
+        out << line;
+    }
+    return exitDone;
+}
+
+int dumpCard(Backend &backend, const std::string &baseText, std::ostream &out, std::ostream &err)
+{
+    int exitCode = exitDone;
+    const int card = cardIndexArgument(backend, baseText, "card", err, exitCode);
+    CardInfo info;
+    if (card < 0 || !backend.cardInfo(card, info))
+        return exitCode;
+    // Ascending byte reads, the way a calibration image is saved.
+    CalibrationBlock block;
+    for (int offset = 0; offset < calibrationBlockSize; ++offset)
+        block[offset] = static_cast<uint8_t>(backend.read(info.bar3Base + offset, PortWidth::Byte));
+    out << "Calibration block of card " << hex4(info.deviceId) << " at " << hex4(info.base) << " (BAR 3 at "
+        << hex4(info.bar3Base) << "), " << info.name << "\n";
+    writeHexDump(block, out);
+    return exitDone;
+}
+
+int runOnBackend(const std::string &command, const std::vector<std::string> &rest, const std::string &backendName,
+                 std::ostream &out, std::ostream &err)
+{
+    if (command == "meter" || command == "reset")
+        return usageError(err, command + " works on simulated cards only, not with VELDRV_BACKEND=" + backendName);
+    std::string problem;
+    const std::unique_ptr<Backend> backend = createBackend(backendName.c_str(), problem);
+    if (!problem.empty())
+        err << problem << "\n";
+    return command == "list" ? listCards(*backend, backendName, out) : dumpCard(*backend, rest[0], out, err);
 }
 
 } // namespace
@@ -222,6 +291,10 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
             return usageError(err, "dump needs the BASE of a card, for example: veldrv-sim dump E800");
         return usageError(err, "unexpected argument \"" + rest.back() + "\" for " + command);
     }
+
+    const char *backendName = std::getenv("VELDRV_BACKEND");
+    if (backendName && *backendName && std::string_view(backendName) != "sim")
+        return runOnBackend(command, rest, backendName, out, err);
 
     const std::unique_ptr<SimBackend> sim = SimBackend::fromEnvironment();
     if (command == "list")

@@ -1,4 +1,5 @@
-// The veldrv-sim commands: list, meter, dump and reset the simulated cards.
+// The veldrv-sim commands: list, meter, dump and reset the simulated cards; with VELDRV_BACKEND
+// naming another backend, list and dump its cards.
 #pragma once
 
 #include <csignal>

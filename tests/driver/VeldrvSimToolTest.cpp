@@ -18,6 +18,7 @@ protected:
     {
         setenv("VELDRV_SIM_DIR", state.path().c_str(), 1);
         unsetenv("VELDRV_SIM_CARDS");
+        unsetenv("VELDRV_BACKEND");
     }
 
     int run(std::vector<std::string> args)

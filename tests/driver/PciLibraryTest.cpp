@@ -1,0 +1,155 @@
+// Real cards as the programs and the technician reach them: the six operations the programs
+// call, through the library loaded afresh under VELDRV_BACKEND=pci, and veldrv-sim list and
+// dump on the same fake sysfs tree.
+#include "veldrv.h"
+
+#include "FakeSysfs.h"
+#include "VeldrvSim.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+struct Api {
+    decltype(&::GetNumCards) GetNumCards;
+    decltype(&::QueryCardInfo) QueryCardInfo;
+    decltype(&::QueryBARBase) QueryBARBase;
+    decltype(&::InPortB) InPortB;
+    decltype(&::OutPortB) OutPortB;
+    decltype(&::OutPort) OutPort;
+};
+
+class PciRealCards : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sysfs.addDevice("0000:04:00.0", "0x1a2b", "0x48e8", cardBars(0xD800, 0xD400));
+        sysfs.addDevice("0000:03:00.0", "0x1a2b", "0x48f0", cardBars(0xE800, 0xE400));
+        setenv("VELDRV_BACKEND", "pci", 1);
+        setenv("VELDRV_SYSFS_ROOT", sysfs.root().c_str(), 1);
+        setenv("VELDRV_PCI_VENDOR", "1a2b", 1);
+        unsetenv("VELDRV_TRACE");
+    }
+
+    void TearDown() override
+    {
+        if (m_handle)
+            dlclose(m_handle);
+        for (const char *name : {"VELDRV_BACKEND", "VELDRV_SYSFS_ROOT", "VELDRV_PCI_VENDOR"})
+            unsetenv(name);
+    }
+
+    // The library, loaded for this test alone so that it reads the environment set here.
+    const Api &library()
+    {
+        if (m_handle)
+            return m_api;
+        m_handle = dlopen(VELDRV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle)
+            throw std::runtime_error(dlerror());
+#define VELDRV_RESOLVE(name) m_api.name = reinterpret_cast<decltype(m_api.name)>(dlsym(m_handle, #name))
+        VELDRV_RESOLVE(GetNumCards);
+        VELDRV_RESOLVE(QueryCardInfo);
+        VELDRV_RESOLVE(QueryBARBase);
+        VELDRV_RESOLVE(InPortB);
+        VELDRV_RESOLVE(OutPortB);
+        VELDRV_RESOLVE(OutPort);
+#undef VELDRV_RESOLVE
+        return m_api;
+    }
+
+    int runTool(std::vector<std::string> args)
+    {
+        out.str("");
+        err.str("");
+        const volatile std::sig_atomic_t stop = 1;
+        return veldrv::runVeldrvSim(args, out, err, false, stop);
+    }
+
+    FakeSysfs sysfs;
+    std::ostringstream out, err;
+
+private:
+    void *m_handle = nullptr;
+    Api m_api{};
+};
+
+TEST_F(PciRealCards, TheProgramsOperationsReachTheCardsThroughTheirPortFiles)
+{
+    const Api &api = library();
+    ASSERT_EQ(api.GetNumCards(), 2);
+    uint32_t deviceId = 0, base = 0, bar3Base = 0;
+    EXPECT_NE(api.QueryCardInfo(0, &deviceId, &base, nullptr, nullptr), 0u);
+    EXPECT_EQ(deviceId, 0x48F0u) << "0000:03:00.0 comes first";
+    EXPECT_EQ(base, 0xE800u);
+    EXPECT_NE(api.QueryBARBase(0, 3, &bar3Base), 0u);
+    EXPECT_EQ(bar3Base, 0xE400u);
+    EXPECT_EQ(api.QueryCardInfo(2, &deviceId, &base, nullptr, nullptr), 0u);
+
+    EXPECT_EQ(api.InPortB(0xE40F), FakeSysfs::patternByte(3, 0x0F));
+    api.OutPortB(0xD4F2, 0x06);
+    api.OutPort(0xE806, 0xBEEF);
+    const std::string calibration = readFile(sysfs.portFile("0000:04:00.0", 3));
+    EXPECT_EQ(static_cast<uint8_t>(calibration[0xF2]), 0x06);
+    const std::string registers = readFile(sysfs.portFile("0000:03:00.0", 2));
+    EXPECT_EQ(static_cast<uint8_t>(registers[6]), 0xEF);
+    EXPECT_EQ(static_cast<uint8_t>(registers[7]), 0xBE);
+    EXPECT_EQ(api.InPortB(0xE900), 0xFF);
+}
+
+TEST_F(PciRealCards, WithoutTheVendorTheLibraryHasNoCardsAndSaysWhy)
+{
+    unsetenv("VELDRV_PCI_VENDOR");
+    StderrCapture capture;
+    EXPECT_EQ(library().GetNumCards(), 0);
+    const std::string said = capture.text();
+    EXPECT_NE(said.find("VELDRV_PCI_VENDOR is not set"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(PciRealCards, ToolListsThemInAddressOrder)
+{
+    EXPECT_EQ(runTool({"list"}), 0);
+    EXPECT_EQ(out.str(), "Card  Device  Base  BAR 3  Name\n"
+                         "   0  48F0    E800  E400   PCI card 48F0 at 0000:03:00.0\n"
+                         "   1  48E8    D800  D400   PCI card 48E8 at 0000:04:00.0\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(PciRealCards, ToolDumpsTheCalibrationBlockAtEitherBase)
+{
+    std::string block(256, '\0');
+    block.replace(0xE0, 16, "FACTORY BLOCK 01");
+    block[0xF1] = 6;
+    writeFile(sysfs.portFile("0000:04:00.0", 3), block);
+
+    EXPECT_EQ(runTool({"dump", "D800"}), 0);
+    const std::string byBase = out.str();
+    EXPECT_EQ(runTool({"dump", "d400"}), 0);
+    EXPECT_EQ(out.str(), byBase);
+    const std::string title =
+        "Calibration block of card 48E8 at D800 (BAR 3 at D400), PCI card 48E8 at 0000:04:00.0\n";
+    EXPECT_EQ(byBase.rfind(title, 0), 0u) << byBase;
+    EXPECT_NE(byBase.find("E0: 46 41 43 54 4F 52 59 20  42 4C 4F 43 4B 20 30 31  |FACTORY BLOCK 01|\n"),
+              std::string::npos)
+        << byBase;
+    EXPECT_NE(byBase.find("F0: 00 06 00 00"), std::string::npos) << byBase;
+}
+
+TEST_F(PciRealCards, ToolRefusesWhatOnlySimulatedCardsCanDo)
+{
+    EXPECT_EQ(runTool({"dump", "C800"}), 1);
+    EXPECT_NE(err.str().find("no card at C800 (cards at: E800 or E400, D800 or D400)"), std::string::npos) << err.str();
+    for (const char *command : {"meter", "reset"}) {
+        EXPECT_EQ(runTool({command}), 2);
+        EXPECT_NE(err.str().find(std::string(command) + " works on simulated cards only"), std::string::npos)
+            << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and uses it as a new user would: every file in
+# its place, valid desktop entries whose icons exist, and each program starting from the
+# prefix (no LD_LIBRARY_PATH) on the simulated cards and showing its window.
+#
+# Usage: install_prefix_test.sh BUILD_DIR
+set -uo pipefail
+
+# Runs under its own X server (xvfb-run): starts PROGRAM, waits for its window and checks that
+# the window belongs to the desktop entry and that the driver library came from the prefix.
+if [ "${1:-}" = --show-window ]; then
+    program=$2 wm_class=$3 prefix=$4
+    "$program" 2>"$VELDRV_SIM_DIR/stderr" &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    status=0
+    if [ -z "$window" ]; then
+        echo "FAIL: $program showed no window within 30 s" >&2
+        cat "$VELDRV_SIM_DIR/stderr" >&2
+        status=1
+    else
+        echo "$program: window \"$(xdotool getwindowname "$window")\""
+        class=$(xprop -id "$window" WM_CLASS)
+        case "$class" in
+            *"\"$wm_class\""*) ;;
+            *) echo "FAIL: $program's window has $class, its desktop entry expects $wm_class" >&2; status=1 ;;
+        esac
+        library=$(grep -o '/[^ ]*libveldrv\.so[^ ]*' "/proc/$pid/maps" | sort -u)
+        if [ -n "$library" ] && [ "${library#"$prefix"/}" = "$library" ]; then
+            echo "FAIL: $program loaded $library instead of the one in $prefix" >&2
+            status=1
+        fi
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    exit $status
+fi
+
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+status=0
+fail() { echo "FAIL: $*" >&2; status=1; }
+
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log" >&2
+    fail "cmake --install failed"
+    exit 1
+fi
+
+for file in bin/calib bin/settings bin/veldrv-sim lib/libveldrv.so.1 include/veldrv.h \
+    lib/udev/rules.d/70-veldrv.rules; do
+    [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+[ "$(readlink -f "$prefix/lib/libveldrv.so")" = "$(readlink -f "$prefix/lib/libveldrv.so.1")" ] ||
+    fail "lib/libveldrv.so does not lead to libveldrv.so.1"
+
+# PNG icons of the size their folder names, beside the SVG they are drawn from.
+for name in kordel-calib kordel-settings; do
+    [ -f "$prefix/share/icons/hicolor/scalable/apps/$name.svg" ] || fail "$name.svg is not installed"
+    for size in 16 24 32 48 64 128 256; do
+        png=$prefix/share/icons/hicolor/${size}x${size}/apps/$name.png
+        got=$(identify -format '%m %wx%h' "$png" 2>/dev/null)
+        [ "$got" = "PNG ${size}x${size}" ] || fail "$png: expected a ${size}x${size} PNG, found \"$got\""
+    done
+done
+
+for program in calib settings; do
+    entry=$prefix/share/applications/kordel-$program.desktop
+    if ! desktop-file-validate "$entry"; then
+        fail "desktop-file-validate rejects $entry"
+        continue
+    fi
+    exec_line=$(sed -n 's/^Exec=//p' "$entry")
+    [ "$exec_line" = "$prefix/bin/$program" ] || fail "$entry starts \"$exec_line\", not $prefix/bin/$program"
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] ||
+        fail "$entry names the icon \"$icon\", which is not installed"
+    wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    mkdir -p "$work/state-$program"
+
+    if ! env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=xcb VELDRV_SIM_DIR="$work/state-$program" \
+        VELDRV_SIM_CARDS=48F0@E800:E400 \
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --show-window "$prefix/bin/$program" "$wm_class" "$prefix"; then
+        fail "$program from the prefix"
+    fi
+done
+
+mkdir -p "$work/state-tool"
+listing=$(env -u LD_LIBRARY_PATH VELDRV_SIM_DIR="$work/state-tool" "$prefix/bin/veldrv-sim" list 2>&1)
+case "$listing" in
+    *"48F0    E800  E400"*) ;;
+    *) fail "veldrv-sim list from the prefix: $listing" ;;
+esac
+
+exit $status
