@@ -97,6 +97,7 @@ THelpForm *BuildHelpForm(QWidget *owner, const QString &companyName, const QStri
     form->HelpRich->setPalette(palette);
     ReadRtf(BuildHelpDocument(companyName, cardName, seriesSuffix, multiPort, listHint),
             *form->HelpRich->document());
+    form->HelpRich->moveCursor(QTextCursor::Start);   // the reader starts at the title
 
     const int startTop = form->HelpLabel->height() + form->HelpRich->height() + 16;
     form->StartButton = form->AddButton(QStringLiteral("StartButton"), QStringLiteral("Start"),

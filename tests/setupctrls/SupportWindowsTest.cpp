@@ -119,6 +119,10 @@ TEST_F(SupportWindows, HelpWindowLayout)
     EXPECT_EQ(form->HelpRich->palette().color(QPalette::Base), QColor(221, 221, 221));
     EXPECT_TRUE(form->HelpRich->toPlainText().startsWith("ORVAL Vantor-8/16 Series Settings Program\n\nThis program"));
     EXPECT_TRUE(form->StartButton->isDefault());
+    EXPECT_EQ(form->HelpRich->textCursor().position(), 0);   // shown from the title on
+    form->show();
+    QApplication::setActiveWindow(form);
+    EXPECT_EQ(QApplication::focusWidget(), form->StartButton);
 }
 
 TEST_F(SupportWindows, HelpWindowControlsFollowTheScale)
