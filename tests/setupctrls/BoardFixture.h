@@ -79,6 +79,12 @@ struct BoardFixture : ::testing::Test {
         QApplication::processEvents();
     }
 
+    // Waits until the window system has given the window the focus.
+    static bool waitForFocus(QWidget *window)
+    {
+        return QTest::qWaitFor([window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
+    }
+
     QStringList barCaptions() const
     {
         QStringList captions;
