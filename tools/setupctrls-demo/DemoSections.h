@@ -9,6 +9,7 @@ class QWidget;
 QGroupBox *radioPanelSection();
 QGroupBox *dipSwitchSection();
 QGroupBox *jumperSection();
+QGroupBox *boardSection();
 
 // Places a control at `at` inside a section with a caption above it.
 void placeCaptioned(QWidget *section, QWidget *control, QPoint at, const QString &caption);
