@@ -60,50 +60,34 @@ void TRadioPanel::setAnchors(TAnchors anchors)
 
 void TRadioPanel::setBevelInner(TBevelCut bevel)
 {
-    if (bevel == FBevelInner)
-        return;
-    FBevelInner = bevel;
-    requestRepaint();
+    changeProperty(FBevelInner, bevel);
 }
 
 void TRadioPanel::setBevelOuter(TBevelCut bevel)
 {
-    if (bevel == FBevelOuter)
-        return;
-    FBevelOuter = bevel;
-    requestRepaint();
+    changeProperty(FBevelOuter, bevel);
 }
 
 void TRadioPanel::setBevelWidth(int width)
 {
-    if (width == FBevelWidth || width < 1)
-        return;
-    FBevelWidth = width;
-    requestRepaint();
+    if (width >= 1)
+        changeProperty(FBevelWidth, width);
 }
 
 void TRadioPanel::setBorderWidth(int width)
 {
-    if (width == FBorderWidth || width < 0)
-        return;
-    FBorderWidth = width;
-    requestRepaint();
+    if (width >= 0)
+        changeProperty(FBorderWidth, width);
 }
 
 void TRadioPanel::setBorderStyle(TBorderStyle style)
 {
-    if (style == FBorderStyle)
-        return;
-    FBorderStyle = style;
-    requestRepaint();
+    changeProperty(FBorderStyle, style);
 }
 
 void TRadioPanel::setColor(TColor color)
 {
-    if (color == FColor)
-        return;
-    FColor = color;
-    requestRepaint();
+    changeProperty(FColor, color);
 }
 
 void TRadioPanel::paintEvent(QPaintEvent *)

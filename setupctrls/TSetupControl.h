@@ -21,6 +21,18 @@ protected:
     // Every repaint request of a setup control goes through here; nothing paints directly.
     void requestRepaint();
 
+    // The setter rule of the setup controls: compare first, and only a new value is stored and
+    // repainted. True when the value changed.
+    template <typename T>
+    bool changeProperty(T &field, const T &value)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        requestRepaint();
+        return true;
+    }
+
 private:
     bool DesignMode = false;
     int RepaintRequests = 0;
