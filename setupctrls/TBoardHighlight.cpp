@@ -63,8 +63,11 @@ TBoardHighlight::TBoardHighlight(QWidget *parent) : TSetupControl(parent)
 
 TBoardHighlight::~TBoardHighlight()
 {
-    // The popup goes first, while this highlight is still whole: hiding it reports a deactivation.
-    delete FPopup;
+    // The popup goes first, while this highlight is still whole, and no longer reports to it.
+    if (FPopup) {
+        FPopup->setHighlight(nullptr);
+        delete FPopup;
+    }
 }
 
 void TBoardHighlight::setHighlightType(THighlightType type)
@@ -383,7 +386,8 @@ void TBoardHighlight::BuildMenuEntry()
     menu->addAction(entry);
     connect(entry, &QAction::triggered, this, [this, entry](bool checked) {
         // The check mark shows a pinned popup and nothing else: undo the toggle of the click.
-        entry->setChecked(!checked);
+        if (entry->isCheckable())
+            entry->setChecked(!checked);
         MenuItemClick(entry);
     });
 }
@@ -392,8 +396,11 @@ void TBoardHighlight::SetMenuCheck(bool Value)
 {
     if (!FBoardMenu)
         return;
-    if (QAction *entry = FindTypeEntry(FBoardMenu, FHighlightType, FTitle))
+    if (QAction *entry = FindTypeEntry(FBoardMenu, FHighlightType, FTitle)) {
+        // Checkable only while checked, so an unchecked entry shows no empty box.
+        entry->setCheckable(Value);
         entry->setChecked(Value);
+    }
 }
 
 void TBoardHighlight::MenuItemClick(QObject *Sender)

@@ -23,6 +23,12 @@ TPopupForm::TPopupForm(TBoardHighlight *owner)
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TPopupForm::focusWindowChanged);
 }
 
+TPopupForm::~TPopupForm()
+{
+    // Destroying the native window may move the focus; this half-destroyed popup must not hear it.
+    disconnect(qApp, &QGuiApplication::focusWindowChanged, this, nullptr);
+}
+
 QMargins TPopupForm::frameMargins() const
 {
     const QWindow *window = windowHandle();
