@@ -282,7 +282,8 @@ void TBoardHighlight::mousePressEvent(QMouseEvent *event)
 
 void TBoardHighlight::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = FPressed && event->button() == Qt::LeftButton
+                       && rect().contains(event->position().toPoint());
     FPressed = false;
     TSetupControl::mouseReleaseEvent(event);
     if (click)

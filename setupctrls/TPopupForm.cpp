@@ -70,7 +70,8 @@ void TPopupForm::AddControls(int memoHeight)
         setControlAnchors(button, anchors);
         return button;
     };
-    FPreviousButton = addButton("PreviousButton", "Previous", rects.previous, TAnchors(akLeft) | akBottom);
+    FPreviousButton =
+        addButton("PreviousButton", "Previous", rects.previous, TAnchors(akLeft) | akBottom);
     FNextButton = addButton("NextButton", "Next", rects.next, TAnchors(akBottom));
     FDoneButton = addButton("DoneButton", "Done", rects.done, TAnchors(akRight) | akBottom);
     connect(FPreviousButton, &QPushButton::clicked, this, [this] {

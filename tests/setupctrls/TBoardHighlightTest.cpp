@@ -48,7 +48,8 @@ TEST_P(HighlightTypes, TypeSetsColourAndStrengths)
 INSTANTIATE_TEST_SUITE_P(Table, HighlightTypes,
                          ::testing::Values(TypeCase{htOptions, 0x00FF0000, 0.25f, 0.5f, 1.0f},
                                            TypeCase{htSettings, 0x0000FFFF, 0.5f, 0.75f, 1.0f},
-                                           TypeCase{htCalibration, 0x000000FF, 0.5f, 0.75f, 1.0f}));
+                                           // as a window description names it
+                                           TypeCase{TBoardHighlight::htCalibration, 0x000000FF, 0.5f, 0.75f, 1.0f}));
 
 TEST(BoardHighlight, SettingTheTypeItHasRequestsNoRepaint)
 {
