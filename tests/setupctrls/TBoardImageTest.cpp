@@ -3,7 +3,7 @@
 #include "TBoardImage.h"
 
 #include <QApplication>
-#include <QPainter>
+#include <QMetaProperty>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +38,23 @@ TEST(BoardImage, NewBoardImageDefaults)
     EXPECT_EQ(board.Menu(), nullptr);
     EXPECT_EQ(board.First(), nullptr);
     EXPECT_TRUE(board.Picture().isNull());
+}
+
+QStringList ownProperties(const QMetaObject &meta)
+{
+    QStringList names;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        names << meta.property(i).name();
+    return names;
+}
+
+TEST(BoardImage, PropertiesAreDeclaredInTheOrderAWindowDescriptionSetsThem)
+{
+    EXPECT_EQ(ownProperties(TBoardImage::staticMetaObject),
+              QStringList({"Picture", "Stretch", "Center", "Transparent", "Scale", "CenterOnForm",
+                           "Menu", "First", "AutoSize"}));
+    EXPECT_EQ(ownProperties(TBoardHighlight::staticMetaObject),
+              QStringList({"CreatePopup", "HighlightType", "RadioPanel", "Title"}));
 }
 
 struct DrawRectCase {
