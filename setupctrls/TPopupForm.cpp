@@ -16,6 +16,8 @@
 TPopupForm::TPopupForm(TBoardHighlight *owner)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), FHighlight(owner)
 {
+    // A window built in code has the designed windows' standard font.
+    setFont(toQFont("MS Sans Serif", 8));
     // The frame metrics are known once the native window exists.
     winId();
     // A tool window shares the activation state of its parent window in QWidget's terms, so the

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QMetaProperty>
+#include "NamedCase.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         DrawRectCase{"centreLargerPicture", {600, 274}, {500, 200}, false, true, {-50, -37, 600, 274}},
         DrawRectCase{"centreSmallerPicture", {101, 51}, {200, 100}, false, true, {49, 24, 101, 51}},
         DrawRectCase{"plain", {600, 274}, {500, 200}, false, false, {0, 0, 600, 274}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(BoardImage, StretchedPictureFillsTheControlOpaquely)
 {
