@@ -3,6 +3,7 @@
 // cancelled when none is). Headless tests never hang on a box nobody expected.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
