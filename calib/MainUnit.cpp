@@ -73,7 +73,14 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(LoadButton, &QPushButton::clicked, this, &TMainFrm::LoadButtonClick);
 
     SetClientHeight(height());
+    // Centred before creation too, so that a message box shown meanwhile sits over the window.
+    CenterOnScreen();
     FormCreate();
+    CenterOnScreen();
+}
+
+void TMainFrm::CenterOnScreen()
+{
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
