@@ -2,7 +2,6 @@
 #include "RangeSwitches.h"
 #include "TImage.h"
 #include "TSpinEdit.h"
-#include "UserError.h"
 
 #include "support/MainFrmFixture.h"
 
@@ -433,7 +432,12 @@ TEST_F(ImageButtons, ShortFileWritesNothing)
     file.close();
     watcher.QueueFile(Path("short.bin"));
     SimCards::Instance().Mark();
-    EXPECT_THROW(frm->LoadButtonClick(), UserError);
+    frm->LoadButton->click();
+    ASSERT_EQ(watcher.Boxes.size(), 1u);
+    EXPECT_EQ(watcher.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(watcher.Boxes[0].Text.toStdString(),
+              "The file " + QDir::toNativeSeparators(Path("short.bin")).toStdString()
+                  + " is not a calibration image: it holds 100 bytes, a calibration image holds 256.");
     EXPECT_TRUE(Select(SimCards::Instance().Accesses(), "outb", CalBase, 256).empty());
 }
 

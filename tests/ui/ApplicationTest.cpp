@@ -70,15 +70,15 @@ TEST(ApplicationNotify, ShowsTheErrorBoxAndGoesOn)
     EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), "Handler 1 failed.|Handler 2 failed.");
 }
 
-TEST(ApplicationNotify, CatchesWhatAClickHandlerThrows)
+TEST(Guarded, CatchesWhatAClickHandlerThrows)
 {
     ModalWatcher watcher;
     QPushButton button(QStringLiteral("Go"));
     int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&clicks] {
-        ++clicks;
-        throw std::runtime_error("Disk on fire.");
-    });
+    QObject::connect(&button, &QPushButton::clicked, &button, Guarded([&clicks] {
+                         ++clicks;
+                         throw std::runtime_error("Disk on fire.");
+                     }));
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::mouseClick(&button, Qt::LeftButton);
