@@ -202,7 +202,8 @@ def run(calib, sim_tool):
             env.pop("QT_QPA_PLATFORM", None)
             trace = Trace(env["VELDRV_TRACE"])
             screen = Screen(display, env)
-            calib_process = subprocess.Popen([calib], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            log = open(os.path.join(folder, "calib.log"), "w")
+            calib_process = subprocess.Popen([calib], env=env, stdout=log, stderr=log)
             window = screen.xdotool("search", "--sync", "--onlyvisible", "--name", "^Vantor-16 Calibration Program$",
                                     timeout=30).split()[0]
             # Start-up has read every channel's trim.
@@ -242,7 +243,9 @@ def run(calib, sim_tool):
 
             screen.click(window, 165, PANEL_TOP + 48)  # EXIT PROGRAM
             calib_process.wait(timeout=15)
-            check(calib_process.returncode == 0, f"calib ended with {calib_process.returncode}")
+            with open(log.name) as output:
+                check(calib_process.returncode == 0,
+                      f"calib ended with {calib_process.returncode}:\n{output.read()[-4000:]}")
 
             commits = check_trace(trace.lines())
             check_dump(sim_tool, env, commits)
