@@ -83,6 +83,33 @@ TEST_F(MainFrm, FixedControlsAsDescribed)
     EXPECT_FALSE(frm->timer->isActive());
 }
 
+TEST_F(MainFrm, ExitButtonShowsARedProhibitionSignAndAGreyTwin)
+{
+    const QIcon icon = frm->ExitButton->icon();
+    const QImage normal = icon.pixmap(QSize(16, 16), QIcon::Normal).toImage();
+    const QImage disabled = icon.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+    ASSERT_EQ(normal.size(), QSize(16, 16));
+    const struct
+    {
+        int X, Y;
+        bool Painted;
+    } points[] = {{8, 8, true}, {5, 5, true}, {8, 2, true}, {2, 8, true}, {0, 0, false}, {15, 15, false}, {11, 5, false}};
+    for (const auto &p : points) {
+        const QColor red = normal.pixelColor(p.X, p.Y);
+        const QColor grey = disabled.pixelColor(p.X, p.Y);
+        if (p.Painted) {
+            EXPECT_GT(red.alpha(), 200) << p.X << "," << p.Y;
+            EXPECT_GT(red.red(), 150) << p.X << "," << p.Y;
+            EXPECT_LT(red.green(), 60) << p.X << "," << p.Y;
+            EXPECT_GT(grey.alpha(), 200) << p.X << "," << p.Y;
+            EXPECT_EQ(grey.red(), grey.green()) << p.X << "," << p.Y;
+        } else {
+            EXPECT_LT(red.alpha(), 30) << p.X << "," << p.Y;
+            EXPECT_LT(grey.alpha(), 30) << p.X << "," << p.Y;
+        }
+    }
+}
+
 TEST_F(MainFrm, TabOrderOfTheFixedControls)
 {
     const QStringList expected{"AddressList", "Memo1",      "ExitButton", "ZeroButton", "FSVButton", "DoneButton",
