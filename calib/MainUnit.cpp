@@ -87,8 +87,6 @@ void TMainFrm::CenterOnScreen()
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TMainFrm::~TMainFrm() = default;
-
 void TMainFrm::FormCreate()
 {
     CalMode = cmChooseRanges;

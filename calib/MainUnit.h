@@ -21,7 +21,6 @@ class TMainFrm : public QWidget, public Ui::TMainFrm
 
 public:
     explicit TMainFrm(QWidget *parent = nullptr);
-    ~TMainFrm() override;
 
     // State of the window, alive as long as it is.
     TCalMode CalMode = cmChooseRanges;

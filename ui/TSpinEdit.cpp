@@ -41,7 +41,9 @@ bool TSpinEdit::IsValidChar(QChar ch)
 
 void TSpinEdit::stepBy(int steps)
 {
-    lineEdit()->setText(QString::number(Clamped(qint64(Value()) + qint64(steps) * m_increment)));
+    // Every press of a button or key is one Increment: Qt asks for ten with Ctrl held.
+    const int direction = (steps > 0) - (steps < 0);
+    lineEdit()->setText(QString::number(Clamped(qint64(Value()) + qint64(direction) * m_increment)));
 }
 
 QValidator::State TSpinEdit::validate(QString &, int &) const

@@ -31,6 +31,7 @@ public:
     // Whether typing ch is accepted (control characters other than Enter included).
     static bool IsValidChar(QChar ch);
 
+    // One step of Increment up (steps > 0) or down (steps < 0), clamped.
     void stepBy(int steps) override;
     QValidator::State validate(QString &input, int &pos) const override;
 

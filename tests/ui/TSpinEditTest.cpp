@@ -78,6 +78,9 @@ TEST_F(SpinEdit, ArrowButtonsStep)
     QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 4, edit.height() - 4));
     QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 4, edit.height() - 4));
     EXPECT_EQ(Text(), "84");
+    QTest::mouseClick(&edit, Qt::LeftButton, Qt::ControlModifier, QPoint(edit.width() - 4, 4));
+    QTest::keyClick(&edit, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "116") << "a modifier does not multiply the step";
 }
 
 TEST_F(SpinEdit, LeavingTheFieldClampsItsValue)
