@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "QtPrinting.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -1,5 +1,7 @@
 #include "CardList.h"
 
+#include "QtPrinting.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>

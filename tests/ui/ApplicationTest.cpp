@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "QtPrinting.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -4,6 +4,8 @@
 #include <QFontInfo>
 #include <QLabel>
 
+#include "QtPrinting.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include "QtPrinting.h"
+
 #include <gtest/gtest.h>
 
 namespace {

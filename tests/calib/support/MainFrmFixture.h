@@ -7,6 +7,8 @@
 
 #include "ModalWatcher.h"
 
+#include "QtPrinting.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
