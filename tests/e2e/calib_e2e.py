@@ -118,15 +118,30 @@ def pixel(shot, x, y):
     return tuple(data[offset:offset + 3])
 
 
-def check_diagram(shot, origin, left, top, name):
-    """Switch code 6 (left and middle up, right down) in the 32 x 30 diagram at left, top."""
+def diagram_fault(shot, origin, left, top):
+    """What differs from switch code 6 (left and middle up, right down) in the 32 x 30
+    diagram at left, top of the window; None when nothing does."""
     x0, y0 = origin[0] + left, origin[1] + top
     expected = {(5, 5): KNOB_RED, (15, 5): KNOB_RED, (25, 20): KNOB_RED,
                 (5, 20): (255, 255, 255), (15, 20): (255, 255, 255), (25, 5): (255, 255, 255),
                 (0, 0): (0, 0, 0), (28, 20): (0, 0, 0)}
     for (dx, dy), colour in expected.items():
         actual = pixel(shot, x0 + dx, y0 + dy)
-        check(actual == colour, f"{name} at {dx},{dy} is {actual}, expected {colour} (switch code 6)")
+        if actual != colour:
+            return f"pixel {dx},{dy} is {actual}, expected {colour}"
+    return None
+
+
+def diagrams_fault(screen, origin):
+    """The first diagram on screen that does not show switch code 6, or None."""
+    shot = screen.pixels()
+    places = [(f"channel {ch}", 152 * (ch % 4) + 130, 40 * (ch // 4) + 142) for ch in range(16)]
+    places.append(("RangesImage", 544, PANEL_TOP + 8))
+    for name, left, top in places:
+        fault = diagram_fault(shot, origin, left, top)
+        if fault:
+            return f"{name} diagram: {fault}"
+    return None
 
 
 def check_trace(lines):
@@ -220,11 +235,13 @@ def run(calib, sim_tool):
             wait_for("16 range writes", lambda: trace.count("outb", CAL_BASE + 0xFF) == 1)
             wait_for("the trim reads after Set All Ranges",
                      lambda: trace.count("inb", CAL_BASE + 5 * 32 + 30) == 1)
-            time.sleep(0.3)  # let the window repaint
-            shot = screen.pixels()
-            for ch in range(16):
-                check_diagram(shot, origin, 152 * (ch % 4) + 130, 40 * (ch // 4) + 142, f"channel {ch} diagram")
-            check_diagram(shot, origin, 544, PANEL_TOP + 8, "RangesImage")
+            # The window repaints once the handler is done; then every diagram shows code 6.
+            faults = []
+            try:
+                wait_for("switch code 6 in every diagram",
+                         lambda: faults.append(diagrams_fault(screen, origin)) or faults[-1] is None)
+            except Failure as failure:
+                raise Failure(f"{failure}: {faults[-1]}") from None
 
             screen.click(window, 61, PANEL_TOP + 20)  # Min Scale
             wait_for("the outputs to be driven", lambda: trace.count("outw", CARD_BASE + 30) >= 3)
