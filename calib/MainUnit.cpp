@@ -20,13 +20,6 @@ namespace {
 constexpr int Panel3Height = 65;
 const QString ImageFilter = QStringLiteral("Binary Raw Files(*.bin)|*.bin|All Files(*.*)|*.*");
 
-// A label's size follows its text.
-void SetCaption(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    label->adjustSize();
-}
-
 QFileDialog *ImageDialog(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode)
 {
     auto *dialog = new QFileDialog(parent, title);
@@ -79,6 +72,12 @@ TMainFrm::TMainFrm(QWidget *parent)
     CenterOnScreen();
     FormCreate();
     CenterOnScreen();
+}
+
+void TMainFrm::SetCaption(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
 }
 
 void TMainFrm::CenterOnScreen()

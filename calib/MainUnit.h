@@ -76,6 +76,8 @@ private:
     void ShowNoCardFound();
     void SetClientHeight(int height);
     void CenterOnScreen();
+    // A label's size follows its text.
+    static void SetCaption(QLabel *label, const QString &text);
     void ResizeCopyCombo();
     void AddMemoLine(const QString &line);
     void EnterTrimStep(TCalMode mode, QPushButton *button, const QString &caption);

@@ -61,8 +61,7 @@ void TMainFrm::ButtonClick(int channel)
         return;
     }
     SetButtons[channel]->hide();
-    RangeLabels[channel]->setText(RangeBoxes[channel]->currentText());
-    RangeLabels[channel]->adjustSize();
+    SetCaption(RangeLabels[channel], RangeBoxes[channel]->currentText());
     RangeLabels[channel]->show();
     RangeBoxes[channel]->hide();
 
@@ -105,10 +104,8 @@ void TMainFrm::EnterTrimStep(TCalMode mode, QPushButton *button, const QString &
     button->setEnabled(false);
     // A trim step being left (or this one, pressed again) is stored first.
     CommitTrims();
-    CalibLabel->setText(caption);
-    CalibLabel->adjustSize();
-    CalibLabel2->setText(QStringLiteral("Adjust each channel's output until voltage is reached."));
-    CalibLabel2->adjustSize();
+    SetCaption(CalibLabel, caption);
+    SetCaption(CalibLabel2, QStringLiteral("Adjust each channel's output until voltage is reached."));
     CalibLabel->show();
     CalibLabel2->show();
     RangeLabel->hide();
