@@ -1,0 +1,81 @@
+// "Save All..." and "Load All..." through their dialogs.
+#include "TSpinEdit.h"
+
+#include "support/MainFrmFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr uint32_t CalBase = 0xE400;
+
+class ImageButtons : public MainFrmFixture
+{
+protected:
+    QString Path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ImageButtons, SaveWritesTheBlockAsTheCardHoldsIt)
+{
+    Reach(cmMinScale);
+    frm->TrimEdits[0]->setValue(4000);
+    watcher.QueueFile(Path("saved"));
+    frm->SaveButton->click();
+    EXPECT_EQ(watcher.DialogTitles, QStringList{frm->SaveEm->windowTitle()});
+    QFile file(Path("saved.bin"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the default extension is .bin";
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), 256);
+    EXPECT_EQ(uint8_t(bytes[0]), 0) << "trim fields are not committed first";
+    EXPECT_EQ(uint8_t(bytes[0xDF]), 0xDF);
+}
+
+TEST_F(ImageButtons, LoadWritesTheFileAndShowsTheLoadedRanges)
+{
+    CalImage image = KnownBlock();
+    for (int channel = 0; channel < 16; ++channel)
+        image[0xF0 + channel] = 6;
+    image[6 * 32] = 50;
+    image[0xE3] = 0xAB;
+    QFile file(Path("load.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char *>(image.data()), 256);
+    file.close();
+
+    watcher.QueueFile(Path("load.bin"));
+    frm->LoadButton->click();
+    EXPECT_EQ(CalRegisters({0xE800, CalBase}).ReadBlock(), image);
+    EXPECT_EQ(frm->RangeBoxes[0]->currentIndex(), 6);
+    EXPECT_EQ(frm->TrimEdits[0]->Value(), 800);
+}
+
+TEST_F(ImageButtons, ShortFileWritesNothing)
+{
+    QFile file(Path("short.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, '\x07'));
+    file.close();
+    watcher.QueueFile(Path("short.bin"));
+    SimCards::Instance().Mark();
+    frm->LoadButton->click();
+    ASSERT_EQ(watcher.Boxes.size(), 1u);
+    EXPECT_EQ(watcher.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(watcher.Boxes[0].Text.toStdString(),
+              "The file " + QDir::toNativeSeparators(Path("short.bin")).toStdString()
+                  + " is not a calibration image: it holds 100 bytes, a calibration image holds 256.");
+    EXPECT_TRUE(Select(SimCards::Instance().Accesses(), "outb", CalBase, 256).empty());
+}
+
+TEST_F(ImageButtons, CancelledDialogsDoNothing)
+{
+    SimCards::Instance().Mark();
+    frm->SaveButtonClick();
+    frm->LoadButtonClick();
+    EXPECT_EQ(watcher.DialogTitles.size(), 2);
+    EXPECT_TRUE(SimCards::Instance().Accesses().empty());
+}
+
+} // namespace
