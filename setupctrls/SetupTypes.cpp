@@ -39,21 +39,4 @@ QColor toQColor(TColor color)
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
-QFont toQFont(const QString &family, int points)
-{
-    static const struct {
-        const char *designed;
-        const char *used;
-    } Faces[] = {{"MS Sans Serif", "Liberation Sans"},
-                 {"Tahoma", "Liberation Sans"},
-                 {"Verdana", "DejaVu Sans"}};
-    QString face = family;
-    for (const auto &f : Faces)
-        if (family.compare(QLatin1String(f.designed), Qt::CaseInsensitive) == 0)
-            face = QLatin1String(f.used);
-    QFont font(face);
-    font.setPixelSize((points * 96 + 36) / 72);
-    return font;
-}
-
 }  // namespace SetupCtrls

@@ -2,7 +2,6 @@
 // Types shared by the setup controls: colours, orientations, jumper states, border styles,
 // anchors and event handlers.
 #include <QColor>
-#include <QFont>
 #include <QFlags>
 #include <QObject>
 #include <cstdint>
@@ -27,11 +26,6 @@ inline constexpr TColor clBtnHighlight = 0x80000014;
 // The concrete colour of a TColor. System colours come from the application palette, so the
 // controls match the Qt widgets placed beside them; an unknown system index gives black.
 QColor toQColor(TColor color);
-
-// The face standing for a font family of the windows the setup controls were designed in
-// ("MS Sans Serif" and "Tahoma" become Liberation Sans, "Verdana" DejaVu Sans), at the pixel
-// height that `points` have at 96 dots per inch (8 points: 11 pixels).
-QFont toQFont(const QString &family, int points);
 
 // The side of the picture that the ON end of a switch (or the top of a jumper) faces.
 enum TOrientationType { otUp, otDown, otLeft, otRight };
@@ -88,4 +82,3 @@ using SetupCtrls::clRed;
 using SetupCtrls::clWhite;
 using SetupCtrls::clYellow;
 using SetupCtrls::toQColor;
-using SetupCtrls::toQFont;

@@ -1,6 +1,7 @@
 #include "TDipSwitch.h"
 
 #include "Canvas.h"
+#include "DesignFonts.h"
 #include "DipSwitchRules.h"
 
 namespace {
@@ -74,7 +75,7 @@ void TDipSwitch::compose(QImage &work) const
     const int w = work.width();
     const int h = work.height();
     canvasRectangle(work, {0, 0, w, h}, Black, Black);
-    canvasText(work, 0, 0, QStringLiteral("ON"), toQFont(QStringLiteral("MS Sans Serif"), 8),
+    canvasText(work, 0, 0, QStringLiteral("ON"), DesignFont(QStringLiteral("MS Sans Serif"), 8),
                White);
 
     const std::optional<DipLayout> layout = dipLayout(w, h, FNumSwitches);

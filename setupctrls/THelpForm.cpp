@@ -1,7 +1,7 @@
 #include "THelpForm.h"
 
 #include "Anchors.h"
-#include "FontFaces.h"
+#include "DesignFonts.h"
 #include "FormLayout.h"
 #include "HelpDocument.h"
 #include "MainWindowParts.h"
@@ -82,7 +82,7 @@ THelpForm *BuildHelpForm(QWidget *owner, const QString &companyName, const QStri
     form->HelpLabel = new QLabel(QStringLiteral("How to use this program"), form);
     form->HelpLabel->setObjectName(QStringLiteral("HelpLabel"));
     form->HelpLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    form->HelpLabel->setFont(FaceFont(QStringLiteral("Verdana"), 12, true));
+    form->HelpLabel->setFont(DesignFont(QStringLiteral("Verdana"), 12, true));
     form->HelpLabel->resize(form->width(), QFontMetrics(form->HelpLabel->font()).height());
     AlignToTop(form->HelpLabel);
 

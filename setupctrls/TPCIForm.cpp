@@ -1,7 +1,7 @@
 #include "TPCIForm.h"
 
 #include "Anchors.h"
-#include "FontFaces.h"
+#include "DesignFonts.h"
 #include "FormLayout.h"
 #include "MemoLines.h"
 
@@ -17,7 +17,7 @@ TPCIForm *BuildPCIForm(QWidget *owner, const QString &cardName)
     form->setWindowTitle(cardName + QStringLiteral(" Cards installed"));
 
     form->PCIMemo = NewMemo(form, QStringLiteral("PCIMemo"));
-    form->PCIMemo->setFont(FaceFont(QStringLiteral("Tahoma"), 10, true));
+    form->PCIMemo->setFont(DesignFont(QStringLiteral("Tahoma"), 10, true));
 
     // Centred in the window's first width, and not centred again after the fit.
     constexpr int kCloseWidth = 73;

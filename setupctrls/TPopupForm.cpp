@@ -1,6 +1,7 @@
 #include "TPopupForm.h"
 
 #include "Anchors.h"
+#include "DesignFonts.h"
 #include "PopupGeometry.h"
 #include "TBoardHighlight.h"
 
@@ -17,7 +18,7 @@ TPopupForm::TPopupForm(TBoardHighlight *owner)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), FHighlight(owner)
 {
     // A window built in code has the designed windows' standard font.
-    setFont(toQFont("MS Sans Serif", 8));
+    setFont(DesignFont("MS Sans Serif", 8));
     // The frame metrics are known once the native window exists.
     winId();
     // A tool window shares the activation state of its parent window in QWidget's terms, so the

@@ -1,7 +1,7 @@
 #include "TSetupSupporter.h"
 
 #include "ApplicationIdle.h"
-#include "FontFaces.h"
+#include "DesignFonts.h"
 #include "FormLayout.h"
 #include "LLVELDRV.h"
 #include "MainWindowParts.h"
@@ -94,7 +94,7 @@ void TSetupSupporter::AddHeaderLabel()
 {
     headerLabel_ = new QLabel(ClientArea(MainWindow()));
     headerLabel_->setObjectName(QStringLiteral("HeaderLabel"));
-    headerLabel_->setFont(FaceFont(QStringLiteral("Tahoma"), 18, true));
+    headerLabel_->setFont(DesignFont(QStringLiteral("Tahoma"), 18, true));
     QPalette palette = headerLabel_->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     headerLabel_->setPalette(palette);

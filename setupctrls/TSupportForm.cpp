@@ -1,6 +1,6 @@
 #include "TSupportForm.h"
 
-#include "FontFaces.h"
+#include "DesignFonts.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -18,7 +18,7 @@ bool Pressable(const QPushButton *button)
 
 TSupportForm::TSupportForm(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint)
 {
-    setFont(FaceFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 8));
     resize(kInitialSize);
 }
 

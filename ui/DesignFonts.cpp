@@ -1,23 +1,18 @@
 #include "DesignFonts.h"
 
-#include <QFont>
 #include <QWidget>
 
+#include <array>
 #include <cmath>
-
-void UseDesignFontFamilies()
-{
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
-}
-
-int DesignPixelSize(qreal points)
-{
-    return static_cast<int>(std::lround(points * 96.0 / 72.0));
-}
+#include <utility>
 
 namespace {
+
+const std::array<std::pair<QLatin1StringView, QLatin1StringView>, 3> DesignedFaces = {{
+    {QLatin1StringView("MS Sans Serif"), QLatin1StringView("Liberation Sans")},
+    {QLatin1StringView("Tahoma"), QLatin1StringView("Liberation Sans")},
+    {QLatin1StringView("Verdana"), QLatin1StringView("DejaVu Sans")},
+}};
 
 void UsePixelSize(QWidget *widget)
 {
@@ -31,6 +26,34 @@ void UsePixelSize(QWidget *widget)
 }
 
 } // namespace
+
+QString InstalledFontFamily(const QString &face)
+{
+    for (const auto &[designed, installed] : DesignedFaces) {
+        if (face.compare(designed, Qt::CaseInsensitive) == 0)
+            return installed;
+    }
+    return face;
+}
+
+QFont DesignFont(const QString &face, qreal points, bool bold)
+{
+    QFont font(InstalledFontFamily(face));
+    font.setPixelSize(DesignPixelSize(points));
+    font.setBold(bold);
+    return font;
+}
+
+void UseDesignFontFamilies()
+{
+    for (const auto &[designed, installed] : DesignedFaces)
+        QFont::insertSubstitution(designed, installed);
+}
+
+int DesignPixelSize(qreal points)
+{
+    return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
 
 void UseDesignFontPixels(QWidget *root)
 {

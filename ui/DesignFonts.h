@@ -1,13 +1,20 @@
 #pragma once
-#include <QtGlobal>
+#include <QFont>
+#include <QString>
 
 class QWidget;
 
 // Window descriptions name the fonts of the platform they were designed on and give
 // their sizes in points at 96 dots per inch. These helpers make them render as designed.
 
-// Maps "MS Sans Serif" and "Tahoma" to Liberation Sans and "Verdana" to DejaVu Sans,
-// the installed faces with the closest metrics.
+// Installed family standing for a designed face: "MS Sans Serif" and "Tahoma" become
+// Liberation Sans, "Verdana" DejaVu Sans (the closest metrics); other names are unchanged.
+QString InstalledFontFamily(const QString &face);
+
+// The font of a designed face at the pixel height its point size has at 96 dots per inch.
+QFont DesignFont(const QString &face, qreal points, bool bold = false);
+
+// Lets fonts that name a designed face find the installed family.
 void UseDesignFontFamilies();
 
 // Turns every point size set on root or its descendants into the pixel size it has at

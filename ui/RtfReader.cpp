@@ -1,7 +1,7 @@
 #include "RtfReader.h"
 
 #include "CodePage1252.h"
-#include "FontFaces.h"
+#include "DesignFonts.h"
 
 #include <QColor>
 #include <QHash>

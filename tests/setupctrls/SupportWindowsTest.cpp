@@ -1,5 +1,5 @@
 // The help, technical-support and cards-installed windows: layout, scale, keys and the tour start.
-#include "FontFaces.h"
+#include "DesignFonts.h"
 #include "FormLayout.h"
 #include "StartTour.h"
 #include "TBoardImage.h"
@@ -97,14 +97,14 @@ TEST_F(SupportWindows, CardsInstalledKeepsItsButtonAt115)
     EXPECT_EQ(form->CloseButton->geometry(), QRect(115, 97, 73, 25));
     EXPECT_TRUE(form->PCIMemo->toPlainText().isEmpty());
     EXPECT_EQ(form->PCIMemo->font().family(), "Liberation Sans");
-    EXPECT_EQ(form->PCIMemo->font().pointSize(), 10);
+    EXPECT_EQ(form->PCIMemo->font().pixelSize(), DesignPixelSize(10));
     EXPECT_TRUE(form->PCIMemo->font().bold());
 }
 
 TEST_F(SupportWindows, HelpWindowLayout)
 {
     THelpForm *form = BuildHelpForm(&owner, "ORVAL", "Vantor-8/16", " Series", true, true);
-    const int labelHeight = QFontMetrics(FaceFont("Verdana", 12, true)).height();
+    const int labelHeight = QFontMetrics(DesignFont("Verdana", 12, true)).height();
     EXPECT_EQ(form->objectName(), "HelpForm");
     EXPECT_EQ(form->windowTitle(), "Instructions for Settings utility");
     EXPECT_FALSE(form->isVisible());

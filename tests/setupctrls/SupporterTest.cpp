@@ -3,7 +3,7 @@
 #include "SupporterTestSupport.h"
 
 #include "ApplicationIdle.h"
-#include "FontFaces.h"
+#include "DesignFonts.h"
 #include "THelpForm.h"
 #include "TPCIForm.h"
 #include "TTechForm.h"
@@ -207,7 +207,7 @@ TEST(SupporterSetup, HeaderLabelSpansTheTopOfTheClientArea)
     EXPECT_EQ(header->parentWidget(), main.window->centralWidget());
     EXPECT_TRUE(header->isVisible());
     EXPECT_EQ(header->font().family(), "Liberation Sans");
-    EXPECT_EQ(header->font().pointSize(), 18);
+    EXPECT_EQ(header->font().pixelSize(), DesignPixelSize(18));
     EXPECT_TRUE(header->font().bold());
     EXPECT_EQ(header->palette().color(QPalette::WindowText), QColor(Qt::black));
     EXPECT_EQ(header->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);

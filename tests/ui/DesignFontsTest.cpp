@@ -35,6 +35,25 @@ TEST(DesignFonts, PointsAt96DotsPerInchBecomePixels)
     EXPECT_EQ(DesignPixelSize(6), 8);
 }
 
+TEST(DesignFonts, DesignedFacesGetTheInstalledFamilyAndTheirPixelHeight)
+{
+    const struct
+    {
+        const char *Face;
+        int Points;
+        const char *Family;
+        int Pixels;
+    } cases[] = {{"MS Sans Serif", 8, "Liberation Sans", 11},
+                 {"Tahoma", 10, "Liberation Sans", 13},
+                 {"Verdana", 9, "DejaVu Sans", 12},
+                 {"Liberation Serif", 12, "Liberation Serif", 16}};
+    for (const auto &c : cases) {
+        const QFont font = DesignFont(QString::fromLatin1(c.Face), c.Points);
+        EXPECT_EQ(QFontInfo(font).family(), QString::fromLatin1(c.Family)) << c.Face;
+        EXPECT_EQ(font.pixelSize(), c.Pixels) << c.Face;
+    }
+}
+
 TEST(DesignFonts, FamiliesMapToTheInstalledFaces)
 {
     UseDesignFontFamilies();
