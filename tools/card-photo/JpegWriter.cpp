@@ -41,6 +41,9 @@ bool encode(Encoder &encoder, const QImage &rgb, int quality, unsigned char **bu
     encoder.info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&encoder.info);
     jpeg_set_quality(&encoder.info, quality, TRUE);
+    // Full-resolution colour: the switch levers and jumper pins are only a few pixels wide.
+    encoder.info.comp_info[0].h_samp_factor = 1;
+    encoder.info.comp_info[0].v_samp_factor = 1;
     jpeg_simple_progression(&encoder.info);
     jpeg_start_compress(&encoder.info, TRUE);
     while (encoder.info.next_scanline < encoder.info.image_height) {

@@ -284,8 +284,8 @@ void addJumper(PartList &parts, const QRectF &base)
         const double pitch = base.width() / 3;
         for (int i = 0; i < 3; ++i) {
             const QPointF pin(base.left() + (i + 0.5) * pitch, base.center().y());
-            p.fillRect(around(pin, pitch * 0.38, pitch * 0.38), QColor(214, 176, 80));
-            p.fillRect(around(pin - QPointF(0.3, 0.3), pitch * 0.18, pitch * 0.18), QColor(250, 226, 150));
+            p.fillRect(around(pin, pitch * 0.46, pitch * 0.46), QColor(206, 164, 60));
+            p.fillRect(around(pin - QPointF(0.4, 0.4), pitch * 0.14, pitch * 0.14), QColor(244, 214, 130));
         }
         // The shunt on pins 2 and 3, with a grip ridge and a glint on its top.
         const QRectF shunt(base.left() + pitch * 1.05, base.top() - 0.8, pitch * 1.9, base.height() + 1.6);
