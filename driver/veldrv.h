@@ -24,8 +24,8 @@ extern "C" {
 #  define VELDRV_API __attribute__((visibility("default")))
 #endif
 
-/* Result of the interrupt and watchdog operations, which no backend supports
- * yet: they return it at once and never block. */
+/* Result of the interrupt and watchdog operations, which no backend supports:
+ * they return it at once, never block and touch no output argument. */
 #define VELDRV_NOT_SUPPORTED 0xFFFFFFFFu
 
 /* ---- Cards ------------------------------------------------------------ */
@@ -35,9 +35,11 @@ VELDRV_API int32_t GetNumCards(void);
 
 /* Fills *deviceId and *base (the card's I/O base) for a card index below the
  * count and returns non-zero; returns 0 and leaves the outputs alone
- * otherwise. nameSize and name may be null; when both are given, the card's
- * model name is copied into name (at most *nameSize bytes with the
- * terminating zero) and *nameSize receives the length the full name needs. */
+ * otherwise. nameSize and name may be null. With nameSize, the card's model
+ * name is returned too: *nameSize gives the size of name in bytes (when name
+ * is not null), the name is copied into it, cut short if need be and always
+ * terminated with a zero byte, and *nameSize receives the size the whole
+ * name needs, its terminating zero included. */
 VELDRV_API uint32_t QueryCardInfo(int32_t card, uint32_t *deviceId, uint32_t *base,
                                   uint32_t *nameSize, char *name);
 
@@ -65,9 +67,11 @@ VELDRV_API uint32_t WDGStop(int32_t card);
 VELDRV_API uint32_t EmergencyReboot(void);
 
 /* ---- Absolute ports ---------------------------------------------------- */
-/* Reads return the value zero-extended; a port no card decodes reads all
- * ones (0xFF per byte). Writes return 0; a write to a port no card decodes
- * is ignored. */
+/* B: 8 bits; no suffix: 16 bits; L and DWord: 32 bits (two names for the
+ * same access). Wider accesses are little-endian: the byte at port is the
+ * lowest. Reads return the value zero-extended; a port no card decodes reads
+ * all ones (0xFF per byte). Writes return 0; a write to a port no card
+ * decodes is ignored. */
 
 VELDRV_API uint16_t InPortB(uint32_t port);
 VELDRV_API uint16_t OutPortB(uint32_t port, uint8_t value);

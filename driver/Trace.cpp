@@ -1,0 +1,60 @@
+#include "Trace.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace veldrv {
+
+std::string traceLine(uint64_t microseconds, PortDirection direction, PortWidth width, uint32_t port, uint32_t value)
+{
+    static constexpr const char *operations[2][3] = {{"inb", "inw", "inl"}, {"outb", "outw", "outl"}};
+    const int index = width == PortWidth::Byte ? 0 : width == PortWidth::Word ? 1 : 2;
+    const int digits = 2 * static_cast<int>(width);
+    char line[64];
+    const int size = std::snprintf(line, sizeof line, "%llu %s %04X %0*X\n", static_cast<unsigned long long>(microseconds),
+                                   operations[direction == PortDirection::Out][index], port, digits, value);
+    return std::string(line, static_cast<size_t>(size));
+}
+
+Trace &Trace::active()
+{
+    static Trace trace(std::getenv("VELDRV_TRACE"));
+    return trace;
+}
+
+Trace::Trace(const char *path)
+{
+    if (!path || !*path)
+        return;
+    m_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        std::fprintf(stderr, "veldrv: VELDRV_TRACE: cannot open %s: %s; no trace is written\n", path,
+                     std::strerror(errno));
+}
+
+Trace::~Trace()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+void Trace::record(PortDirection direction, PortWidth width, uint32_t port, uint32_t value)
+{
+    if (m_fd < 0)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t microseconds = uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
+    const std::string line = traceLine(microseconds, direction, width, port, value);
+    // One write per line: with O_APPEND the line lands whole even when several processes trace
+    // into the same file.
+    while (write(m_fd, line.data(), line.size()) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace veldrv

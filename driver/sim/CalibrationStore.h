@@ -1,0 +1,41 @@
+// A card's calibration block, kept in a 256-byte file so that it outlives the program.
+#pragma once
+
+#include "CalibrationBlock.h"
+
+#include <cstdint>
+#include <string>
+
+namespace veldrv {
+
+class CalibrationStore {
+public:
+    // Opens path, creating it from factory when missing and rebuilding it from factory when
+    // its size is wrong (one line on standard error). When the file cannot be used at all the
+    // block lives in memory only, also with one line on standard error.
+    CalibrationStore(std::string path, const CalibrationBlock &factory);
+    ~CalibrationStore();
+    CalibrationStore(const CalibrationStore &) = delete;
+    CalibrationStore &operator=(const CalibrationStore &) = delete;
+
+    // Reads go to the file each time, so changes by another process show at once.
+    uint8_t read(int offset) const;
+    // The byte is in the file when this returns; killing the process afterwards loses nothing.
+    void write(int offset, uint8_t value);
+    CalibrationBlock block() const;
+    // Rewrites the whole block in place with the factory contents.
+    void resetToFactory();
+
+    const std::string &path() const { return m_path; }
+
+private:
+    void open();
+    bool writeAll(const CalibrationBlock &block);
+
+    std::string m_path;          // the block's file
+    CalibrationBlock m_factory;  // contents for a new or rebuilt file
+    CalibrationBlock m_memory{}; // the block while the file cannot be used
+    int m_fd = -1;               // open file, or -1 when the block lives in memory
+};
+
+} // namespace veldrv

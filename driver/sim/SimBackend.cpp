@@ -1,0 +1,88 @@
+#include "SimBackend.h"
+
+#include "StateDirectory.h"
+
+#include <cstdio>
+
+namespace veldrv {
+namespace {
+
+bool inWindow(uint32_t port, uint32_t windowBase)
+{
+    return port >= windowBase && port - windowBase < simWindowSize;
+}
+
+} // namespace
+
+std::unique_ptr<SimBackend> SimBackend::fromEnvironment()
+{
+    const SimCardList list = simCardsFromEnvironment();
+    for (const auto &problem : list.problems)
+        std::fprintf(stderr, "veldrv: %s\n", problem.c_str());
+    const std::string directory = simStateDirectory();
+    std::string error;
+    if (!list.cards.empty() && !makeStateDirectory(directory, error))
+        std::fprintf(stderr, "veldrv: %s\n", error.c_str());
+    return std::make_unique<SimBackend>(list.cards, directory);
+}
+
+SimBackend::SimBackend(const std::vector<SimCardSpec> &cards, const std::string &stateDirectory)
+{
+    for (const auto &spec : cards)
+        m_cards.push_back(std::make_unique<SimCard>(spec, stateDirectory));
+}
+
+int32_t SimBackend::cardCount() const
+{
+    return static_cast<int32_t>(m_cards.size());
+}
+
+bool SimBackend::cardInfo(int32_t card, CardInfo &info) const
+{
+    if (card < 0 || card >= cardCount())
+        return false;
+    const SimCardSpec &spec = m_cards[card]->spec();
+    char name[40];
+    std::snprintf(name, sizeof name, "Simulated card %04X", spec.deviceId);
+    info = {name, spec.deviceId, spec.base, spec.bar3Base};
+    return true;
+}
+
+bool SimBackend::barBase(int32_t card, uint32_t bar, uint32_t &base) const
+{
+    if (card < 0 || card >= cardCount() || bar != 3)
+        return false;
+    base = m_cards[card]->spec().bar3Base;
+    return true;
+}
+
+uint32_t SimBackend::read(uint32_t port, PortWidth width)
+{
+    for (const auto &card : m_cards) {
+        if (inWindow(port, card->spec().base))
+            return card->readRegisters(port - card->spec().base, width);
+        if (inWindow(port, card->spec().bar3Base))
+            return card->readCalibration(port - card->spec().bar3Base, width);
+    }
+    return undecodedValue(width);
+}
+
+void SimBackend::write(uint32_t port, PortWidth width, uint32_t value)
+{
+    for (const auto &card : m_cards) {
+        if (inWindow(port, card->spec().base))
+            return card->writeRegisters(port - card->spec().base, width, value);
+        if (inWindow(port, card->spec().bar3Base))
+            return card->writeCalibration(port - card->spec().bar3Base, width, value);
+    }
+}
+
+SimCard *SimBackend::cardAt(uint32_t base) const
+{
+    for (const auto &card : m_cards)
+        if (card->spec().base == base || card->spec().bar3Base == base)
+            return card.get();
+    return nullptr;
+}
+
+} // namespace veldrv

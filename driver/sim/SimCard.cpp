@@ -1,0 +1,118 @@
+#include "SimCard.h"
+
+#include "AnalogModel.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace veldrv {
+namespace {
+
+std::string cardFile(const std::string &directory, uint32_t base, const char *suffix)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/card-%04X.%s", base, suffix);
+    return directory + name;
+}
+
+unsigned byteCount(PortWidth width) { return static_cast<unsigned>(width); }
+
+uint8_t byteOf(uint32_t value, unsigned i) { return static_cast<uint8_t>(value >> (8 * i)); }
+
+} // namespace
+
+SimCard::SimCard(const SimCardSpec &spec, const std::string &stateDirectory)
+    : m_spec(spec), m_channels(channelCount(spec.deviceId)),
+      m_calibration(cardFile(stateDirectory, spec.base, "bin"), factoryBlock(spec.base)),
+      m_live(cardFile(stateDirectory, spec.base, "live"), spec.deviceId, spec.base, spec.bar3Base,
+             static_cast<uint32_t>(m_channels))
+{
+    refreshLiveView();
+}
+
+uint32_t SimCard::readRegisters(uint32_t offset, PortWidth width) const
+{
+    uint32_t value = 0;
+    for (unsigned i = 0; i < byteCount(width); ++i) {
+        const uint32_t at = offset + i;
+        const uint32_t byte = at >= simWindowSize ? 0xFF
+                              : at == statusOffsetA ? statusValueA
+                              : at == statusOffsetB ? statusValueB
+                                                    : 0x00;
+        value |= byte << (8 * i);
+    }
+    return value;
+}
+
+void SimCard::writeRegisters(uint32_t offset, PortWidth width, uint32_t value)
+{
+    // Gather the bytes per channel first, so a word write changes each output once.
+    for (unsigned i = 0; i < byteCount(width);) {
+        const uint32_t at = offset + i;
+        const int channel = static_cast<int>(at / 2);
+        if (channel >= m_channels)
+            break;
+        uint16_t word = outputWord(channel);
+        for (; i < byteCount(width) && (offset + i) / 2 == at / 2; ++i) {
+            const unsigned shift = 8 * ((offset + i) % 2);
+            word = static_cast<uint16_t>((word & ~(0xFFu << shift)) | (byteOf(value, i) << shift));
+        }
+        m_live.setWord(channel, word);
+        updateOutput(channel);
+    }
+}
+
+uint32_t SimCard::readCalibration(uint32_t offset, PortWidth width) const
+{
+    uint32_t value = 0;
+    for (unsigned i = 0; i < byteCount(width); ++i) {
+        const uint32_t at = offset + i;
+        const uint32_t byte = at < simWindowSize ? m_calibration.read(static_cast<int>(at)) : 0xFF;
+        value |= byte << (8 * i);
+    }
+    return value;
+}
+
+void SimCard::writeCalibration(uint32_t offset, PortWidth width, uint32_t value)
+{
+    for (unsigned i = 0; i < byteCount(width) && offset + i < simWindowSize; ++i) {
+        const int at = static_cast<int>(offset + i);
+        m_calibration.write(at, byteOf(value, i));
+        const int channel = at - rangeRegisterOffset(0);
+        if (channel >= 0 && channel < m_channels)
+            updateOutput(channel);
+    }
+}
+
+uint8_t SimCard::rangeRegister(int channel) const
+{
+    return m_calibration.read(rangeRegisterOffset(channel));
+}
+
+std::optional<double> SimCard::output(int channel) const
+{
+    return outputValue(m_spec.base, channel, rangeRegister(channel), outputWord(channel));
+}
+
+void SimCard::resetToFactory()
+{
+    m_calibration.resetToFactory();
+    for (int channel = 0; channel < m_channels; ++channel) {
+        m_live.setWord(channel, 0);
+        updateOutput(channel);
+    }
+}
+
+void SimCard::refreshLiveView()
+{
+    for (int channel = 0; channel < m_channels; ++channel)
+        updateOutput(channel);
+}
+
+void SimCard::updateOutput(int channel)
+{
+    const uint8_t range = rangeRegister(channel);
+    m_live.setOutput(channel, range, outputValue(m_spec.base, channel, range, outputWord(channel)).value_or(std::nan("")));
+}
+
+} // namespace veldrv

@@ -1,0 +1,240 @@
+#include "VeldrvSim.h"
+
+#include "AnalogModel.h"
+#include "SimBackend.h"
+#include "StateDirectory.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+namespace veldrv {
+namespace {
+
+constexpr const char *usage = R"(Usage: veldrv-sim COMMAND [ARGUMENTS]
+
+Companion tool for the simulated cards of the driver library libveldrv.
+
+Commands:
+  list             List the simulated cards: device identifier, card base,
+                   BAR 3 base (calibration block) and channels.
+  meter [--watch]  Show every channel of every card like a multimeter: range,
+                   output word and output (V, or mA in 4-20mA). With --watch
+                   the display is refreshed in place until you press Ctrl+C.
+  dump BASE        Show the 256-byte calibration block of the card at BASE
+                   (either of its two bases, hexadecimal: E800 or E400).
+  reset [BASE]     Put the calibration block of the card at BASE, or of every
+                   card, back to factory contents and its output words to 0.
+  --help           Show this help.
+
+The cards are those of VELDRV_SIM_CARDS (default 48F0@E800:E400,48E8@D800:D400)
+with their state in VELDRV_SIM_DIR (default ~/.local/state/veldrv-sim), the
+same as the programs use: run veldrv-sim with the same settings.
+
+Exit status: 0 done, 1 no card at BASE, 2 unknown command or bad argument.
+)";
+
+std::string hex4(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+// A base as typed: 1 to 4 hexadecimal digits, with or without 0x in front.
+bool parseBase(std::string text, uint32_t &base)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.erase(0, 2);
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    base = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+    return true;
+}
+
+int usageError(std::ostream &err, const std::string &problem)
+{
+    err << "veldrv-sim: " << problem << "\nTry 'veldrv-sim --help' for the commands.\n";
+    return exitUsage;
+}
+
+std::string noCardsText()
+{
+    return "No simulated cards (VELDRV_SIM_CARDS names none).\n";
+}
+
+std::string cardTitle(int index, const SimCard &card)
+{
+    const SimCardSpec &spec = card.spec();
+    return "Card " + std::to_string(index) + ": " + hex4(spec.deviceId) + " at " + hex4(spec.base) + ", BAR 3 at " +
+           hex4(spec.bar3Base) + ", " + std::to_string(card.channels()) + " channels";
+}
+
+int list(const SimBackend &sim, std::ostream &out)
+{
+    if (sim.cards().empty()) {
+        out << noCardsText();
+        return exitDone;
+    }
+    out << "Card  Device  Base  BAR 3  Channels\n";
+    int index = 0;
+    for (const auto &card : sim.cards()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%4d  %-6s  %04X  %04X   %8d\n", index++, hex4(card->spec().deviceId).c_str(),
+                      card->spec().base, card->spec().bar3Base, card->channels());
+        out << line;
+    }
+    out << "State kept in " << simStateDirectory() << "\n";
+    return exitDone;
+}
+
+std::string channelLine(const SimCard &card, int channel)
+{
+    const uint8_t register_ = card.rangeRegister(channel);
+    const OutputRange *range = rangeOf(register_);
+    char line[96];
+    if (!range) {
+        std::snprintf(line, sizeof line, "  %2d  %-8s  %5u  no output: range register holds %u\n", channel, "none",
+                      card.outputWord(channel), register_);
+    } else {
+        std::snprintf(line, sizeof line, "  %2d  %-8s  %5u  %9.4f %s\n", channel, std::string(range->text).c_str(),
+                      card.outputWord(channel), *card.output(channel), std::string(range->unit).c_str());
+    }
+    return line;
+}
+
+std::string meterText(const SimBackend &sim)
+{
+    if (sim.cards().empty())
+        return noCardsText();
+    std::string text;
+    int index = 0;
+    for (const auto &card : sim.cards()) {
+        text += cardTitle(index++, *card) + "\n  Ch  Range      Word     Output\n";
+        for (int channel = 0; channel < card->channels(); ++channel)
+            text += channelLine(*card, channel);
+    }
+    return text;
+}
+
+// On a terminal the display is redrawn in place; elsewhere each change is a new block.
+int meterWatch(const SimBackend &sim, std::ostream &out, bool terminal, const volatile std::sig_atomic_t &stopWatching)
+{
+    out << "Watching the outputs; press Ctrl+C to stop.\n";
+    std::string shown;
+    while (!stopWatching) {
+        const std::string text = meterText(sim);
+        if (text != shown) {
+            if (terminal && !shown.empty()) {
+                for (char c : shown)
+                    if (c == '\n')
+                        out << "\033[A";
+                out << "\r\033[J";
+            } else if (!shown.empty()) {
+                out << "\n";
+            }
+            out << text << std::flush;
+            shown = text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return exitDone;
+}
+
+int dump(const SimCard &card, std::ostream &out)
+{
+    const SimCardSpec &spec = card.spec();
+    out << "Calibration block of card " << hex4(spec.deviceId) << " at " << hex4(spec.base) << " (BAR 3 at "
+        << hex4(spec.bar3Base) << "), file " << card.calibrationFile() << "\n";
+    const CalibrationBlock block = card.calibrationBlock();
+    for (int row = 0; row < calibrationBlockSize; row += 16) {
+        char line[96];
+        int length = std::snprintf(line, sizeof line, "%02X:", row);
+        for (int i = 0; i < 16; ++i)
+            length += std::snprintf(line + length, sizeof line - length, "%s%02X", i == 8 ? "  " : " ", block[row + i]);
+        length += std::snprintf(line + length, sizeof line - length, "  |");
+        for (int i = 0; i < 16; ++i)
+            line[length++] = block[row + i] >= 0x20 && block[row + i] < 0x7F ? static_cast<char>(block[row + i]) : '.';
+        std::snprintf(line + length, sizeof line - length, "|\n");
+        out << line;
+    }
+    return exitDone;
+}
+
+void resetCard(SimCard &card, std::ostream &out)
+{
+    card.resetToFactory();
+    out << "Card " << hex4(card.spec().deviceId) << " at " << hex4(card.spec().base)
+        << ": calibration block back to factory contents, output words 0.\n";
+}
+
+// The card at the BASE argument, or null after reporting why there is none.
+SimCard *cardArgument(const SimBackend &sim, const std::string &text, std::ostream &err, int &exitCode)
+{
+    uint32_t base;
+    if (!parseBase(text, base)) {
+        exitCode = usageError(err, "BASE \"" + text + "\" is not a hexadecimal I/O address such as E800");
+        return nullptr;
+    }
+    SimCard *card = sim.cardAt(base);
+    if (!card) {
+        std::string bases;
+        for (const auto &each : sim.cards())
+            bases += (bases.empty() ? "" : ", ") + hex4(each->spec().base) + " or " + hex4(each->spec().bar3Base);
+        err << "veldrv-sim: no simulated card at " << hex4(base) << " (cards at: " << (bases.empty() ? "none" : bases)
+            << ")\n";
+        exitCode = exitUnknownCard;
+    }
+    return card;
+}
+
+} // namespace
+
+int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::ostream &err, bool outIsTerminal,
+                 const volatile std::sig_atomic_t &stopWatching)
+{
+    if (args.empty())
+        return usageError(err, "no command given");
+    const std::string &command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "--help" || command == "-h" || command == "help") {
+        out << usage;
+        return exitDone;
+    }
+    const bool known = command == "list" || command == "meter" || command == "dump" || command == "reset";
+    if (!known)
+        return usageError(err, "unknown command \"" + command + "\"");
+    const bool watch = command == "meter" && rest.size() == 1 && rest[0] == "--watch";
+    if ((command == "list" && !rest.empty()) || (command == "meter" && !rest.empty() && !watch) ||
+        (command == "dump" && rest.size() != 1) || (command == "reset" && rest.size() > 1)) {
+        if (command == "dump" && rest.empty())
+            return usageError(err, "dump needs the BASE of a card, for example: veldrv-sim dump E800");
+        return usageError(err, "unexpected argument \"" + rest.back() + "\" for " + command);
+    }
+
+    const std::unique_ptr<SimBackend> sim = SimBackend::fromEnvironment();
+    if (command == "list")
+        return list(*sim, out);
+    if (command == "meter")
+        return watch ? meterWatch(*sim, out, outIsTerminal, stopWatching) : (out << meterText(*sim), exitDone);
+    int exitCode = exitDone;
+    if (command == "dump") {
+        const SimCard *card = cardArgument(*sim, rest[0], err, exitCode);
+        return card ? dump(*card, out) : exitCode;
+    }
+    if (rest.empty()) {
+        if (sim->cards().empty())
+            out << noCardsText();
+        for (const auto &card : sim->cards())
+            resetCard(*card, out);
+        return exitDone;
+    }
+    SimCard *card = cardArgument(*sim, rest[0], err, exitCode);
+    if (card)
+        resetCard(*card, out);
+    return exitCode;
+}
+
+} // namespace veldrv
