@@ -1,6 +1,12 @@
-#include "PlaceholderWindow.h"
+// The calibration utility: one window over the cards the driver library finds.
+#include "Application.h"
+#include "MainUnit.h"
 
 int main(int argc, char **argv)
 {
-    return runPlaceholderWindow(argc, argv, QStringLiteral("Kordel Calibration Utility"));
+    Application app(argc, argv);
+    app.setTitle(QStringLiteral("Kordel Calibration Utility"));
+    TMainFrm MainFrm;
+    MainFrm.show();
+    return app.exec();
 }

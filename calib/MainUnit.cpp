@@ -1,0 +1,206 @@
+// The calibration window: creation, the card list and the channel rows.
+#include "MainUnit.h"
+
+#include "CardList.h"
+#include "DesignFonts.h"
+#include "ExitGlyph.h"
+#include "FileDialogFilter.h"
+#include "RangeSwitches.h"
+#include "TImage.h"
+#include "TSpinEdit.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+constexpr int Panel3Height = 65;
+const QString ImageFilter = QStringLiteral("Binary Raw Files(*.bin)|*.bin|All Files(*.*)|*.*");
+
+// A label's size follows its text.
+void SetCaption(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+QFileDialog *ImageDialog(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode)
+{
+    auto *dialog = new QFileDialog(parent, title);
+    dialog->setAcceptMode(mode);
+    dialog->setDefaultSuffix(QStringLiteral("bin"));
+    SetFilter(*dialog, ImageFilter);
+    return dialog;
+}
+
+} // namespace
+
+TMainFrm::TMainFrm(QWidget *parent)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
+{
+    setupUi(this);
+    UseDesignFontPixels(this);
+    for (QLabel *label : {CardName, Label1, CalibLabel, CalibLabel2, RangeLabel, RangeLabel3, RangeLabel2})
+        label->adjustSize();
+    RangesBox->addItems(RangeTexts());
+    ExitButton->setIcon(ExitGlyph());
+    ExitButton->setIconSize(QSize(16, 16));
+
+    timer = new QTimer(this);
+    timer->setInterval(100);
+    timer->setTimerType(Qt::PreciseTimer);
+
+    OpenEm = ImageDialog(this, QStringLiteral("Load All Calibration From\u2026"), QFileDialog::AcceptOpen);
+    OpenEm->setFileMode(QFileDialog::ExistingFile);
+    SaveEm = ImageDialog(this, QStringLiteral("Save All Calibration To\u2026"), QFileDialog::AcceptSave);
+    SaveEm->setFileMode(QFileDialog::AnyFile);
+    SaveEm->setOption(QFileDialog::DontConfirmOverwrite);
+
+    connect(AddressList, &QComboBox::activated, this, &TMainFrm::AddressListChange);
+    connect(RangesButton, &QPushButton::clicked, this, &TMainFrm::RangesButtonClick);
+    connect(RangesBox, &QComboBox::activated, this, &TMainFrm::RangesBoxChange);
+    connect(ZeroButton, &QPushButton::clicked, this, &TMainFrm::ZeroButtonClick);
+    connect(FSVButton, &QPushButton::clicked, this, &TMainFrm::FSVButtonClick);
+    connect(DoneButton, &QPushButton::clicked, this, &TMainFrm::DoneButtonClick);
+    connect(CopyCombo, &QComboBox::activated, this, &TMainFrm::CopyComboChange);
+    connect(timer, &QTimer::timeout, this, &TMainFrm::timerTimer);
+    connect(ExitButton, &QPushButton::clicked, this, &TMainFrm::ExitButtonClick);
+    connect(SaveButton, &QPushButton::clicked, this, &TMainFrm::SaveButtonClick);
+    connect(LoadButton, &QPushButton::clicked, this, &TMainFrm::LoadButtonClick);
+
+    SetClientHeight(height());
+    FormCreate();
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TMainFrm::~TMainFrm() = default;
+
+void TMainFrm::FormCreate()
+{
+    CalMode = cmChooseRanges;
+    LastChannel = -1;
+    const QStringList entries = EnumerateCards();
+    AddressList->addItems(entries);
+    CardFound = !entries.isEmpty();
+    if (!CardFound)
+        ShowNoCardFound();
+    for (QPushButton *button : {RangesButton, SaveButton, LoadButton})
+        button->setEnabled(CardFound);
+    if (CardFound)
+        BuildChannelRows();
+    AddressList->setCurrentIndex(0);
+    AddressListChange();
+    RangesBox->setCurrentIndex(0);
+    RangesBoxChange();
+}
+
+void TMainFrm::ShowNoCardFound()
+{
+    Memo1->setPlainText(QStringList{
+        QStringLiteral("No Card Found!"),
+        QStringLiteral("This may mean the card is not installed, or that VELDRV is not installed, or "
+                       "the card you have installed is not a Kordel card."),
+        QStringLiteral("If you are uncertain if Pexbus is installed, please run BoardSeek.EXE."),
+    }.join(QLatin1Char('\n')));
+    AddressList->addItem(QStringLiteral("No Card Found"));
+}
+
+void TMainFrm::BuildChannelRows()
+{
+    QFont rangeFont = font();
+    rangeFont.setPixelSize(DesignPixelSize(6));
+    for (int channel = 0; channel < ChannelCapacity; ++channel) {
+        const int x = 152 * (channel % 4);
+        const int y = 40 * (channel / 4);
+
+        RangeImages[channel] = new TImage(this);
+        RangeImages[channel]->setGeometry(x + 130, y + 142, 32, 30);
+        DrawRangeSwitches(RangeImages[channel], 0);
+
+        ChannelLabels[channel] = new QLabel(this);
+        ChannelLabels[channel]->move(x + 19, y + 134);
+        SetCaption(ChannelLabels[channel], QStringLiteral("Ch. %1").arg(channel));
+
+        RangeBoxes[channel] = new QComboBox(this);
+        RangeBoxes[channel]->setGeometry(x + 70, y + 153, 51, 21);
+        RangeBoxes[channel]->setFont(rangeFont);
+        RangeBoxes[channel]->addItems(RangeTexts());
+        RangeBoxes[channel]->setCurrentIndex(0);
+        connect(RangeBoxes[channel], &QComboBox::activated, this, [this, channel] { BoxChange(channel); });
+
+        TrimEdits[channel] = new TSpinEdit(this);
+        TrimEdits[channel]->setGeometry(x + 16, y + 152, 52, 22);
+        TrimEdits[channel]->setMinValue(TrimLimitsFor(cmMinScale).Min);
+        TrimEdits[channel]->setMaxValue(TrimLimitsFor(cmMinScale).Max);
+        TrimEdits[channel]->setIncrement(TrimIncrement);
+
+        // Created after its trim field, so it lies on top of it.
+        SetButtons[channel] = new QPushButton(QStringLiteral("Set"), this);
+        SetButtons[channel]->setGeometry(x + 16, y + 148, 52, 25);
+        connect(SetButtons[channel], &QPushButton::clicked, this, [this, channel] { ButtonClick(channel); });
+
+        RangeLabels[channel] = new QLabel(this);
+        RangeLabels[channel]->move(x + 80, y + 153);
+        RangeLabels[channel]->hide();
+    }
+}
+
+void TMainFrm::AddressListChange()
+{
+    if (!CardFound) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error: Card Not Found"),
+                        QStringLiteral("This program requires that the Vantor-X be installed.  It was not found."),
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    if (FirstSelection) {
+        FirstSelection = false;
+    } else {
+        CommitTrims();
+        // The new card's outputs move only when the user starts a trim step on it.
+        timer->stop();
+        AddMemoLine(QStringLiteral("New Card Selected: ") + AddressList->currentText());
+    }
+    const SelectedCard card = ParseCardListEntry(AddressList->currentText());
+    Card.CardBase = card.CardBase;
+    Card.CalBase = card.CalBase;
+    SetCaption(CardName, card.Title);
+    LastChannel = card.LastChannel;
+    Card.SelectionReads();
+    CalMode = cmChooseRanges;
+    UpdateModeView();
+    ResizeCopyCombo();
+    SetClientHeight(ClientHeight(LastChannel));
+}
+
+void TMainFrm::ResizeCopyCombo()
+{
+    // Item 0 is the heading; item k names channel k - 1.
+    while (CopyCombo->count() < LastChannel + 2)
+        CopyCombo->addItem(QString::number(CopyCombo->count() - 1));
+    while (CopyCombo->count() > LastChannel + 2)
+        CopyCombo->removeItem(CopyCombo->count() - 1);
+}
+
+void TMainFrm::SetClientHeight(int height)
+{
+    setFixedSize(width(), height);
+    // Panel3 stays aligned to the bottom edge.
+    Panel3->setGeometry(0, height - Panel3Height, width(), Panel3Height);
+}
+
+void TMainFrm::AddMemoLine(const QString &line)
+{
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(line);
+    Memo1->moveCursor(QTextCursor::End);
+    Memo1->ensureCursorVisible();
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include "CalRegisters.h"
+#include "ui_MainUnit.h"
+
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class QFileDialog;
+class QLabel;
+class QTimer;
+class TSpinEdit;
+
+// The calibration window: card list, one row per channel, the workflow through range
+// selection and the minimum- and full-scale trims, and the calibration image file.
+// The fixed controls come from MainUnit.ui; their names are members (Ui::TMainFrm).
+class TMainFrm : public QWidget, public Ui::TMainFrm
+{
+    Q_OBJECT
+
+public:
+    explicit TMainFrm(QWidget *parent = nullptr);
+    ~TMainFrm() override;
+
+    // State of the window, alive as long as it is.
+    TCalMode CalMode = cmChooseRanges;
+    CalRegisters Card;        // bases of the selected card
+    int LastChannel = -1;     // channel count - 1 of the selected card; -1 before one is selected
+    bool CardFound = false;   // at least one supported card is listed
+    bool FirstSelection = true;
+
+    QTimer *timer;            // drives the outputs every 100 ms during a trim step
+    QFileDialog *OpenEm;      // "Load All..."
+    QFileDialog *SaveEm;      // "Save All..."
+
+    // The channel rows, built only when a card was found.
+    std::array<TImage *, ChannelCapacity> RangeImages{};
+    std::array<QLabel *, ChannelCapacity> ChannelLabels{};
+    std::array<QComboBox *, ChannelCapacity> RangeBoxes{};
+    std::array<TSpinEdit *, ChannelCapacity> TrimEdits{};
+    std::array<QPushButton *, ChannelCapacity> SetButtons{};
+    std::array<QLabel *, ChannelCapacity> RangeLabels{};
+
+    // Handlers.
+    void FormCreate();
+    void AddressListChange();
+    void ButtonClick(int channel);
+    void BoxChange(int channel);
+    void RangesButtonClick();
+    void RangesBoxChange();
+    void ZeroButtonClick();
+    void FSVButtonClick();
+    void DoneButtonClick();
+    void CopyComboChange();
+    void timerTimer();
+    void ExitButtonClick();
+    void SaveButtonClick();
+    void LoadButtonClick();
+
+    // Puts the window into the look of CalMode and reloads the fields from the card.
+    void UpdateModeView();
+
+    // Register access through a channel's row: the trim address follows the range
+    // selected in the channel's list; with none selected there is no trim address and
+    // nothing is read or written.
+    std::optional<int> ReadTrim(int channel) const;
+    void WriteTrim(int channel, int fieldValue) const;
+    // Writes every trim field to the card during a trim step; nothing otherwise.
+    void CommitTrims() const;
+    uint8_t ReadRange(int channel) const;
+    void WriteRange(int channel, int range) const;
+    void DriveOutputs() const;
+
+private:
+    void BuildChannelRows();
+    void ShowNoCardFound();
+    void SetClientHeight(int height);
+    void ResizeCopyCombo();
+    void AddMemoLine(const QString &line);
+    void EnterTrimStep(TCalMode mode, QPushButton *button, const QString &caption);
+};

@@ -1,0 +1,222 @@
+// The calibration window's workflow: range selection, the trim steps with the output
+// timer, copying a trim to all channels, and the calibration image.
+#include "MainUnit.h"
+
+#include "CalImageFile.h"
+#include "RangeSwitches.h"
+#include "TImage.h"
+#include "TSpinEdit.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+void TMainFrm::UpdateModeView()
+{
+    const bool choosing = CalMode == cmChooseRanges;
+    const bool trimming = CalMode == cmMinScale || CalMode == cmFullScale;
+    if (choosing) {
+        for (int channel = 0; channel < ChannelCapacity; ++channel) {
+            const bool used = channel <= LastChannel;
+            RangeImages[channel]->setVisible(used);
+            ChannelLabels[channel]->setVisible(used);
+            RangeBoxes[channel]->setVisible(used);
+            SetButtons[channel]->setVisible(used);
+            TrimEdits[channel]->hide();
+            RangeLabels[channel]->hide();
+        }
+    } else {
+        for (int channel = 0; channel <= LastChannel; ++channel)
+            TrimEdits[channel]->setVisible(trimming);
+    }
+    for (QPushButton *button : {ZeroButton, FSVButton, DoneButton})
+        button->setEnabled(!choosing);
+    RangesButton->setVisible(choosing);
+    RangesBox->setVisible(choosing);
+
+    const TrimLimits limits = TrimLimitsFor(CalMode);
+    for (int channel = 0; channel <= LastChannel; ++channel) {
+        if (choosing) {
+            // A register holding no range index leaves the list without a selection.
+            const int range = ReadRange(channel);
+            RangeBoxes[channel]->setCurrentIndex(range < RangeCount ? range : -1);
+        }
+        TrimEdits[channel]->setMinValue(limits.Min);
+        TrimEdits[channel]->setMaxValue(limits.Max);
+        if (const std::optional<int> trim = ReadTrim(channel))
+            TrimEdits[channel]->setValue(*trim);
+    }
+    CopyCombo->setCurrentIndex(0);
+    CopyCombo->setVisible(trimming);
+}
+
+void TMainFrm::ButtonClick(int channel)
+{
+    const int range = RangeBoxes[channel]->currentIndex();
+    if (range < 0) {
+        QMessageBox::information(this, windowTitle(),
+                                 QStringLiteral("Channel %1 has no range chosen. Choose its range in the "
+                                                "list, then click its Set button.")
+                                     .arg(channel));
+        return;
+    }
+    SetButtons[channel]->hide();
+    RangeLabels[channel]->setText(RangeBoxes[channel]->currentText());
+    RangeLabels[channel]->adjustSize();
+    RangeLabels[channel]->show();
+    RangeBoxes[channel]->hide();
+
+    WriteRange(channel, range);
+    if (const std::optional<int> trim = ReadTrim(channel))
+        TrimEdits[channel]->setValue(*trim);
+
+    for (int other = 0; other <= LastChannel; ++other) {
+        if (!SetButtons[other]->isHidden())
+            return;
+    }
+    CommitTrims();
+    CalMode = cmRangesSet;
+    UpdateModeView();
+}
+
+void TMainFrm::BoxChange(int channel)
+{
+    DrawRangeSwitches(RangeImages[channel], RangeSwitchCode(RangeBoxes[channel]->currentIndex()));
+}
+
+void TMainFrm::RangesBoxChange()
+{
+    DrawRangeSwitches(RangesImage, RangeSwitchCode(RangesBox->currentIndex()));
+}
+
+void TMainFrm::RangesButtonClick()
+{
+    const int range = RangesBox->currentIndex();
+    for (int channel = 0; channel <= LastChannel; ++channel) {
+        RangeBoxes[channel]->setCurrentIndex(range);
+        DrawRangeSwitches(RangeImages[channel], RangeSwitchCode(range));
+        SetButtons[channel]->click();
+    }
+}
+
+void TMainFrm::EnterTrimStep(TCalMode mode, QPushButton *button, const QString &caption)
+{
+    timer->stop();
+    button->setEnabled(false);
+    // A trim step being left (or this one, pressed again) is stored first.
+    CommitTrims();
+    CalibLabel->setText(caption);
+    CalibLabel->adjustSize();
+    CalibLabel2->setText(QStringLiteral("Adjust each channel's output until voltage is reached."));
+    CalibLabel2->adjustSize();
+    CalibLabel->show();
+    CalibLabel2->show();
+    RangeLabel->hide();
+    RangeLabel3->hide();
+    CalMode = mode;
+    UpdateModeView();
+    timer->start();
+    button->setEnabled(true);
+}
+
+void TMainFrm::ZeroButtonClick()
+{
+    EnterTrimStep(cmMinScale, ZeroButton, QStringLiteral("Check each channel for min scale volts/amps. "));
+}
+
+void TMainFrm::FSVButtonClick()
+{
+    EnterTrimStep(cmFullScale, FSVButton, QStringLiteral("Check each channel for full scale volts/amps."));
+}
+
+void TMainFrm::DoneButtonClick()
+{
+    timer->stop();
+    DoneButton->setEnabled(false);
+    CommitTrims();
+    CalibLabel->hide();
+    CalibLabel2->hide();
+    RangeLabel->show();
+    RangeLabel3->show();
+    CalMode = cmChooseRanges;
+    UpdateModeView();
+}
+
+void TMainFrm::CopyComboChange()
+{
+    const int item = CopyCombo->currentIndex();
+    if (item >= 1) {
+        const int source = item - 1;
+        const int value = TrimEdits[source]->Value();
+        for (int channel = 0; channel <= LastChannel; ++channel) {
+            if (channel != source)
+                TrimEdits[channel]->setValue(value);
+        }
+    }
+    CopyCombo->setCurrentIndex(0);
+}
+
+void TMainFrm::timerTimer()
+{
+    DriveOutputs();
+}
+
+void TMainFrm::ExitButtonClick()
+{
+    close();
+}
+
+void TMainFrm::SaveButtonClick()
+{
+    if (SaveEm->exec() != QDialog::Accepted)
+        return;
+    // The trim fields are not committed first: the file holds what the card holds.
+    SaveCalImage(SaveEm->selectedFiles().value(0), Card.ReadBlock());
+}
+
+void TMainFrm::LoadButtonClick()
+{
+    if (OpenEm->exec() != QDialog::Accepted)
+        return;
+    Card.WriteBlock(LoadCalImage(OpenEm->selectedFiles().value(0)));
+    UpdateModeView();
+}
+
+std::optional<int> TMainFrm::ReadTrim(int channel) const
+{
+    const int range = RangeBoxes[channel]->currentIndex();
+    if (range < 0)
+        return std::nullopt;
+    return Card.ReadTrim(CalMode, range, channel);
+}
+
+void TMainFrm::WriteTrim(int channel, int fieldValue) const
+{
+    const int range = RangeBoxes[channel]->currentIndex();
+    if (range >= 0)
+        Card.WriteTrim(CalMode, range, channel, fieldValue);
+}
+
+void TMainFrm::CommitTrims() const
+{
+    if (CalMode != cmMinScale && CalMode != cmFullScale)
+        return;
+    for (int channel = 0; channel <= LastChannel; ++channel)
+        WriteTrim(channel, TrimEdits[channel]->Value());
+}
+
+uint8_t TMainFrm::ReadRange(int channel) const
+{
+    return Card.ReadRange(channel);
+}
+
+void TMainFrm::WriteRange(int channel, int range) const
+{
+    Card.WriteRange(channel, range);
+}
+
+void TMainFrm::DriveOutputs() const
+{
+    for (int channel = 0; channel <= LastChannel; ++channel)
+        Card.WriteOutput(channel, TrimEdits[channel]->Value());
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+class QImage;
+class TImage;
+
+// Switch code of a range index: three bits, 4 the left switch, 2 the middle one,
+// 1 the right one; a set bit means the switch is up. Code 3 never occurs.
+int RangeSwitchCode(int index);
+
+// Draws the bank of three switches for code into the top left 31 x 30 pixels of
+// canvas; everything else keeps what it held.
+void DrawRangeSwitches(QImage &canvas, int code);
+
+// The same into an image control, which then repaints.
+void DrawRangeSwitches(TImage *image, int code);
