@@ -40,6 +40,10 @@ Q_ENUM_NS(TOrientationType)
 enum TJumperState { jsOpen, jsLeft, jsRight };
 Q_ENUM_NS(TJumperState)
 
+// Kind of a highlight circle: blue informational, yellow jumpers and switches, red calibration.
+enum THighlightType { htOptions, htSettings, htCalibration };
+Q_ENUM_NS(THighlightType)
+
 enum TBorderStyle { bsNone, bsSingle };
 Q_ENUM_NS(TBorderStyle)
 
@@ -64,12 +68,14 @@ using SetupCtrls::TAnchors;
 using SetupCtrls::TBevelCut;
 using SetupCtrls::TBorderStyle;
 using SetupCtrls::TColor;
+using SetupCtrls::THighlightType;
 using SetupCtrls::TJumperState;
 using SetupCtrls::TNotifyEvent;
 using SetupCtrls::TOrientationType;
 using enum SetupCtrls::TAnchorKind;
 using enum SetupCtrls::TBevelCut;
 using enum SetupCtrls::TBorderStyle;
+using enum SetupCtrls::THighlightType;
 using enum SetupCtrls::TJumperState;
 using enum SetupCtrls::TOrientationType;
 using SetupCtrls::clBlack;

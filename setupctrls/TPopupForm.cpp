@@ -1,0 +1,113 @@
+#include "TPopupForm.h"
+
+#include "Anchors.h"
+#include "PopupGeometry.h"
+#include "TBoardHighlight.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QWindow>
+
+TPopupForm::TPopupForm(TBoardHighlight *owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), FHighlight(owner)
+{
+    // The frame metrics are known once the native window exists.
+    winId();
+}
+
+QMargins TPopupForm::frameMargins() const
+{
+    const QWindow *window = windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+QSize TPopupForm::OuterSize() const
+{
+    return frameGeometry().size();
+}
+
+void TPopupForm::setOuterSize(const QSize &outer)
+{
+    const QMargins frame = frameMargins();
+    resize(outer.shrunkBy(frame));
+}
+
+void TPopupForm::setOuterMinimumSize(const QSize &outer)
+{
+    setMinimumSize(outer.shrunkBy(frameMargins()));
+}
+
+void TPopupForm::AddControls(int memoHeight)
+{
+    const PopupControlRects rects = PopupControlLayout(size(), memoHeight);
+
+    FPopupStatus = new QStatusBar(this);
+    FPopupStatus->setObjectName("PopupStatus");
+    FPopupStatus->setStyleSheet("QStatusBar::item { border: none; }");
+    FPopupStatus->addWidget(new QLabel(FPopupStatus), 1);
+    FPopupStatus->setGeometry(rects.status);
+    setControlAnchors(FPopupStatus, TAnchors(akLeft) | akRight | akBottom);
+
+    const auto addButton = [this](const char *name, const QString &text, const QRect &rect,
+                                  TAnchors anchors) {
+        auto *button = new QPushButton(text, this);
+        button->setObjectName(name);
+        button->setGeometry(rect);
+        setControlAnchors(button, anchors);
+        return button;
+    };
+    FPreviousButton = addButton("PreviousButton", "Previous", rects.previous, TAnchors(akLeft) | akBottom);
+    FNextButton = addButton("NextButton", "Next", rects.next, TAnchors(akBottom));
+    FDoneButton = addButton("DoneButton", "Done", rects.done, TAnchors(akRight) | akBottom);
+    connect(FPreviousButton, &QPushButton::clicked, this, [this] {
+        if (FHighlight)
+            FHighlight->PreviousClick();
+    });
+    connect(FNextButton, &QPushButton::clicked, this, [this] {
+        if (FHighlight)
+            FHighlight->NextClick();
+    });
+    connect(FDoneButton, &QPushButton::clicked, this, &QWidget::close);
+
+    FStatusMemo = new QPlainTextEdit(this);
+    FStatusMemo->setObjectName("StatusMemo");
+    FStatusMemo->setReadOnly(true);
+    FStatusMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FStatusMemo->setGeometry(rects.memo);
+    setControlAnchors(FStatusMemo, TAnchors(akLeft) | akTop | akRight | akBottom);
+}
+
+void TPopupForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    const bool active = isActiveWindow();
+    if (FHighlight)
+        FHighlight->SetPopupActive(active, true);
+    const TNotifyEvent &handler = active ? FOnActivate : FOnDeactivate;
+    if (handler)
+        handler(this);
+}
+
+void TPopupForm::leaveEvent(QEvent *event)
+{
+    // Leaving into the frame or the caption is not leaving the window.
+    const QRect outer(QPoint(0, 0), OuterSize());
+    if (!FCloseOnLeave || outer.contains(QCursor::pos() - pos())) {
+        QWidget::leaveEvent(event);
+        return;
+    }
+    close();
+}
+
+void TPopupForm::closeEvent(QCloseEvent *event)
+{
+    if (FOnClose)
+        FOnClose(this);
+    event->accept();
+}
