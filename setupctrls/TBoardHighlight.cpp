@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <typeinfo>
 
 namespace {
 
@@ -42,12 +43,12 @@ TypeLook lookOf(THighlightType type)
 // Only the exact classes link: a derived board image or highlight stands alone.
 bool isExactBoardImage(const QObject *object)
 {
-    return object && object->metaObject() == &TBoardImage::staticMetaObject;
+    return object && typeid(*object) == typeid(TBoardImage);
 }
 
 bool isExactHighlight(const QObject *object)
 {
-    return object && object->metaObject() == &TBoardHighlight::staticMetaObject;
+    return object && typeid(*object) == typeid(TBoardHighlight);
 }
 
 } // namespace
@@ -398,7 +399,7 @@ void TBoardHighlight::SetMenuCheck(bool Value)
 void TBoardHighlight::MenuItemClick(QObject *Sender)
 {
     const auto *entry = qobject_cast<const QAction *>(Sender);
-    if (entry && entry->metaObject() == &THighlightMenuItem::staticMetaObject && entry->isChecked()) {
+    if (entry && typeid(*entry) == typeid(THighlightMenuItem) && entry->isChecked()) {
         if (FPopup) {
             FPopup->close();
             return;

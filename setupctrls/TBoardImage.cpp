@@ -154,7 +154,12 @@ void TBoardImage::paintEvent(QPaintEvent *)
     if (FCenterOnForm && !designMode() && parentWidget()) {
         // The parent's outer size: for a window, frame and menu bar included.
         const QSize outer = parentWidget()->frameGeometry().size();
-        move((outer.width() - width()) / 2, (outer.height() - height()) / 2);
+        const QPoint centred((outer.width() - width()) / 2, (outer.height() - height()) / 2);
+        if (centred != pos()) {
+            move(centred);
+            // Moved while the window is being painted: the parent paints the whole area again.
+            parentWidget()->update();
+        }
     }
     if (designMode() && FScale)
         resize(width(), int(std::nearbyint(width() * FAspectRatio)));

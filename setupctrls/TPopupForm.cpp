@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,9 @@ TPopupForm::TPopupForm(TBoardHighlight *owner)
 {
     // The frame metrics are known once the native window exists.
     winId();
+    // A tool window shares the activation state of its parent window in QWidget's terms, so the
+    // popup follows the window system's focus window instead.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TPopupForm::focusWindowChanged);
 }
 
 QMargins TPopupForm::frameMargins() const
@@ -81,12 +85,12 @@ void TPopupForm::AddControls(int memoHeight)
     setControlAnchors(FStatusMemo, TAnchors(akLeft) | akTop | akRight | akBottom);
 }
 
-void TPopupForm::changeEvent(QEvent *event)
+void TPopupForm::focusWindowChanged(QWindow *focusWindow)
 {
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
+    const bool active = focusWindow && focusWindow == windowHandle();
+    if (active == FActive)
         return;
-    const bool active = isActiveWindow();
+    FActive = active;
     if (FHighlight)
         FHighlight->SetPopupActive(active, true);
     const TNotifyEvent &handler = active ? FOnActivate : FOnDeactivate;

@@ -10,6 +10,7 @@
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class QWindow;
 class TBoardHighlight;
 
 class TPopupForm : public QWidget {
@@ -53,16 +54,17 @@ public:
     QPlainTextEdit *StatusMemo() const { return FStatusMemo; }
 
 protected:
-    void changeEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     QMargins frameMargins() const;
+    void focusWindowChanged(QWindow *focusWindow);
 
     QStatusBar *FPopupStatus = nullptr;
     QPointer<TBoardHighlight> FHighlight;
     bool FCloseOnLeave = false;
+    bool FActive = false;  // the popup is the window system's focus window
     int FTag = 0;
     TNotifyEvent FOnActivate;
     TNotifyEvent FOnDeactivate;
