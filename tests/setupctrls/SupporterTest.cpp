@@ -20,8 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 namespace {
 
 void SetCardCount(int count)
@@ -29,16 +27,11 @@ void SetCardCount(int count)
     qputenv("FAKE_VELDRV_NUM_CARDS", QByteArray::number(count));
 }
 
-// How often the stand-in library's GetNumCards has run; -1 while the library is not loaded.
+// How often the stand-in library's GetNumCards has run.
 int CardCountCalls()
 {
-    void *library = dlopen("libveldrv.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (!library)
-        return -1;
-    const auto calls = reinterpret_cast<int (*)()>(dlsym(library, "FakeGetNumCardsCalls"));
-    const int result = calls ? calls() : -1;
-    dlclose(library);
-    return result;
+    const auto calls = reinterpret_cast<int (*)()>(dlsym(TestDriverLibrary(), "FakeGetNumCardsCalls"));
+    return calls ? calls() : -1;
 }
 
 // Runs a real event loop, which waits for events and so lets the application go idle.
@@ -162,9 +155,10 @@ TEST(SupporterSetup, WithoutCardHandlerNoListNoCommandNoDriver)
     SupporterWindow main;
     SetCardCount(3);
     const int callsBefore = CardCountCalls();
+    ASSERT_GE(callsBefore, 0);
     main.supporter->DoSetup();
 
-    EXPECT_EQ(CardCountCalls(), callsBefore);   // not loaded stays not loaded; loaded is not called
+    EXPECT_EQ(CardCountCalls(), callsBefore);
     EXPECT_EQ(main.supporter->PCIForm(), nullptr);
     EXPECT_EQ(main.window->findChild<TPCIForm *>(), nullptr);
     EXPECT_EQ(main.window->findChild<QAction *>("DisplayPCI"), nullptr);
@@ -178,7 +172,8 @@ TEST(SupporterSetup, CardHandlerAsksTheDriverOnce)
     SupporterWindow main;
     main.NameCards({{0, kVantor16}});
     SetCardCount(1);
-    const int callsBefore = std::max(CardCountCalls(), 0);
+    const int callsBefore = CardCountCalls();
+    ASSERT_GE(callsBefore, 0);
     main.supporter->DoSetup();
     EXPECT_EQ(CardCountCalls(), callsBefore + 1);
     EXPECT_TRUE(main.supporter->HelpForm()->HelpRich->toPlainText().contains(

@@ -7,12 +7,22 @@
 #include <QMap>
 #include <QMenuBar>
 
+#include <dlfcn.h>
+
 #include <memory>
+
+// The driver library this test binary stands on, loaded by path and kept for the whole run.
+inline void *TestDriverLibrary()
+{
+    static void *library = dlopen(TEST_DRIVER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    return library;
+}
 
 struct SupporterWindow
 {
     explicit SupporterWindow(const QStringList &menuCaptions = {"&File", "&Help"})
     {
+        TestDriverLibrary();
         window->setCentralWidget(new QWidget);
         window->resize(889, 645);
         for (const QString &caption : menuCaptions) {
