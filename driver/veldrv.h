@@ -8,6 +8,11 @@
  * card's base (the one QueryCardInfo reports).
  *
  * All calls are synchronous and meant for one thread at a time.
+ *
+ * The backend is chosen once, at the first call, by the environment variable
+ * VELDRV_BACKEND: unset or "sim" is the simulated card set (VELDRV_SIM_CARDS,
+ * VELDRV_SIM_DIR); any other name gives no cards. VELDRV_TRACE=FILE appends
+ * one line per port access to FILE.
  */
 #ifndef VELDRV_H
 #define VELDRV_H

@@ -59,7 +59,8 @@ bool createComplete(const std::string &path, const CalibrationBlock &block, std:
 CalibrationStore::CalibrationStore(std::string path, const CalibrationBlock &factory)
     : m_path(std::move(path)), m_factory(factory), m_memory(factory)
 {
-    open();
+    if (!m_path.empty())
+        open();
 }
 
 CalibrationStore::~CalibrationStore()

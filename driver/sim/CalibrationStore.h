@@ -12,7 +12,8 @@ class CalibrationStore {
 public:
     // Opens path, creating it from factory when missing and rebuilding it from factory when
     // its size is wrong (one line on standard error). When the file cannot be used at all the
-    // block lives in memory only, also with one line on standard error.
+    // block lives in memory only, also with one line on standard error; with an empty path it
+    // lives in memory only without a word.
     CalibrationStore(std::string path, const CalibrationBlock &factory);
     ~CalibrationStore();
     CalibrationStore(const CalibrationStore &) = delete;

@@ -69,7 +69,7 @@ LiveViewData *mapFile(const std::string &path, std::string &error)
 LiveView::LiveView(const std::string &path, uint32_t deviceId, uint32_t base, uint32_t bar3Base, uint32_t channels)
 {
     std::string error;
-    m_data = mapFile(path, error);
+    m_data = path.empty() ? &m_memory : mapFile(path, error);
     if (!m_data) {
         std::fprintf(stderr, "veldrv: %s; the live view stays inside this program\n", error.c_str());
         m_data = &m_memory;

@@ -43,7 +43,7 @@ inline constexpr uint32_t liveViewVersion = 1;
 class LiveView {
 public:
     // Maps path, creating or starting it over as needed. When the file cannot be used the
-    // view lives in memory only (one line on standard error).
+    // view lives in memory only (one line on standard error); with an empty path, silently.
     LiveView(const std::string &path, uint32_t deviceId, uint32_t base, uint32_t bar3Base, uint32_t channels);
     ~LiveView();
     LiveView(const LiveView &) = delete;

@@ -19,17 +19,20 @@ std::unique_ptr<SimBackend> SimBackend::fromEnvironment()
     const SimCardList list = simCardsFromEnvironment();
     for (const auto &problem : list.problems)
         std::fprintf(stderr, "veldrv: %s\n", problem.c_str());
-    const std::string directory = simStateDirectory();
+    std::string directory = simStateDirectory();
     std::string error;
-    if (!list.cards.empty() && !makeStateDirectory(directory, error))
-        std::fprintf(stderr, "veldrv: %s\n", error.c_str());
+    if (!list.cards.empty() && !makeStateDirectory(directory, error)) {
+        std::fprintf(stderr, "veldrv: %s; the simulated cards keep their state in memory only\n", error.c_str());
+        directory.clear();
+    }
     return std::make_unique<SimBackend>(list.cards, directory);
 }
 
-SimBackend::SimBackend(const std::vector<SimCardSpec> &cards, const std::string &stateDirectory)
+SimBackend::SimBackend(const std::vector<SimCardEntry> &cards, const std::string &stateDirectory)
+    : m_stateDirectory(stateDirectory)
 {
-    for (const auto &spec : cards)
-        m_cards.push_back(std::make_unique<SimCard>(spec, stateDirectory));
+    for (const auto &entry : cards)
+        m_cards.push_back(std::make_unique<SimCard>(entry, stateDirectory));
 }
 
 int32_t SimBackend::cardCount() const
@@ -41,10 +44,10 @@ bool SimBackend::cardInfo(int32_t card, CardInfo &info) const
 {
     if (card < 0 || card >= cardCount())
         return false;
-    const SimCardSpec &spec = m_cards[card]->spec();
+    const SimCardEntry &entry = m_cards[card]->entry();
     char name[40];
-    std::snprintf(name, sizeof name, "Simulated card %04X", spec.deviceId);
-    info = {name, spec.deviceId, spec.base, spec.bar3Base};
+    std::snprintf(name, sizeof name, "Simulated card %04X", entry.deviceId);
+    info = {name, entry.deviceId, entry.base, entry.bar3Base};
     return true;
 }
 
@@ -52,17 +55,17 @@ bool SimBackend::barBase(int32_t card, uint32_t bar, uint32_t &base) const
 {
     if (card < 0 || card >= cardCount() || bar != 3)
         return false;
-    base = m_cards[card]->spec().bar3Base;
+    base = m_cards[card]->entry().bar3Base;
     return true;
 }
 
 uint32_t SimBackend::read(uint32_t port, PortWidth width)
 {
     for (const auto &card : m_cards) {
-        if (inWindow(port, card->spec().base))
-            return card->readRegisters(port - card->spec().base, width);
-        if (inWindow(port, card->spec().bar3Base))
-            return card->readCalibration(port - card->spec().bar3Base, width);
+        if (inWindow(port, card->entry().base))
+            return card->readRegisters(port - card->entry().base, width);
+        if (inWindow(port, card->entry().bar3Base))
+            return card->readCalibration(port - card->entry().bar3Base, width);
     }
     return undecodedValue(width);
 }
@@ -70,17 +73,17 @@ uint32_t SimBackend::read(uint32_t port, PortWidth width)
 void SimBackend::write(uint32_t port, PortWidth width, uint32_t value)
 {
     for (const auto &card : m_cards) {
-        if (inWindow(port, card->spec().base))
-            return card->writeRegisters(port - card->spec().base, width, value);
-        if (inWindow(port, card->spec().bar3Base))
-            return card->writeCalibration(port - card->spec().bar3Base, width, value);
+        if (inWindow(port, card->entry().base))
+            return card->writeRegisters(port - card->entry().base, width, value);
+        if (inWindow(port, card->entry().bar3Base))
+            return card->writeCalibration(port - card->entry().bar3Base, width, value);
     }
 }
 
 SimCard *SimBackend::cardAt(uint32_t base) const
 {
     for (const auto &card : m_cards)
-        if (card->spec().base == base || card->spec().bar3Base == base)
+        if (card->entry().base == base || card->entry().bar3Base == base)
             return card.get();
     return nullptr;
 }

@@ -15,7 +15,8 @@ public:
     // reported on standard error, one line each.
     static std::unique_ptr<SimBackend> fromEnvironment();
 
-    SimBackend(const std::vector<SimCardSpec> &cards, const std::string &stateDirectory);
+    // An empty stateDirectory keeps the cards' state in memory only.
+    SimBackend(const std::vector<SimCardEntry> &cards, const std::string &stateDirectory);
 
     int32_t cardCount() const override;
     bool cardInfo(int32_t card, CardInfo &info) const override;
@@ -24,10 +25,13 @@ public:
     void write(uint32_t port, PortWidth width, uint32_t value) override;
 
     const std::vector<std::unique_ptr<SimCard>> &cards() const { return m_cards; }
+    // Where the cards keep their state; empty when in memory only.
+    const std::string &stateDirectory() const { return m_stateDirectory; }
     // The card whose register or calibration window starts at base, or null.
     SimCard *cardAt(uint32_t base) const;
 
 private:
+    std::string m_stateDirectory;                  // folder of the cards' files, or empty
     std::vector<std::unique_ptr<SimCard>> m_cards; // in the order of the card list
 };
 

@@ -10,6 +10,8 @@ namespace {
 
 std::string cardFile(const std::string &directory, uint32_t base, const char *suffix)
 {
+    if (directory.empty())
+        return {};
     char name[32];
     std::snprintf(name, sizeof name, "/card-%04X.%s", base, suffix);
     return directory + name;
@@ -21,10 +23,10 @@ uint8_t byteOf(uint32_t value, unsigned i) { return static_cast<uint8_t>(value >
 
 } // namespace
 
-SimCard::SimCard(const SimCardSpec &spec, const std::string &stateDirectory)
-    : m_spec(spec), m_channels(channelCount(spec.deviceId)),
-      m_calibration(cardFile(stateDirectory, spec.base, "bin"), factoryBlock(spec.base)),
-      m_live(cardFile(stateDirectory, spec.base, "live"), spec.deviceId, spec.base, spec.bar3Base,
+SimCard::SimCard(const SimCardEntry &entry, const std::string &stateDirectory)
+    : m_entry(entry), m_channels(channelCount(entry.deviceId)),
+      m_calibration(cardFile(stateDirectory, entry.base, "bin"), factoryBlock(entry.base)),
+      m_live(cardFile(stateDirectory, entry.base, "live"), entry.deviceId, entry.base, entry.bar3Base,
              static_cast<uint32_t>(m_channels))
 {
     refreshLiveView();
@@ -91,7 +93,7 @@ uint8_t SimCard::rangeRegister(int channel) const
 
 std::optional<double> SimCard::output(int channel) const
 {
-    return outputValue(m_spec.base, channel, rangeRegister(channel), outputWord(channel));
+    return outputValue(m_entry.base, channel, rangeRegister(channel), outputWord(channel));
 }
 
 void SimCard::resetToFactory()
@@ -112,7 +114,7 @@ void SimCard::refreshLiveView()
 void SimCard::updateOutput(int channel)
 {
     const uint8_t range = rangeRegister(channel);
-    m_live.setOutput(channel, range, outputValue(m_spec.base, channel, range, outputWord(channel)).value_or(std::nan("")));
+    m_live.setOutput(channel, range, outputValue(m_entry.base, channel, range, outputWord(channel)).value_or(std::nan("")));
 }
 
 } // namespace veldrv

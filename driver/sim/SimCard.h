@@ -28,9 +28,10 @@ class SimCard {
 public:
     // Opens (or creates) the card's files in stateDirectory: card-BASE.bin for the
     // calibration block and card-BASE.live for the live view, BASE being four hex digits.
-    SimCard(const SimCardSpec &spec, const std::string &stateDirectory);
+    // With an empty stateDirectory the card lives in memory only.
+    SimCard(const SimCardEntry &entry, const std::string &stateDirectory);
 
-    const SimCardSpec &spec() const { return m_spec; }
+    const SimCardEntry &entry() const { return m_entry; }
     int channels() const { return m_channels; }
 
     uint32_t readRegisters(uint32_t offset, PortWidth width) const;
@@ -56,7 +57,7 @@ private:
     // only the program driving the card writes it.
     void updateOutput(int channel);
 
-    SimCardSpec m_spec;             // identifiers and bases
+    SimCardEntry m_entry;             // identifiers and bases
     int m_channels;                 // analog outputs
     CalibrationStore m_calibration; // the calibration block and its file
     LiveView m_live;                // output words, ranges and outputs for other processes

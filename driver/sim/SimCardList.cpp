@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 namespace veldrv {
 namespace {
@@ -18,39 +17,19 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::optional<uint32_t> parseHex(std::string_view digits, size_t maxDigits)
-{
-    if (digits.empty() || digits.size() > maxDigits)
-        return std::nullopt;
-    uint32_t value = 0;
-    for (const char c : digits) {
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return std::nullopt;
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
 bool windowsOverlap(uint32_t a, uint32_t b)
 {
     return (a > b ? a - b : b - a) < simWindowSize;
 }
 
-bool overlaps(const SimCardSpec &a, const SimCardSpec &b)
+bool overlaps(const SimCardEntry &a, const SimCardEntry &b)
 {
     return windowsOverlap(a.base, b.base) || windowsOverlap(a.base, b.bar3Base) ||
            windowsOverlap(a.bar3Base, b.base) || windowsOverlap(a.bar3Base, b.bar3Base);
 }
 
 // Why the item cannot be a card, or nothing when it parsed into card.
-std::optional<std::string> parseItem(std::string_view item, SimCardSpec &card)
+std::optional<std::string> parseItem(std::string_view item, SimCardEntry &card)
 {
     if (item.empty())
         return "the item is empty";
@@ -77,6 +56,26 @@ std::optional<std::string> parseItem(std::string_view item, SimCardSpec &card)
 
 } // namespace
 
+std::optional<uint32_t> parseHex(std::string_view digits, size_t maxDigits)
+{
+    if (digits.empty() || digits.size() > maxDigits)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (const char c : digits) {
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 SimCardList parseSimCards(std::string_view text)
 {
     SimCardList list;
@@ -85,7 +84,7 @@ SimCardList parseSimCards(std::string_view text)
     while (true) {
         const auto comma = text.find(',');
         const auto item = trimmed(text.substr(0, comma));
-        SimCardSpec card;
+        SimCardEntry card;
         std::optional<std::string> problem = parseItem(item, card);
         if (!problem) {
             for (const auto &earlier : list.cards) {

@@ -2,20 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace veldrv {
 
-struct SimCardSpec {
+struct SimCardEntry {
     uint32_t deviceId = 0; // PCI device identifier
     uint32_t base = 0;     // I/O base of the 256 register ports
     uint32_t bar3Base = 0; // I/O base of the 256 calibration block ports
 };
 
 struct SimCardList {
-    std::vector<SimCardSpec> cards;    // accepted items, in the order given
+    std::vector<SimCardEntry> cards;    // accepted items, in the order given
     std::vector<std::string> problems; // one line per item left out
 };
 
@@ -24,6 +25,9 @@ inline constexpr std::string_view defaultSimCards = "48F0@E800:E400,48E8@D800:D4
 
 // Number of ports each of a card's two windows decodes.
 inline constexpr uint32_t simWindowSize = 256;
+
+// The value of 1 to maxDigits hexadecimal digits (either case), or nothing.
+std::optional<uint32_t> parseHex(std::string_view digits, size_t maxDigits);
 
 // Parses a card list. A malformed item, or one whose windows overlap a window of an item
 // accepted before it (or each other), is left out with a problem line naming it. Blanks

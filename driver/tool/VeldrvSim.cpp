@@ -2,12 +2,11 @@
 
 #include "AnalogModel.h"
 #include "SimBackend.h"
-#include "StateDirectory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
-#include <sstream>
 #include <thread>
 
 namespace veldrv {
@@ -44,14 +43,11 @@ std::string hex4(uint32_t value)
 }
 
 // A base as typed: 1 to 4 hexadecimal digits, with or without 0x in front.
-bool parseBase(std::string text, uint32_t &base)
+std::optional<uint32_t> parseBase(std::string_view text)
 {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.erase(0, 2);
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    base = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
-    return true;
+        text.remove_prefix(2);
+    return parseHex(text, 4);
 }
 
 int usageError(std::ostream &err, const std::string &problem)
@@ -67,9 +63,9 @@ std::string noCardsText()
 
 std::string cardTitle(int index, const SimCard &card)
 {
-    const SimCardSpec &spec = card.spec();
-    return "Card " + std::to_string(index) + ": " + hex4(spec.deviceId) + " at " + hex4(spec.base) + ", BAR 3 at " +
-           hex4(spec.bar3Base) + ", " + std::to_string(card.channels()) + " channels";
+    const SimCardEntry &entry = card.entry();
+    return "Card " + std::to_string(index) + ": " + hex4(entry.deviceId) + " at " + hex4(entry.base) + ", BAR 3 at " +
+           hex4(entry.bar3Base) + ", " + std::to_string(card.channels()) + " channels";
 }
 
 int list(const SimBackend &sim, std::ostream &out)
@@ -82,39 +78,52 @@ int list(const SimBackend &sim, std::ostream &out)
     int index = 0;
     for (const auto &card : sim.cards()) {
         char line[64];
-        std::snprintf(line, sizeof line, "%4d  %-6s  %04X  %04X   %8d\n", index++, hex4(card->spec().deviceId).c_str(),
-                      card->spec().base, card->spec().bar3Base, card->channels());
+        std::snprintf(line, sizeof line, "%4d  %-6s  %04X  %04X   %8d\n", index++, hex4(card->entry().deviceId).c_str(),
+                      card->entry().base, card->entry().bar3Base, card->channels());
         out << line;
     }
-    out << "State kept in " << simStateDirectory() << "\n";
+    if (sim.stateDirectory().empty())
+        out << "State kept in memory only, lost when veldrv-sim ends\n";
+    else
+        out << "State kept in " << sim.stateDirectory() << "\n";
     return exitDone;
 }
 
-std::string channelLine(const SimCard &card, int channel)
+// One channel in a fixed width of 34 characters, so two columns fit an 80-column terminal.
+// A range register above 6 shows its value in the range column and no output.
+std::string channelText(const SimCard &card, int channel)
 {
     const uint8_t register_ = card.rangeRegister(channel);
     const OutputRange *range = rangeOf(register_);
-    char line[96];
-    if (!range) {
-        std::snprintf(line, sizeof line, "  %2d  %-8s  %5u  no output: range register holds %u\n", channel, "none",
-                      card.outputWord(channel), register_);
-    } else {
-        std::snprintf(line, sizeof line, "  %2d  %-8s  %5u  %9.4f %s\n", channel, std::string(range->text).c_str(),
-                      card.outputWord(channel), *card.output(channel), std::string(range->unit).c_str());
-    }
-    return line;
+    char output[16] = "no output";
+    if (range)
+        std::snprintf(output, sizeof output, "%9.4f %s", *card.output(channel), std::string(range->unit).c_str());
+    char text[64];
+    std::snprintf(text, sizeof text, "  %2d  %-8s %5u  %-12s", channel,
+                  range ? std::string(range->text).c_str() : ("range " + std::to_string(register_)).c_str(),
+                  card.outputWord(channel), output);
+    return text;
 }
 
+// Every card with its channels in two columns: 0..7 on the left, 8..15 on the right.
 std::string meterText(const SimBackend &sim)
 {
     if (sim.cards().empty())
         return noCardsText();
+    constexpr const char *heading = "  Ch  Range     Word     Output";
     std::string text;
     int index = 0;
     for (const auto &card : sim.cards()) {
-        text += cardTitle(index++, *card) + "\n  Ch  Range      Word     Output\n";
-        for (int channel = 0; channel < card->channels(); ++channel)
-            text += channelLine(*card, channel);
+        const int rows = (card->channels() + 1) / 2;
+        char headings[96];
+        std::snprintf(headings, sizeof headings, "%-34s    %s", heading, card->channels() > 1 ? heading : "");
+        text += cardTitle(index++, *card) + "\n" + headings + "\n";
+        for (int row = 0; row < rows; ++row) {
+            std::string line = channelText(*card, row);
+            if (row + rows < card->channels())
+                line += "    " + channelText(*card, row + rows);
+            text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+        }
     }
     return text;
 }
@@ -128,10 +137,8 @@ int meterWatch(const SimBackend &sim, std::ostream &out, bool terminal, const vo
         const std::string text = meterText(sim);
         if (text != shown) {
             if (terminal && !shown.empty()) {
-                for (char c : shown)
-                    if (c == '\n')
-                        out << "\033[A";
-                out << "\r\033[J";
+                // Back to the first line shown, then draw over it.
+                out << "\033[" << std::count(shown.begin(), shown.end(), '\n') << "A\r\033[J";
             } else if (!shown.empty()) {
                 out << "\n";
             }
@@ -145,9 +152,9 @@ int meterWatch(const SimBackend &sim, std::ostream &out, bool terminal, const vo
 
 int dump(const SimCard &card, std::ostream &out)
 {
-    const SimCardSpec &spec = card.spec();
-    out << "Calibration block of card " << hex4(spec.deviceId) << " at " << hex4(spec.base) << " (BAR 3 at "
-        << hex4(spec.bar3Base) << "), file " << card.calibrationFile() << "\n";
+    const SimCardEntry &entry = card.entry();
+    out << "Calibration block of card " << hex4(entry.deviceId) << " at " << hex4(entry.base) << " (BAR 3 at "
+        << hex4(entry.bar3Base) << "), file " << card.calibrationFile() << "\n";
     const CalibrationBlock block = card.calibrationBlock();
     for (int row = 0; row < calibrationBlockSize; row += 16) {
         char line[96];
@@ -166,24 +173,24 @@ int dump(const SimCard &card, std::ostream &out)
 void resetCard(SimCard &card, std::ostream &out)
 {
     card.resetToFactory();
-    out << "Card " << hex4(card.spec().deviceId) << " at " << hex4(card.spec().base)
+    out << "Card " << hex4(card.entry().deviceId) << " at " << hex4(card.entry().base)
         << ": calibration block back to factory contents, output words 0.\n";
 }
 
 // The card at the BASE argument, or null after reporting why there is none.
 SimCard *cardArgument(const SimBackend &sim, const std::string &text, std::ostream &err, int &exitCode)
 {
-    uint32_t base;
-    if (!parseBase(text, base)) {
+    const std::optional<uint32_t> base = parseBase(text);
+    if (!base) {
         exitCode = usageError(err, "BASE \"" + text + "\" is not a hexadecimal I/O address such as E800");
         return nullptr;
     }
-    SimCard *card = sim.cardAt(base);
+    SimCard *card = sim.cardAt(*base);
     if (!card) {
         std::string bases;
         for (const auto &each : sim.cards())
-            bases += (bases.empty() ? "" : ", ") + hex4(each->spec().base) + " or " + hex4(each->spec().bar3Base);
-        err << "veldrv-sim: no simulated card at " << hex4(base) << " (cards at: " << (bases.empty() ? "none" : bases)
+            bases += (bases.empty() ? "" : ", ") + hex4(each->entry().base) + " or " + hex4(each->entry().bar3Base);
+        err << "veldrv-sim: no simulated card at " << hex4(*base) << " (cards at: " << (bases.empty() ? "none" : bases)
             << ")\n";
         exitCode = exitUnknownCard;
     }
@@ -199,7 +206,9 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
         return usageError(err, "no command given");
     const std::string &command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (command == "help" || std::find_if(args.begin(), args.end(), [](const std::string &arg) {
+                                 return arg == "--help" || arg == "-h";
+                             }) != args.end()) {
         out << usage;
         return exitDone;
     }
