@@ -95,17 +95,17 @@ AnchorKeeper *keeperOf(const QWidget *control)
     return control->findChild<AnchorKeeper *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-} // namespace
+}  // namespace
 
 QRect anchoredGeometry(TAnchors anchors, const QRect &recorded, const QSize &recordedParent,
                        const QSize &parent)
 {
-    const Span x = anchoredSpan(anchors.testFlag(akLeft), anchors.testFlag(akRight),
-                                {recorded.x(), recorded.width()}, recordedParent.width(),
-                                parent.width());
-    const Span y = anchoredSpan(anchors.testFlag(akTop), anchors.testFlag(akBottom),
-                                {recorded.y(), recorded.height()}, recordedParent.height(),
-                                parent.height());
+    const Span x =
+        anchoredSpan(anchors.testFlag(akLeft), anchors.testFlag(akRight),
+                     {recorded.x(), recorded.width()}, recordedParent.width(), parent.width());
+    const Span y =
+        anchoredSpan(anchors.testFlag(akTop), anchors.testFlag(akBottom),
+                     {recorded.y(), recorded.height()}, recordedParent.height(), parent.height());
     return QRect(x.start, y.start, x.length, y.length);
 }
 

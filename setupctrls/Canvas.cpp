@@ -47,7 +47,7 @@ void drawShape(QImage &picture, const CanvasShape &shape, int cornerWidth, int c
     }
 }
 
-} // namespace
+}  // namespace
 
 void canvasRectangle(QImage &picture, CanvasShape shape, CanvasColor pen, CanvasColor brush)
 {

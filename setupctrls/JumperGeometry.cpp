@@ -16,7 +16,8 @@ JumperGeometry jumperGeometry(int width, int height)
     return g;
 }
 
-std::optional<ShuntColumns> jumperShunt(TJumperState state, const JumperGeometry &geometry, int width)
+std::optional<ShuntColumns> jumperShunt(TJumperState state, const JumperGeometry &geometry,
+                                        int width)
 {
     switch (state) {
     case jsLeft:

@@ -20,7 +20,8 @@ JumperGeometry jumperGeometry(int width, int height);
 struct ShuntColumns {
     int x1, x2;
 };
-std::optional<ShuntColumns> jumperShunt(TJumperState state, const JumperGeometry &geometry, int width);
+std::optional<ShuntColumns> jumperShunt(TJumperState state, const JumperGeometry &geometry,
+                                        int width);
 
 // The state a click moves the jumper to.
 TJumperState nextJumperState(TJumperState state, bool allowOpen);

@@ -25,7 +25,7 @@ constexpr SystemColor SystemColors[] = {
     {20, QPalette::Light},            // button highlight
 };
 
-} // namespace
+}  // namespace
 
 QColor toQColor(TColor color)
 {
@@ -44,7 +44,8 @@ QFont toQFont(const QString &family, int points)
     static const struct {
         const char *designed;
         const char *used;
-    } Faces[] = {{"MS Sans Serif", "Liberation Sans"}, {"Tahoma", "Liberation Sans"},
+    } Faces[] = {{"MS Sans Serif", "Liberation Sans"},
+                 {"Tahoma", "Liberation Sans"},
                  {"Verdana", "DejaVu Sans"}};
     QString face = family;
     for (const auto &f : Faces)
@@ -55,4 +56,4 @@ QFont toQFont(const QString &family, int points)
     return font;
 }
 
-} // namespace SetupCtrls
+}  // namespace SetupCtrls

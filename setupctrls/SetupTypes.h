@@ -58,7 +58,7 @@ Q_FLAG_NS(TAnchors)
 // An event handler taking the control that fires it; empty when none is assigned.
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 
-} // namespace SetupCtrls
+}  // namespace SetupCtrls
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SetupCtrls::TAnchors)
 

@@ -9,7 +9,7 @@ constexpr QRgb Black = 0xFF000000;
 constexpr QRgb White = 0xFFFFFFFF;
 constexpr QRgb SlotGrey = 0xFF808080;
 
-} // namespace
+}  // namespace
 
 TDipSwitch::TDipSwitch(QWidget *parent) : TSetupControl(parent)
 {
@@ -74,7 +74,8 @@ void TDipSwitch::compose(QImage &work) const
     const int w = work.width();
     const int h = work.height();
     canvasRectangle(work, {0, 0, w, h}, Black, Black);
-    canvasText(work, 0, 0, QStringLiteral("ON"), toQFont(QStringLiteral("MS Sans Serif"), 8), White);
+    canvasText(work, 0, 0, QStringLiteral("ON"), toQFont(QStringLiteral("MS Sans Serif"), 8),
+               White);
 
     const std::optional<DipLayout> layout = dipLayout(w, h, FNumSwitches);
     if (!layout)

@@ -32,7 +32,7 @@ QRect drawBevel(QPainter &painter, const QRect &rect, TBevelCut bevel, int width
     return drawFrame3D(painter, rect, lowered ? dark : light, lowered ? light : dark, width);
 }
 
-} // namespace
+}  // namespace
 
 TRadioPanel::TRadioPanel(QWidget *parent) : TSetupControl(parent)
 {

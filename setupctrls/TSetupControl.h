@@ -23,8 +23,7 @@ protected:
 
     // The setter rule of the setup controls: compare first, and only a new value is stored and
     // repainted. True when the value changed.
-    template <typename T>
-    bool changeProperty(T &field, const T &value)
+    template <typename T> bool changeProperty(T &field, const T &value)
     {
         if (field == value)
             return false;

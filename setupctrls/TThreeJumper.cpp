@@ -11,7 +11,7 @@ namespace {
 
 constexpr QRgb Black = 0xFF000000;
 
-} // namespace
+}  // namespace
 
 TThreeJumper::TThreeJumper(QWidget *parent) : TSetupControl(parent)
 {
@@ -108,8 +108,8 @@ void TThreeJumper::compose(QImage &work) const
     canvasRectangle(work, {0, 0, w, h}, background, background);
 
     const JumperGeometry g = jumperGeometry(w, h);
-    canvasRoundRect(work, {1, 1, w - 1, h - 1}, h / 2, h / 2, FBorderStyle == bsSingle ? Black : base,
-                    base);
+    canvasRoundRect(work, {1, 1, w - 1, h - 1}, h / 2, h / 2,
+                    FBorderStyle == bsSingle ? Black : base, base);
     if (const std::optional<ShuntColumns> shunt = jumperShunt(FJumperState, g, w))
         canvasRectangle(work, {shunt->x1, 0, shunt->x2, h}, Black, toQColor(FJumperColor).rgb());
 

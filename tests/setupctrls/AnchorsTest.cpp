@@ -1,6 +1,8 @@
 #include "Anchors.h"
 
 #include <QWidget>
+#include "NamedCase.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -8,7 +10,8 @@ namespace {
 struct AnchorCase {
     const char *name;
     TAnchors anchors;
-    QRect expected;  // a 20 x 10 control at (10, 5) in a 100 x 50 parent, after growing it to 140 x 70
+    QRect expected;  // a 20 x 10 control at (10, 5) in a 100 x 50 parent, after growing it to 140 x
+                     // 70
 };
 
 class AnchoredGeometry : public ::testing::TestWithParam<AnchorCase> {};
@@ -25,11 +28,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnchorCase{"leftTop", TAnchors(akLeft) | akTop, QRect(10, 5, 20, 10)},
         AnchorCase{"stretchWide", TAnchors(akLeft) | akTop | akRight, QRect(10, 5, 60, 10)},
-        AnchorCase{"stretchBoth", TAnchors(akLeft) | akTop | akRight | akBottom, QRect(10, 5, 60, 30)},
+        AnchorCase{"stretchBoth", TAnchors(akLeft) | akTop | akRight | akBottom,
+                   QRect(10, 5, 60, 30)},
         AnchorCase{"rightBottom", TAnchors(akRight) | akBottom, QRect(50, 25, 20, 10)},
         AnchorCase{"bottomOnly", TAnchors(akBottom), QRect(18, 25, 20, 10)},
         AnchorCase{"none", TAnchors(), QRect(18, 9, 20, 10)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(ControlAnchors, KeepTheDistanceFromTheLastPlaceSetByOthers)
 {
@@ -59,4 +63,4 @@ TEST(ControlAnchors, KeepTheDistanceFromTheLastPlaceSetByOthers)
     EXPECT_EQ(child->geometry(), QRect(15, 25, 20, 10));
 }
 
-} // namespace
+}  // namespace

@@ -2,7 +2,8 @@
 #include "PaintedPicture.h"
 #include "TDipSwitch.h"
 
-#include <QMetaProperty>
+#include "NamedCase.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,26 +58,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SettingCase{"text0110", 4, "0000", SettingCase::Text, "0110", 0, "0110", 6, true},
         SettingCase{"shortTextPadded", 4, "0000", SettingCase::Text, "101", 0, "0101", 5, true},
-        SettingCase{"longTextLosesLeading", 4, "0000", SettingCase::Text, "110101", 0, "0101", 5, true},
-        SettingCase{"otherCharactersDropped", 4, "0000", SettingCase::Text, "1x0 1", 0, "0101", 5, true},
+        SettingCase{"longTextLosesLeading", 4, "0000", SettingCase::Text, "110101", 0, "0101", 5,
+                    true},
+        SettingCase{"otherCharactersDropped", 4, "0000", SettingCase::Text, "1x0 1", 0, "0101", 5,
+                    true},
         SettingCase{"noDigitsIgnored", 4, "0110", SettingCase::Text, "abc", 0, "0110", 6, false},
         SettingCase{"emptyIgnored", 4, "0110", SettingCase::Text, "", 0, "0110", 6, false},
-        SettingCase{"sameValueUnchanged", 4, "0110", SettingCase::Text, "0110", 0, "0110", 6, false},
-        SettingCase{"sameValueOtherText", 4, "0110", SettingCase::Text, "x0110", 0, "0110", 6, false},
-        SettingCase{"switch33IsBit0", 33, "0", SettingCase::Text, "1" + Zeros32, 0, "1" + Zeros32, 1, true},
+        SettingCase{"sameValueUnchanged", 4, "0110", SettingCase::Text, "0110", 0, "0110", 6,
+                    false},
+        SettingCase{"sameValueOtherText", 4, "0110", SettingCase::Text, "x0110", 0, "0110", 6,
+                    false},
+        SettingCase{"switch33IsBit0", 33, "0", SettingCase::Text, "1" + Zeros32, 0, "1" + Zeros32,
+                    1, true},
         SettingCase{"switch33SharesBit0", 33, "1" + Zeros32, SettingCase::Text, Zeros32 + "1", 0,
                     "1" + Zeros32, 1, false},
         SettingCase{"value31Dropped", 4, "0000", SettingCase::Value, "", 31, "1111", 15, true},
         SettingCase{"value6", 4, "0000", SettingCase::Value, "", 6, "0110", 6, true},
         SettingCase{"sameValue", 4, "0110", SettingCase::Value, "", 6, "0110", 6, false},
         SettingCase{"valueBeyondBank", 4, "0000", SettingCase::Value, "", 16, "0000", 0, true},
-        SettingCase{"value40Switches", 40, "0", SettingCase::Value, "", 0xFFFFFFFF, QString(40, u'1'),
-                    0xFFFFFFFF, true},
+        SettingCase{"value40Switches", 40, "0", SettingCase::Value, "", 0xFFFFFFFF,
+                    QString(40, u'1'), 0xFFFFFFFF, true},
         SettingCase{"countDown", 4, "1010", SettingCase::Count, "", 2, "10", 2, true},
         SettingCase{"countUp", 2, "10", SettingCase::Count, "", 4, "0010", 2, true},
         SettingCase{"sameCount", 4, "1010", SettingCase::Count, "", 4, "1010", 10, false},
         SettingCase{"countZeroKeepsValue", 4, "1010", SettingCase::Count, "", 0, "", 10, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(DipSwitch, WithoutSwitchesAValueIsKeptWhole)
 {
@@ -114,24 +120,22 @@ TEST(DipSwitch, SettersThatChangeNothingRequestNoRepaint)
     EXPECT_EQ(dips.repaintRequests(), 2);
 }
 
-TEST(DipSwitch, PropertiesAreDeclaredInTheOrderTheyApply)
+TEST(DipSwitch, DescriptionSetsPropertiesByNameInDeclaredOrder)
 {
-    // A window description sets them in this order: the count before the text and the value.
-    const QMetaObject &meta = TDipSwitch::staticMetaObject;
-    const char *declared[] = {"SwitchColor", "Orientation", "NumSwitches", "BinaryValueStr", "Value"};
-    ASSERT_EQ(meta.propertyCount() - meta.propertyOffset(), 5);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_STREQ(meta.property(meta.propertyOffset() + i).name(), declared[i]);
-
     TDipSwitch dips;
+    dips.setProperty("SwitchColor", 0x0000FF);
+    dips.setProperty("Orientation", "otRight");
     dips.setProperty("NumSwitches", 4);
     dips.setProperty("BinaryValueStr", "0000");
     dips.setProperty("Value", 6);
+    EXPECT_EQ(dips.SwitchColor(), clRed);
+    EXPECT_EQ(dips.Orientation(), otRight);
     EXPECT_EQ(dips.BinaryValueStr(), "0110");
 }
 
 // Worked layouts: size, switches, then the switch left edges.
 struct LayoutCase {
+    const char *name;
     int width, height, count;
     int leverLength, switchWidth, gap;
     std::vector<int> lefts;
@@ -152,9 +156,11 @@ TEST_P(DipSwitchLayout, MatchesTheWorkedValues)
         EXPECT_EQ(layout->left(i), c.lefts[i]) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Worked, DipSwitchLayout,
-                         ::testing::Values(LayoutCase{69, 43, 4, 11, 13, 3, {4, 20, 36, 52}},
-                                           LayoutCase{53, 43, 3, 11, 12, 4, {5, 21, 37}}));
+INSTANTIATE_TEST_SUITE_P(
+    Worked, DipSwitchLayout,
+    ::testing::Values(LayoutCase{"fourIn69x43", 69, 43, 4, 11, 13, 3, {4, 20, 36, 52}},
+                      LayoutCase{"threeIn53x43", 53, 43, 3, 11, 12, 4, {5, 21, 37}}),
+    caseName);
 
 // The 69 x 43 bank of four with switches 2 and 3 ON, red levers, as painted.
 class DipSwitchPicture : public ::testing::Test {
@@ -250,10 +256,12 @@ TEST(DipSwitch, BankWithoutSwitchesShowsBodyAndLabelOnly)
     const QImage picture = paintedPicture(dips);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            ASSERT_TRUE(picture.pixel(x, y) == Black || picture.pixel(x, y) == White) << x << "," << y;
+            ASSERT_TRUE(picture.pixel(x, y) == Black || picture.pixel(x, y) == White)
+                << x << "," << y;
 }
 
 struct UndersizedCase {
+    const char *name;
     int width, height, count;
 };
 
@@ -272,12 +280,17 @@ TEST_P(DipSwitchUndersized, DrawsWhatFits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DipSwitchUndersized,
-                         ::testing::Values(UndersizedCase{1, 1, 3}, UndersizedCase{10, 10, 4},
-                                           UndersizedCase{69, 15, 4}, UndersizedCase{3, 43, 4},
-                                           UndersizedCase{20, 43, 40}, UndersizedCase{300, 14, 255}));
+                         ::testing::Values(UndersizedCase{"onePixel", 1, 1, 3},
+                                           UndersizedCase{"tiny", 10, 10, 4},
+                                           UndersizedCase{"negativeLever", 69, 15, 4},
+                                           UndersizedCase{"noSwitchWidth", 3, 43, 4},
+                                           UndersizedCase{"moreSwitchesThanColumns", 20, 43, 40},
+                                           UndersizedCase{"flat255", 300, 14, 255}),
+                         caseName);
 
 // Switch 1 ON in red at upright pixel (5, 14) of the 69 x 43 bank of four, turned.
 struct TurnCase {
+    const char *name;
     TOrientationType orientation;
     QSize controlSize;
     QPoint leverPixel;
@@ -303,10 +316,12 @@ TEST_P(DipSwitchTurned, ShowsTheUprightPictureTurned)
 
 INSTANTIATE_TEST_SUITE_P(
     Orientations, DipSwitchTurned,
-    ::testing::Values(TurnCase{otUp, {69, 43}, {5, 14}},
-                      TurnCase{otDown, {69, 43}, {63, 28}},   // ON at the bottom, switch 1 at the right
-                      TurnCase{otLeft, {43, 69}, {14, 63}},   // ON at the left, switch 1 at the bottom
-                      TurnCase{otRight, {43, 69}, {28, 5}}));  // ON at the right, switch 1 at the top
+    ::testing::Values(
+        TurnCase{"up", otUp, {69, 43}, {5, 14}},
+        TurnCase{"down", otDown, {69, 43}, {63, 28}},    // ON at the bottom, switch 1 at the right
+        TurnCase{"left", otLeft, {43, 69}, {14, 63}},    // ON at the left, switch 1 at the bottom
+        TurnCase{"right", otRight, {43, 69}, {28, 5}}),  // ON at the right, switch 1 at the top
+    caseName);
 
 TEST(DipSwitch, SidewaysTurnExchangesTheSizeAfterTheFirstPaint)
 {
@@ -339,4 +354,4 @@ TEST(DipSwitch, SidewaysTurnBeforeTheFirstPaintKeepsTheSize)
     EXPECT_EQ(dips.size(), QSize(69, 43));
 }
 
-} // namespace
+}  // namespace

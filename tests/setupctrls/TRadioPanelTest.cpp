@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include "NamedCase.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,7 +51,7 @@ TEST(RadioPanel, LinesAreThePanelsOwnCopy)
 
 // A popup sized for the panel, as the highlight builds it: the panel at (0, 0), the client area
 // MemoHeight + 51 higher than the panel.
-struct PopupFixture : ::testing::Test {
+struct RadioPanelInPopup : ::testing::Test {
     QWidget mainWindow;
     QWidget popup;
     TRadioPanel *panel = new TRadioPanel(&mainWindow);
@@ -67,7 +69,7 @@ struct PopupFixture : ::testing::Test {
     }
 };
 
-TEST_F(PopupFixture, FinalAnchorsBeforeTheMoveOnlyStoreTheSet)
+TEST_F(RadioPanelInPopup, FinalAnchorsBeforeTheMoveOnlyStoreTheSet)
 {
     const TAnchors stretch = TAnchors(akLeft) | akTop | akRight;
     panel->setFinalAnchors(stretch);
@@ -81,7 +83,7 @@ TEST_F(PopupFixture, FinalAnchorsBeforeTheMoveOnlyStoreTheSet)
     EXPECT_EQ(panel->geometry(), QRect(0, 0, 300, 88));
 }
 
-TEST_F(PopupFixture, FinalAnchorsInThePopupApplyAtOnce)
+TEST_F(RadioPanelInPopup, FinalAnchorsInThePopupApplyAtOnce)
 {
     moveIntoPopup();
     popup.resize(260, 197);
@@ -156,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         BevelCase{"lowered", bsNone, bvLowered, bvNone, 2, 0, clBtnShadow, clBtnHighlight, {2, 2}},
         BevelCase{"single", bsSingle, bvNone, bvNone, 1, 0, clBlack, clBlack, {1, 1}},
         BevelCase{"both", bsNone, bvRaised, bvLowered, 1, 2, clBtnHighlight, clBtnShadow, {4, 4}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(RadioPanel, SettersThatChangeNothingRequestNoRepaint)
 {
@@ -202,4 +204,4 @@ TEST(RadioPanel, EnterAndExitFireWhenTheFocusCrossesThePanel)
     EXPECT_EQ(events, QStringList({"enter", "exit", "enter"}));
 }
 
-} // namespace
+}  // namespace

@@ -4,6 +4,8 @@
 #include "TThreeJumper.h"
 
 #include <QTest>
+#include "NamedCase.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JumperClicks,
     ::testing::Values(ClickCase{"openAllowed", true, jsOpen, {jsLeft, jsRight, jsOpen}},
                       ClickCase{"openForbidden", false, jsRight, {jsLeft, jsRight, jsLeft}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(Jumper, MouseClickOnTheControlClicksIt)
 {
@@ -113,6 +115,7 @@ TEST(Jumper, SettersThatChangeNothingRequestNoRepaint)
 }
 
 struct GeometryCase {
+    const char *name;
     int width, height;
     int leftPin, radius, centreRow, middlePin, gap;
 };
@@ -131,14 +134,16 @@ TEST_P(JumperGeometryRules, TruncateAndRoundHalfToEven)
     EXPECT_EQ(g.gap, c.gap);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JumperGeometryRules,
-                         ::testing::Values(GeometryCase{43, 18, 10, 3, 9, 21, 13},
-                                           GeometryCase{43, 8, 10, 2, 4, 21, 13},   // round(1.5) = 2
-                                           GeometryCase{43, 12, 10, 2, 6, 21, 13},  // round(2.5) = 2
-                                           GeometryCase{43, 16, 10, 3, 8, 21, 13},  // round(3.5) = 4
-                                           GeometryCase{13, 18, 3, 0, 9, 6, 5},     // too narrow
-                                           GeometryCase{43, 4, 10, 0, 2, 21, 13},   // round(0.5) = 0
-                                           GeometryCase{1, 1, 1, 0, 0, 0, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JumperGeometryRules,
+    ::testing::Values(GeometryCase{"worked43x18", 43, 18, 10, 3, 9, 21, 13},
+                      GeometryCase{"height8", 43, 8, 10, 2, 4, 21, 13},    // round(1.5) = 2
+                      GeometryCase{"height12", 43, 12, 10, 2, 6, 21, 13},  // round(2.5) = 2
+                      GeometryCase{"height16", 43, 16, 10, 3, 8, 21, 13},  // round(3.5) = 4
+                      GeometryCase{"narrow13", 13, 18, 3, 0, 9, 6, 5},
+                      GeometryCase{"height4", 43, 4, 10, 0, 2, 21, 13},  // round(0.5) = 0
+                      GeometryCase{"onePixel", 1, 1, 1, 0, 0, 0, 1}),
+    caseName);
 
 // The worked 43 x 18 picture at the pixels that show it.
 struct PixelCase {
@@ -156,7 +161,8 @@ TEST_P(JumperPicture, MatchesTheWorkedLayout)
     jumper.setJumperState(c.state);
     const QImage picture = paintedPicture(jumper);
     for (const auto &[point, color] : c.pixels)
-        EXPECT_EQ(picture.pixel(point), color ? color : buttonFace()) << point.x() << "," << point.y();
+        EXPECT_EQ(picture.pixel(point), color ? color : buttonFace())
+            << point.x() << "," << point.y();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,11 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
                   jsRight,
                   {{{14, 3}, Grey}, {{15, 3}, Black}, {{16, 3}, Maroon}, {{42, 17}, Black},
                    {{41, 16}, Maroon}, {{14, 0}, 0}, {{21, 9}, Yellow}, {{33, 9}, Yellow}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 struct RadiusCase {
+    const char *name;
     int height;
-    QPoint edge;     // the outermost pin pixel left of and above the left pin's centre
+    QPoint edge;  // the outermost pin pixel left of and above the left pin's centre
 };
 
 class JumperPinRadius : public ::testing::TestWithParam<RadiusCase> {};
@@ -207,8 +214,10 @@ TEST_P(JumperPinRadius, FollowsTheHeight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, JumperPinRadius,
-                         ::testing::Values(RadiusCase{8, {8, 2}}, RadiusCase{12, {8, 4}},
-                                           RadiusCase{18, {7, 6}}));
+                         ::testing::Values(RadiusCase{"height8", 8, {8, 2}},
+                                           RadiusCase{"height12", 12, {8, 4}},
+                                           RadiusCase{"height18", 18, {7, 6}}),
+                         caseName);
 
 TEST(Jumper, TakesItsBackgroundFromARadioPanelOnly)
 {
@@ -260,4 +269,4 @@ TEST(Jumper, ForbiddingOpenInADescriptionAfterTheStateYieldsLeft)
     EXPECT_EQ(jumper.JumperState(), jsLeft);
 }
 
-} // namespace
+}  // namespace

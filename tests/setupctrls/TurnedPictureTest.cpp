@@ -1,10 +1,13 @@
 #include "TurnedPicture.h"
 
+#include "NamedCase.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 struct CornerCase {
+    const char *name;
     TOrientationType orientation;
     QSize output;
     QPoint corner;  // where the upright top-left pixel of a 3 x 2 picture lands
@@ -30,10 +33,11 @@ TEST_P(TurnPicture, MovesTheTopLeftCorner)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, TurnPicture,
-                         ::testing::Values(CornerCase{otUp, {3, 2}, {0, 0}},
-                                           CornerCase{otDown, {3, 2}, {2, 1}},
-                                           CornerCase{otLeft, {2, 3}, {0, 2}},
-                                           CornerCase{otRight, {2, 3}, {1, 0}}));
+                         ::testing::Values(CornerCase{"up", otUp, {3, 2}, {0, 0}},
+                                           CornerCase{"down", otDown, {3, 2}, {2, 1}},
+                                           CornerCase{"left", otLeft, {2, 3}, {0, 2}},
+                                           CornerCase{"right", otRight, {2, 3}, {1, 0}}),
+                         caseName);
 
 struct SwapCase {
     const char *name;
@@ -56,9 +60,10 @@ TEST_P(OrientationChange, PendsASizeExchangeOnChangesBetweenThePairs)
 INSTANTIATE_TEST_SUITE_P(
     Sequences, OrientationChange,
     ::testing::Values(SwapCase{"halfTurn", {otDown}, false}, SwapCase{"left", {otLeft}, true},
-                      SwapCase{"right", {otRight}, true}, SwapCase{"downThenUp", {otDown, otUp}, false},
+                      SwapCase{"right", {otRight}, true},
+                      SwapCase{"downThenUp", {otDown, otUp}, false},
                       // a plain flag: set by each change between the pairs, cleared only by a paint
                       SwapCase{"leftAndBack", {otLeft, otUp}, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
-} // namespace
+}  // namespace

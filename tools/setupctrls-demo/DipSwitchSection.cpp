@@ -6,7 +6,8 @@
 
 namespace {
 
-TDipSwitch *bank(TOrientationType orientation, int count, const QString &pattern, TColor color = clWhite)
+TDipSwitch *bank(TOrientationType orientation, int count, const QString &pattern,
+                 TColor color = clWhite)
 {
     auto *dips = new TDipSwitch;
     dips->resize(uprightSize(orientation, QSize(69, 43)));
@@ -17,15 +18,17 @@ TDipSwitch *bank(TOrientationType orientation, int count, const QString &pattern
     return dips;
 }
 
-} // namespace
+}  // namespace
 
 QGroupBox *dipSwitchSection()
 {
-    auto *section = new QGroupBox("TDipSwitch: four orientations; switch 1 alone ON, then 0110, then all ON");
+    auto *section =
+        new QGroupBox("TDipSwitch: four orientations; switch 1 alone ON, then 0110, then all ON");
     const struct {
         TOrientationType orientation;
         const char *name;
-    } orientations[] = {{otUp, "otUp"}, {otDown, "otDown"}, {otLeft, "otLeft"}, {otRight, "otRight"}};
+    } orientations[] = {
+        {otUp, "otUp"}, {otDown, "otDown"}, {otLeft, "otLeft"}, {otRight, "otRight"}};
     const char *patterns[] = {"1000", "0110", "1111"};
     int x = 12;
     for (const auto &o : orientations) {

@@ -16,15 +16,17 @@ TThreeJumper *jumper(TOrientationType orientation, TJumperState state)
     return j;
 }
 
-} // namespace
+}  // namespace
 
 QGroupBox *jumperSection()
 {
-    auto *section = new QGroupBox("TThreeJumper: four orientations; open, jsLeft, jsRight (click to move the shunt)");
+    auto *section = new QGroupBox(
+        "TThreeJumper: four orientations; open, jsLeft, jsRight (click to move the shunt)");
     const struct {
         TOrientationType orientation;
         const char *name;
-    } orientations[] = {{otUp, "otUp"}, {otDown, "otDown"}, {otLeft, "otLeft"}, {otRight, "otRight"}};
+    } orientations[] = {
+        {otUp, "otUp"}, {otDown, "otDown"}, {otLeft, "otLeft"}, {otRight, "otRight"}};
     const TJumperState states[] = {jsOpen, jsLeft, jsRight};
     int x = 12;
     for (const auto &o : orientations) {

@@ -17,11 +17,12 @@ TRadioPanel *panel(TBevelCut outer, TBevelCut inner, TBorderStyle border, int bo
     return p;
 }
 
-} // namespace
+}  // namespace
 
 QGroupBox *radioPanelSection()
 {
-    auto *section = new QGroupBox("TRadioPanel: flat (as new), raised, lowered, single border, raised and lowered");
+    auto *section = new QGroupBox(
+        "TRadioPanel: flat (as new), raised, lowered, single border, raised and lowered");
     placeCaptioned(section, panel(bvNone, bvNone, bsNone, 0), {12, 44}, "flat");
     placeCaptioned(section, panel(bvRaised, bvNone, bsNone, 0), {182, 44}, "raised");
     placeCaptioned(section, panel(bvLowered, bvNone, bsNone, 0), {352, 44}, "lowered");
