@@ -11,7 +11,8 @@
 void SaveCalImage(const QString &fileName, const CalImage &image)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)
+    // Unbuffered, so that a short write shows here: a buffered one can be lost in commit().
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
         || file.write(reinterpret_cast<const char *>(image.data()), CalBlockSize) != CalBlockSize
         || !file.commit())
         throw UserError::CannotCreateFile(fileName);

@@ -1,6 +1,7 @@
 // The calibration window: creation, the card list and the channel rows.
 #include "MainUnit.h"
 
+#include "Application.h"
 #include "CardList.h"
 #include "DesignFonts.h"
 #include "ExitGlyph.h"
@@ -60,20 +61,28 @@ TMainFrm::TMainFrm(QWidget *parent)
     SaveEm->setFileMode(QFileDialog::AnyFile);
     SaveEm->setOption(QFileDialog::DontConfirmOverwrite);
 
-    connect(AddressList, &QComboBox::activated, this, &TMainFrm::AddressListChange);
-    connect(RangesButton, &QPushButton::clicked, this, &TMainFrm::RangesButtonClick);
-    connect(RangesBox, &QComboBox::activated, this, &TMainFrm::RangesBoxChange);
-    connect(ZeroButton, &QPushButton::clicked, this, &TMainFrm::ZeroButtonClick);
-    connect(FSVButton, &QPushButton::clicked, this, &TMainFrm::FSVButtonClick);
-    connect(DoneButton, &QPushButton::clicked, this, &TMainFrm::DoneButtonClick);
-    connect(CopyCombo, &QComboBox::activated, this, &TMainFrm::CopyComboChange);
-    connect(timer, &QTimer::timeout, this, &TMainFrm::timerTimer);
-    connect(ExitButton, &QPushButton::clicked, this, &TMainFrm::ExitButtonClick);
-    connect(SaveButton, &QPushButton::clicked, this, &TMainFrm::SaveButtonClick);
-    connect(LoadButton, &QPushButton::clicked, this, &TMainFrm::LoadButtonClick);
+    // Handlers report failures by throwing; Guarded shows them in the standard error box.
+    connect(AddressList, &QComboBox::activated, this, Guarded([this] { AddressListChange(); }));
+    connect(RangesButton, &QPushButton::clicked, this, Guarded([this] { RangesButtonClick(); }));
+    connect(RangesBox, &QComboBox::activated, this, Guarded([this] { RangesBoxChange(); }));
+    connect(ZeroButton, &QPushButton::clicked, this, Guarded([this] { ZeroButtonClick(); }));
+    connect(FSVButton, &QPushButton::clicked, this, Guarded([this] { FSVButtonClick(); }));
+    connect(DoneButton, &QPushButton::clicked, this, Guarded([this] { DoneButtonClick(); }));
+    connect(CopyCombo, &QComboBox::activated, this, Guarded([this] { CopyComboChange(); }));
+    connect(timer, &QTimer::timeout, this, Guarded([this] { timerTimer(); }));
+    connect(ExitButton, &QPushButton::clicked, this, Guarded([this] { ExitButtonClick(); }));
+    connect(SaveButton, &QPushButton::clicked, this, Guarded([this] { SaveButtonClick(); }));
+    connect(LoadButton, &QPushButton::clicked, this, Guarded([this] { LoadButtonClick(); }));
 
     SetClientHeight(height());
+    // Centred before creation too, so that a message box shown meanwhile sits over the window.
+    CenterOnScreen();
     FormCreate();
+    CenterOnScreen();
+}
+
+void TMainFrm::CenterOnScreen()
+{
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -131,7 +140,7 @@ void TMainFrm::BuildChannelRows()
         RangeBoxes[channel]->setFont(rangeFont);
         RangeBoxes[channel]->addItems(RangeTexts());
         RangeBoxes[channel]->setCurrentIndex(0);
-        connect(RangeBoxes[channel], &QComboBox::activated, this, [this, channel] { BoxChange(channel); });
+        connect(RangeBoxes[channel], &QComboBox::activated, this, Guarded([this, channel] { BoxChange(channel); }));
 
         TrimEdits[channel] = new TSpinEdit(this);
         TrimEdits[channel]->setGeometry(x + 16, y + 152, 52, 22);
@@ -142,7 +151,7 @@ void TMainFrm::BuildChannelRows()
         // Created after its trim field, so it lies on top of it.
         SetButtons[channel] = new QPushButton(QStringLiteral("Set"), this);
         SetButtons[channel]->setGeometry(x + 16, y + 148, 52, 25);
-        connect(SetButtons[channel], &QPushButton::clicked, this, [this, channel] { ButtonClick(channel); });
+        connect(SetButtons[channel], &QPushButton::clicked, this, Guarded([this, channel] { ButtonClick(channel); }));
 
         RangeLabels[channel] = new QLabel(this);
         RangeLabels[channel]->move(x + 80, y + 153);

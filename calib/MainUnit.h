@@ -76,6 +76,7 @@ private:
     void BuildChannelRows();
     void ShowNoCardFound();
     void SetClientHeight(int height);
+    void CenterOnScreen();
     void ResizeCopyCombo();
     void AddMemoLine(const QString &line);
     void EnterTrimStep(TCalMode mode, QPushButton *button, const QString &caption);

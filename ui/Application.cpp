@@ -4,8 +4,6 @@
 
 #include <QMessageBox>
 
-#include <exception>
-
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -18,15 +16,16 @@ bool Application::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
         // Never let the exception unwind through Qt's event loop: report and go on.
-        ShowError(QString::fromUtf8(error.what()));
+        ShowException(error);
         return false;
     }
 }
 
-void Application::ShowError(const QString &text)
+void Application::ShowException(const std::exception &error)
 {
-    QMessageBox box(QMessageBox::Critical, m_title, ErrorBoxText(text), QMessageBox::Ok,
-                    activeWindow());
+    const auto *application = qobject_cast<Application *>(QCoreApplication::instance());
+    QMessageBox box(QMessageBox::Critical, application ? application->Title() : QString(),
+                    ErrorBoxText(QString::fromUtf8(error.what())), QMessageBox::Ok, activeWindow());
     box.exec();
 }
 

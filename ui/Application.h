@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QString>
 
+#include <exception>
+#include <utility>
+
 // The application object of both programs: holds the application title and shows
 // the standard error box for an exception that escapes an event handler, after
 // which the program goes on with the next event.
@@ -12,7 +15,11 @@
 //     return app.exec();
 //
 // Handlers report failures by throwing (UserError for texts meant for the user);
-// the error box shows the text with a full stop added when it lacks one.
+// the error box shows the text with a full stop added when it lacks one. Connect
+// handlers through Guarded() so that what they throw is caught before it reaches Qt's
+// own frames, which cannot all be unwound cleanly:
+//
+//     connect(button, &QPushButton::clicked, this, Guarded([this] { SaveClick(); }));
 class Application : public QApplication
 {
     Q_OBJECT
@@ -27,9 +34,10 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // Shows the standard error box for text: ErrorBoxText(text), captioned with the
-    // title, error icon, over the active window.
-    void ShowError(const QString &text);
+    // Shows the standard error box for an exception that escaped a handler:
+    // ErrorBoxText(its text), captioned with the application's title, error icon, over
+    // the active window. Works under any QApplication (then without a caption).
+    static void ShowException(const std::exception &error);
 
     // The error box's text: message with a full stop appended unless it ends in one.
     static QString ErrorBoxText(const QString &message);
@@ -37,3 +45,16 @@ public:
 private:
     QString m_title;
 };
+
+// A handler for connect() that shows what handler throws in the standard error box.
+template <typename Handler>
+auto Guarded(Handler handler)
+{
+    return [handler = std::move(handler)]() {
+        try {
+            handler();
+        } catch (const std::exception &error) {
+            Application::ShowException(error);
+        }
+    };
+}

@@ -1,0 +1,59 @@
+// Answers modal dialogs while a test runs: every message box is recorded and closed
+// with its first button, every file dialog gets the next file name queued (or is
+// cancelled when none is). Headless tests never hang on a box nobody expected.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+
+#include <vector>
+
+struct SeenBox
+{
+    QString Caption;
+    QString Text;
+    QMessageBox::Icon Icon;
+    int Buttons; // how many buttons it offered
+};
+
+class ModalWatcher : public QObject
+{
+public:
+    ModalWatcher()
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] { Answer(); });
+        m_poll.start();
+    }
+
+    // The name the next file dialog is to accept.
+    void QueueFile(const QString &fileName) { m_files << fileName; }
+
+    std::vector<SeenBox> Boxes;
+    QStringList DialogTitles;
+
+private:
+    void Answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            Boxes.push_back({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())});
+            box->buttons().value(0)->click();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            DialogTitles << dialog->windowTitle();
+            if (m_files.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(m_files.takeFirst());
+                static_cast<QDialog *>(dialog)->accept(); // runs QFileDialog::accept
+            }
+        }
+    }
+
+    QTimer m_poll;
+    QStringList m_files;
+};
