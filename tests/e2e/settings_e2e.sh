@@ -52,14 +52,22 @@ window_geometry() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
 }
 
+# mousemove --sync waits for the pointer to move, so it is skipped when the pointer is there already.
 click() {
-    xdotool mousemove --sync "$1" "$2" click 1
+    if [ "$(xdotool getmouselocation | awk '{ print $1, $2 }')" != "x:$1 y:$2" ]; then
+        xdotool mousemove --sync "$1" "$2"
+    fi
+    xdotool click 1
 }
 
-# Prints "r,g,b" of a screen pixel.
+# Captures the screen as raw RGB, three bytes per pixel, rows of 1280 pixels.
+screenshot() {
+    import -window root -depth 8 "rgb:$work/screen.rgb"
+}
+
+# Prints "r,g,b" of a pixel of the last screenshot.
 pixel() {
-    import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null \
-        | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1,\2,\3/p' | head -n1
+    od -An -tu1 -j $((($2 * 1280 + $1) * 3)) -N3 "$work/screen.rgb" | awk '{ print $1 "," $2 "," $3 }'
 }
 
 # Waits until every "x y r,g,b" triple holds on the screen.
@@ -67,6 +75,7 @@ await_pixels() {
     local what=$1; shift
     for _ in $(seq 50); do
         local ok=1 spec
+        screenshot
         for spec in "$@"; do
             set -- $spec
             [ "$(pixel "$1" "$2")" = "$3" ] || { ok=0; break; }
@@ -131,7 +140,9 @@ sleep 0.3
 xdotool key Return
 pci=$(await_window "Vantor-8/16 Cards installed")
 window_geometry "$pci"
-dark=$(import -window root -crop "305x89+$X+$Y" +repage -colorspace gray -threshold 40% -negate -format '%[fx:mean]' info:)
+screenshot
+dark=$(convert -size 1280x1024 -depth 8 "rgb:$work/screen.rgb" -crop "305x89+$X+$Y" +repage -colorspace gray -threshold 40% -negate \
+    -format '%[fx:mean]' info:)
 awk -v d="$dark" 'BEGIN { exit !(d > 0.01) }' || fail "the cards list shows no text"
 
 # File, Exit ends the program normally.
