@@ -102,6 +102,8 @@ std::optional<double> measure(Display *x, const Program &program, const std::str
         setenv("DISPLAY", display.c_str(), 1);
         setenv("VELDRV_SIM_DIR", stateDir.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDERR_FILENO);
         execl(program.path.c_str(), program.path.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
