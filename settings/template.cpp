@@ -40,7 +40,7 @@ void TMainForm::createSetSup()
     SetSup->setCardNameA(QStringLiteral("Vantor-8/16"));
     SetSup->setCardNameB(QStringLiteral("Coreth-8/16"));
     SetSup->setUseCardNameB(false);
-    SetSup->setCallHow(QStringLiteral("Monday to Friday, 8 a.m. to 5 p.m. Central European Time, at +49 40 5550 1870"));
+    SetSup->setCallHow(QStringLiteral("Monday to Friday, 8 a.m. to 5 p.m. Central Time, at (800) 555-0142"));
     SetSup->setMultiPort(true);
     SetSup->setChannels(8);
     SetSup->setChangeButtons(true);
