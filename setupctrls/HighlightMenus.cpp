@@ -10,7 +10,6 @@ THighlightMenuItem::THighlightMenuItem(const QString &caption, TBoardHighlight *
                                        QObject *owner)
     : QAction(caption, owner), FCreator(creator)
 {
-    setCheckable(true);
 }
 
 namespace {

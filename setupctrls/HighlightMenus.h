@@ -11,7 +11,8 @@ class QMenu;
 class QMenuBar;
 class TBoardHighlight;
 
-// An entry of a type's menu: the highlight that created it handles its click.
+// An entry of a type's menu: the highlight that created it handles its click. It carries a check
+// mark while the group's popup is pinned open.
 class THighlightMenuItem : public QAction {
     Q_OBJECT
 

@@ -63,8 +63,11 @@ TBoardHighlight::TBoardHighlight(QWidget *parent) : TSetupControl(parent)
 
 TBoardHighlight::~TBoardHighlight()
 {
-    // The popup goes first, while this highlight is still whole: hiding it reports a deactivation.
-    delete FPopup;
+    // The popup goes first, while this highlight is still whole, and no longer reports to it.
+    if (FPopup) {
+        FPopup->setHighlight(nullptr);
+        delete FPopup;
+    }
 }
 
 void TBoardHighlight::setHighlightType(THighlightType type)
@@ -279,7 +282,8 @@ void TBoardHighlight::mousePressEvent(QMouseEvent *event)
 
 void TBoardHighlight::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = FPressed && event->button() == Qt::LeftButton
+                       && rect().contains(event->position().toPoint());
     FPressed = false;
     TSetupControl::mouseReleaseEvent(event);
     if (click)
@@ -383,7 +387,8 @@ void TBoardHighlight::BuildMenuEntry()
     menu->addAction(entry);
     connect(entry, &QAction::triggered, this, [this, entry](bool checked) {
         // The check mark shows a pinned popup and nothing else: undo the toggle of the click.
-        entry->setChecked(!checked);
+        if (entry->isCheckable())
+            entry->setChecked(!checked);
         MenuItemClick(entry);
     });
 }
@@ -392,8 +397,11 @@ void TBoardHighlight::SetMenuCheck(bool Value)
 {
     if (!FBoardMenu)
         return;
-    if (QAction *entry = FindTypeEntry(FBoardMenu, FHighlightType, FTitle))
+    if (QAction *entry = FindTypeEntry(FBoardMenu, FHighlightType, FTitle)) {
+        // Checkable only while checked, so an unchecked entry shows no empty box.
+        entry->setCheckable(Value);
         entry->setChecked(Value);
+    }
 }
 
 void TBoardHighlight::MenuItemClick(QObject *Sender)

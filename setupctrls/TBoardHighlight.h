@@ -22,6 +22,9 @@ class TBoardHighlight : public TSetupControl {
     Q_PROPERTY(QString Title READ Title WRITE setTitle)
 
 public:
+    // Window descriptions may name the types as members of the class (TBoardHighlight::htOptions).
+    using enum SetupCtrls::THighlightType;
+
     explicit TBoardHighlight(QWidget *parent = nullptr);
     ~TBoardHighlight() override;
 

@@ -16,11 +16,19 @@
 TPopupForm::TPopupForm(TBoardHighlight *owner)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), FHighlight(owner)
 {
+    // A window built in code has the designed windows' standard font.
+    setFont(toQFont("MS Sans Serif", 8));
     // The frame metrics are known once the native window exists.
     winId();
     // A tool window shares the activation state of its parent window in QWidget's terms, so the
     // popup follows the window system's focus window instead.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TPopupForm::focusWindowChanged);
+}
+
+TPopupForm::~TPopupForm()
+{
+    // Destroying the native window may move the focus; this half-destroyed popup must not hear it.
+    disconnect(qApp, &QGuiApplication::focusWindowChanged, this, nullptr);
 }
 
 QMargins TPopupForm::frameMargins() const
@@ -64,7 +72,8 @@ void TPopupForm::AddControls(int memoHeight)
         setControlAnchors(button, anchors);
         return button;
     };
-    FPreviousButton = addButton("PreviousButton", "Previous", rects.previous, TAnchors(akLeft) | akBottom);
+    FPreviousButton =
+        addButton("PreviousButton", "Previous", rects.previous, TAnchors(akLeft) | akBottom);
     FNextButton = addButton("NextButton", "Next", rects.next, TAnchors(akBottom));
     FDoneButton = addButton("DoneButton", "Done", rects.done, TAnchors(akRight) | akBottom);
     connect(FPreviousButton, &QPushButton::clicked, this, [this] {

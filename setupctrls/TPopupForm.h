@@ -20,6 +20,7 @@ class TPopupForm : public QWidget {
 public:
     // The highlight owns the popup and goes with it.
     explicit TPopupForm(TBoardHighlight *owner);
+    ~TPopupForm() override;
 
     // The highlight that created the popup; Previous and Next act on it.
     TBoardHighlight *Highlight() const { return FHighlight; }

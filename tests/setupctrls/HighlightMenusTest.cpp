@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "NamedCase.h"
 #include "HighlightMenus.h"
 #include "MakeIdentifier.h"
 #include "StartTour.h"
@@ -9,6 +10,7 @@
 namespace {
 
 struct IdentifierCase {
+    const char *name;
     QString text;
     QString identifier;
 };
@@ -21,16 +23,18 @@ TEST_P(Identifiers, MakeIdentifier)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Identifiers,
-                         ::testing::Values(IdentifierCase{"Output &Range", "OutputRange"},
-                                           IdentifierCase{"&High Level", "HighLevel"},
-                                           IdentifierCase{"Already_1", "Already_1"},
-                                           IdentifierCase{"_x", "_x"},
-                                           IdentifierCase{"", ""},
-                                           IdentifierCase{"12 &Volt-Range 3", "VoltRange3"},
-                                           IdentifierCase{"Zähler 2", "Zhler2"},
-                                           IdentifierCase{"3.3", ""}));
+                         ::testing::Values(IdentifierCase{"ampersandAndSpace", "Output &Range", "OutputRange"},
+                                           IdentifierCase{"leadingAmpersand", "&High Level", "HighLevel"},
+                                           IdentifierCase{"alreadyOne", "Already_1", "Already_1"},
+                                           IdentifierCase{"underscoreFirst", "_x", "_x"},
+                                           IdentifierCase{"empty", "", ""},
+                                           IdentifierCase{"leadingDigits", "12 &Volt-Range 3", "VoltRange3"},
+                                           IdentifierCase{"nonAsciiLetter", "Zähler 2", "Zhler2"},
+                                           IdentifierCase{"noLetter", "3.3", ""}),
+                         caseName);
 
 struct PositionCase {
+    const char *name;
     QStringList captions;
     THighlightType type;
     qsizetype position;
@@ -46,14 +50,16 @@ TEST_P(TypeMenuPositions, BeforeTheFirstMenuThatFollows)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TypeMenuPositions,
-    ::testing::Values(PositionCase{{"&File", "&Help"}, htSettings, 1},
-                      PositionCase{{"&File", "&Options", "&Help"}, htSettings, 1},
-                      PositionCase{{"&File", "&Settings", "&Help"}, htOptions, 2},
-                      PositionCase{{"&File", "&Settings", "&Options", "&Help"}, htCalibration, 2},
-                      PositionCase{{"&File", "&Settings"}, htCalibration, 2},
-                      PositionCase{{"&File", "&Calibration"}, htSettings, 1},
-                      PositionCase{{"&File", "Help"}, htOptions, 2},  // captions match exactly
-                      PositionCase{{}, htOptions, 0}));
+    ::testing::Values(PositionCase{"settingsBeforeHelp", {"&File", "&Help"}, htSettings, 1},
+                      PositionCase{"settingsBeforeOptions", {"&File", "&Options", "&Help"}, htSettings, 1},
+                      PositionCase{"optionsBeforeHelp", {"&File", "&Settings", "&Help"}, htOptions, 2},
+                      PositionCase{"calibrationBeforeOptions", {"&File", "&Settings", "&Options", "&Help"},
+                                   htCalibration, 2},
+                      PositionCase{"calibrationAtTheEnd", {"&File", "&Settings"}, htCalibration, 2},
+                      PositionCase{"settingsBeforeCalibration", {"&File", "&Calibration"}, htSettings, 1},
+                      PositionCase{"captionsMatchExactly", {"&File", "Help"}, htOptions, 2},
+                      PositionCase{"emptyBar", {}, htOptions, 0}),
+    caseName);
 
 // The main window of the menu example: "&File" and "&Help", three settings highlights of which
 // the first two are linked.

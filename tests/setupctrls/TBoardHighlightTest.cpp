@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "NamedCase.h"
 #include "RenderCircle.h"
 
 #include <QMessageBox>
@@ -24,6 +25,7 @@ TEST(BoardHighlight, NewHighlightIsAYellowSettingsCircle)
 }
 
 struct TypeCase {
+    const char *name;
     THighlightType type;
     TColor color;
     float normal;
@@ -46,9 +48,12 @@ TEST_P(HighlightTypes, TypeSetsColourAndStrengths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HighlightTypes,
-                         ::testing::Values(TypeCase{htOptions, 0x00FF0000, 0.25f, 0.5f, 1.0f},
-                                           TypeCase{htSettings, 0x0000FFFF, 0.5f, 0.75f, 1.0f},
-                                           TypeCase{htCalibration, 0x000000FF, 0.5f, 0.75f, 1.0f}));
+                         ::testing::Values(TypeCase{"options", htOptions, 0x00FF0000, 0.25f, 0.5f, 1.0f},
+                                           TypeCase{"settings", htSettings, 0x0000FFFF, 0.5f, 0.75f, 1.0f},
+                                           // as a window description names it
+                                           TypeCase{"calibration", TBoardHighlight::htCalibration,
+                                                    0x000000FF, 0.5f, 0.75f, 1.0f}),
+                         caseName);
 
 TEST(BoardHighlight, SettingTheTypeItHasRequestsNoRepaint)
 {
@@ -110,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         CirclePixelCase{"ringFlankNormal", 100, 1.0f, yellow, false, {59, 32}, qRgb(216, 216, 25)},
         CirclePixelCase{"ringInnerLitActive", 100, 1.0f, yellow, true, {57, 32}, qRgb(178, 178, 50)},
         CirclePixelCase{"ringInnerNormal", 100, 1.0f, yellow, false, {57, 32}, qRgb(139, 139, 75)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(BoardFixture, CirclesAreRenderedOverTheBoardsOwnDrawing)
 {
@@ -153,6 +158,7 @@ TEST_F(BoardFixture, DesignModeRendersAtEveryPaintAndBuildsNoMenu)
 }
 
 struct ShownImageCase {
+    const char *name;
     bool lit;
     bool active;
     const char *image;
@@ -178,10 +184,11 @@ TEST_P(HighlightShownImage, PaintCopiesTheImageOfTheState)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, HighlightShownImage,
-                         ::testing::Values(ShownImageCase{false, false, "Normal"},
-                                           ShownImageCase{true, false, "Lit"},
-                                           ShownImageCase{false, true, "Lit"},
-                                           ShownImageCase{true, true, "LitActive"}));
+                         ::testing::Values(ShownImageCase{"idle", false, false, "Normal"},
+                                           ShownImageCase{"lit", true, false, "Lit"},
+                                           ShownImageCase{"active", false, true, "Lit"},
+                                           ShownImageCase{"litAndActive", true, true, "LitActive"}),
+                         caseName);
 
 TEST_F(BoardFixture, HoveringOneOfTwoLinkedHighlightsLightsBothWithOnePopup)
 {

@@ -3,7 +3,9 @@
 #include "TBoardImage.h"
 
 #include <QApplication>
-#include <QPainter>
+#include <QMetaProperty>
+#include "NamedCase.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +42,23 @@ TEST(BoardImage, NewBoardImageDefaults)
     EXPECT_TRUE(board.Picture().isNull());
 }
 
+QStringList ownProperties(const QMetaObject &meta)
+{
+    QStringList names;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        names << meta.property(i).name();
+    return names;
+}
+
+TEST(BoardImage, PropertiesAreDeclaredInTheOrderAWindowDescriptionSetsThem)
+{
+    EXPECT_EQ(ownProperties(TBoardImage::staticMetaObject),
+              QStringList({"Picture", "Stretch", "Center", "Transparent", "Scale", "CenterOnForm",
+                           "Menu", "First", "AutoSize"}));
+    EXPECT_EQ(ownProperties(TBoardHighlight::staticMetaObject),
+              QStringList({"CreatePopup", "HighlightType", "RadioPanel", "Title"}));
+}
+
 struct DrawRectCase {
     const char *name;
     QSize picture;
@@ -74,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         DrawRectCase{"centreLargerPicture", {600, 274}, {500, 200}, false, true, {-50, -37, 600, 274}},
         DrawRectCase{"centreSmallerPicture", {101, 51}, {200, 100}, false, true, {49, 24, 101, 51}},
         DrawRectCase{"plain", {600, 274}, {500, 200}, false, false, {0, 0, 600, 274}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(BoardImage, StretchedPictureFillsTheControlOpaquely)
 {

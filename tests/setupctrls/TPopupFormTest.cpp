@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "NamedCase.h"
 #include "PopupGeometry.h"
 
 #include <QPlainTextEdit>
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"boardNotMoved", {166, 122, 600, 274}, QPoint(166, 122), QPoint(369, 344), {369, 344}},
         PositionCase{"parentNotABoardImage", {208, 180, 600, 274}, std::nullopt, QPoint(369, 344), {208, 180}},
         PositionCase{"noPanelBelowTheBoard", {208, 180, 600, 274}, QPoint(166, 122), std::nullopt, {208, 492}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 struct ScreenCase {
     const char *name;
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"negativeTop", {100, -5, 244, 201}, {100, 0}},
         ScreenCase{"pastTheBottom", {100, 700, 244, 201}, {100, 567}},
         ScreenCase{"tallerThanTheScreen", {100, 10, 244, 800}, {100, -32}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    caseName);
 
 struct PanelPopupCase {
     const char *name;
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Panels, PanelPopup,
                          ::testing::Values(PanelPopupCase{"rangePanel", {240, 88}, 58, {240, 197}},
                                            PanelPopupCase{"jumperPanel", {240, 49}, 58, {240, 158}},
                                            PanelPopupCase{"tallMemo", {240, 49}, 90, {240, 190}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         caseName);
 
 TEST_F(BoardFixture, PopupWithoutPanelOpensBelowTheBoard)
 {

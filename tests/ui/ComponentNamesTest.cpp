@@ -11,6 +11,11 @@ struct NameCase {
     QString expected;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class UniqueNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(UniqueNames, SmallestFreeNumberFromOne)
