@@ -62,9 +62,9 @@ private:
             QCoreApplication::postEvent(this, new RaiseAgainEvent(std::current_exception()));
         }
         running_ = false;
-        if (!done)
-            if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
-                dispatcher->wakeUp();
+        auto *dispatcher = QAbstractEventDispatcher::instance(thread());
+        if (!done && dispatcher)
+            dispatcher->wakeUp();   // the loop comes back here without waiting
     }
 
     QPointer<QObject> context_;

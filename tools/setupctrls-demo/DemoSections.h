@@ -10,6 +10,7 @@ QGroupBox *radioPanelSection();
 QGroupBox *dipSwitchSection();
 QGroupBox *jumperSection();
 QGroupBox *boardSection();
+QGroupBox *supportWindowsSection();
 
 // Places a control at `at` inside a section with a caption above it.
 void placeCaptioned(QWidget *section, QWidget *control, QPoint at, const QString &caption);

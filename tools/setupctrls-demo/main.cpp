@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QWidget sections;
     auto *column = new QVBoxLayout(&sections);
-    for (QGroupBox *(*section)() : {boardSection, dipSwitchSection, jumperSection, radioPanelSection})
+    for (QGroupBox *(*section)() : {boardSection, dipSwitchSection, jumperSection, radioPanelSection, supportWindowsSection})
         column->addWidget(section());
     column->addStretch();
 
