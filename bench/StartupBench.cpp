@@ -138,7 +138,13 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string display = ":" + std::to_string(displayNumber);
-    Display *x = XOpenDisplay(display.c_str());
+    // The server may take a moment after naming its display before it takes connections.
+    Display *x = nullptr;
+    for (int attempt = 0; attempt < 100 && !x; ++attempt) {
+        x = XOpenDisplay(display.c_str());
+        if (!x)
+            usleep(50000);
+    }
     if (!x) {
         std::fprintf(stderr, "startup-bench: cannot open display %s\n", display.c_str());
         kill(xvfb, SIGTERM);
