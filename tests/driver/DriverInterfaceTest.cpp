@@ -4,6 +4,7 @@
 
 #include "AnalogModel.h"
 #include "SimCard.h"
+#include "LoadedDriver.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <csignal>
-#include <dlfcn.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -21,28 +21,6 @@
 #include <vector>
 
 namespace {
-
-struct Api {
-    decltype(&::GetNumCards) GetNumCards;
-    decltype(&::QueryCardInfo) QueryCardInfo;
-    decltype(&::QueryBARBase) QueryBARBase;
-    decltype(&::InPortB) InPortB;
-    decltype(&::OutPortB) OutPortB;
-    decltype(&::InPort) InPort;
-    decltype(&::OutPort) OutPort;
-    decltype(&::InPortL) InPortL;
-    decltype(&::OutPortL) OutPortL;
-    decltype(&::InPortDWord) InPortDWord;
-    decltype(&::OutPortDWord) OutPortDWord;
-    decltype(&::RelInPortB) RelInPortB;
-    decltype(&::RelOutPortB) RelOutPortB;
-    decltype(&::RelInPort) RelInPort;
-    decltype(&::RelOutPort) RelOutPort;
-    decltype(&::RelInPortDWord) RelInPortDWord;
-    decltype(&::RelOutPortL) RelOutPortL;
-    decltype(&::WaitForIRQ) WaitForIRQ;
-    decltype(&::WDGReadTemp) WDGReadTemp;
-};
 
 class DriverInterface : public ::testing::Test {
 protected:
@@ -57,36 +35,7 @@ protected:
     void TearDown() override { unload(); }
 
     // Loads the library unless it is loaded already.
-    const Api &load()
-    {
-        if (m_handle)
-            return m_api;
-        m_handle = dlopen(VELDRV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle)
-            throw std::runtime_error(dlerror());
-#define VELDRV_RESOLVE(name) m_api.name = reinterpret_cast<decltype(m_api.name)>(dlsym(m_handle, #name))
-        VELDRV_RESOLVE(GetNumCards);
-        VELDRV_RESOLVE(QueryCardInfo);
-        VELDRV_RESOLVE(QueryBARBase);
-        VELDRV_RESOLVE(InPortB);
-        VELDRV_RESOLVE(OutPortB);
-        VELDRV_RESOLVE(InPort);
-        VELDRV_RESOLVE(OutPort);
-        VELDRV_RESOLVE(InPortL);
-        VELDRV_RESOLVE(OutPortL);
-        VELDRV_RESOLVE(InPortDWord);
-        VELDRV_RESOLVE(OutPortDWord);
-        VELDRV_RESOLVE(RelInPortB);
-        VELDRV_RESOLVE(RelOutPortB);
-        VELDRV_RESOLVE(RelInPort);
-        VELDRV_RESOLVE(RelOutPort);
-        VELDRV_RESOLVE(RelInPortDWord);
-        VELDRV_RESOLVE(RelOutPortL);
-        VELDRV_RESOLVE(WaitForIRQ);
-        VELDRV_RESOLVE(WDGReadTemp);
-#undef VELDRV_RESOLVE
-        return m_api;
-    }
+    const DriverApi &load() { return m_library.load(); }
 
     // Loads the library and lets it set up its cards; returns what it said on standard error.
     std::string loadAndStart()
@@ -97,17 +46,7 @@ protected:
     }
 
     // Unloads the library completely, so the next load starts from its files alone.
-    void unload()
-    {
-        if (!m_handle)
-            return;
-        dlclose(m_handle);
-        m_handle = nullptr;
-        void *still = dlopen(VELDRV_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
-        if (still)
-            dlclose(still);
-        ASSERT_EQ(still, nullptr) << "library stayed loaded";
-    }
+    void unload() { ASSERT_TRUE(m_library.unload()) << "library stayed loaded"; }
 
     // The card at E800 as another process (veldrv-sim) sees it.
     std::unique_ptr<veldrv::SimCard> observeCard() const
@@ -118,8 +57,7 @@ protected:
     TempDir state;
 
 private:
-    void *m_handle = nullptr;
-    Api m_api{};
+    LoadedDriver m_library;
 };
 
 // ---- Enumeration -------------------------------------------------------------------------
@@ -145,7 +83,7 @@ TEST_P(Enumeration, ListsTheCardsOfTheVariable)
     if (c.cards)
         setenv("VELDRV_SIM_CARDS", c.cards, 1);
     const std::string complaints = loadAndStart();
-    const Api &api = load();
+    const DriverApi &api = load();
 
     std::vector<Card> found;
     const int32_t count = api.GetNumCards();
@@ -184,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DriverInterface, QueryCardInfoAnswersOnlyForIndicesBelowTheCount)
 {
-    const Api &api = load();
+    const DriverApi &api = load();
     for (const int32_t index : {-1, 2, 1000}) {
         uint32_t id = 7, base = 7, bar = 7;
         EXPECT_EQ(api.QueryCardInfo(index, &id, &base, nullptr, nullptr), 0u) << index;
@@ -198,7 +136,7 @@ TEST_F(DriverInterface, QueryCardInfoAnswersOnlyForIndicesBelowTheCount)
 
 TEST_F(DriverInterface, QueryCardInfoGivesTheModelNameWhenAsked)
 {
-    const Api &api = load();
+    const DriverApi &api = load();
     uint32_t id = 0, base = 0;
     char name[64];
     uint32_t size = sizeof name;
@@ -225,7 +163,7 @@ TEST_F(DriverInterface, UnknownBackendGivesNoCardsAndOneLine)
 
 TEST_F(DriverInterface, InterruptAndWatchdogOperationsAreNotSupported)
 {
-    const Api &api = load();
+    const DriverApi &api = load();
     int32_t temperature = 1234;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(api.WaitForIRQ(0, 0xFFFFFFFFu), VELDRV_NOT_SUPPORTED);
@@ -249,7 +187,7 @@ class PortRead : public DriverInterface, public ::testing::WithParamInterface<Re
 TEST_P(PortRead, ReadsWhatTheCardDecodes)
 {
     const ReadCase &c = GetParam();
-    const Api &api = load();
+    const DriverApi &api = load();
     const uint32_t value = c.width == 1 ? api.InPortB(c.port) : c.width == 2 ? api.InPort(c.port) : api.InPortL(c.port);
     EXPECT_EQ(value, c.expected) << std::hex << value;
 }
@@ -274,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DriverInterface, WordWritesSetTheChannelsOutputWord)
 {
-    const Api &api = load();
+    const DriverApi &api = load();
     api.OutPort(0xE804, 0x0FF0);   // channel 2
     api.OutPort(0xE81E, 0xFFEF);   // channel 15
     api.OutPortB(0xE800, 0x34);    // channel 0, low byte only
@@ -294,7 +232,7 @@ TEST_F(DriverInterface, WordWritesSetTheChannelsOutputWord)
 
 TEST_F(DriverInterface, CalibrationBlockTakesWritesOfEveryWidth)
 {
-    const Api &api = load();
+    const DriverApi &api = load();
     api.OutPortB(0xE4E0, 0x11);
     api.OutPortB(0xE4E1, 0x22);
     api.OutPort(0xE4E2, 0x4433);
@@ -309,7 +247,7 @@ TEST_F(DriverInterface, CalibrationBlockTakesWritesOfEveryWidth)
 
 TEST_F(DriverInterface, RelativeAccessesUseTheCardBase)
 {
-    const Api &api = load();
+    const DriverApi &api = load();
     EXPECT_EQ(api.RelInPortB(0, 15), 0x5A);
     EXPECT_EQ(api.RelInPortB(1, 10), 0x80);
     EXPECT_EQ(api.RelInPort(0, 10), 0x0080);
@@ -320,7 +258,7 @@ TEST_F(DriverInterface, RelativeAccessesUseTheCardBase)
 
 TEST_F(DriverInterface, WritesToUndecodedPortsAreIgnored)
 {
-    const Api &api = load();
+    const DriverApi &api = load();
     api.OutPortB(0x1234, 0x00);
     api.OutPort(0xE3FE, 0x0000);
     EXPECT_EQ(api.InPortB(0x1234), 0xFF);
@@ -370,7 +308,7 @@ TEST_F(DriverInterface, KeepsTheLastWriteOfAProcessKilledRightAfterIt)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const Api &api = load();
+        const DriverApi &api = load();
         api.OutPortB(0xE4F3, 0x06);
         api.OutPortB(0xE41F, 0x3C);
         const char done = 1;
@@ -416,7 +354,7 @@ TEST_F(DriverInterface, UnusableStateFolderKeepsTheCardsInMemory)
     const std::string said = loadAndStart();
     EXPECT_NE(said.find("plain-file/veldrv-sim"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    const Api &api = load();
+    const DriverApi &api = load();
     EXPECT_EQ(api.GetNumCards(), 2);
     api.OutPortB(0xE4F5, 0x04);
     EXPECT_EQ(api.InPortB(0xE4F5), 0x04);
@@ -425,7 +363,7 @@ TEST_F(DriverInterface, UnusableStateFolderKeepsTheCardsInMemory)
 
 TEST_F(DriverInterface, SeesAResetMadeByAnotherProcess)
 {
-    const Api &api = load();
+    const DriverApi &api = load();
     api.OutPortB(0xE400, 0x00);
     api.OutPortB(0xE4F0, 0x06);
     api.OutPort(0xE800, 0x8000);
@@ -443,7 +381,7 @@ TEST_F(DriverInterface, SeesAResetMadeByAnotherProcess)
 // factory trims give, and a little beyond both ends at the ends of the word range.
 TEST_F(DriverInterface, LiveViewShowsTheOutputsOfEveryChannelAndRange)
 {
-    const Api &api = load();
+    const DriverApi &api = load();
     const auto meter = observeCard();
     for (int range = 0; range < veldrv::rangeCount; ++range) {
         const veldrv::OutputRange &r = veldrv::outputRanges[range];
@@ -474,7 +412,7 @@ TEST_F(DriverInterface, TraceAppendsOneLinePerPortAccess)
     const std::string trace = state.file("trace.txt");
     writeFile(trace, "earlier line\n");
     setenv("VELDRV_TRACE", trace.c_str(), 1);
-    const Api &api = load();
+    const DriverApi &api = load();
     api.InPortB(0xE80F);
     api.OutPortB(0xE4F1, 0x03);
     api.OutPort(0xE804, 0x0FF0);
@@ -511,7 +449,7 @@ TEST_F(DriverInterface, TraceFileThatCannotBeOpenedIsReportedOnce)
 {
     setenv("VELDRV_TRACE", state.file("no/such/dir/trace").c_str(), 1);
     StderrCapture capture;
-    const Api &api = load();
+    const DriverApi &api = load();
     api.InPortB(0xE80F);
     api.InPortB(0xE80A);
     const std::string said = capture.text();

@@ -4,24 +4,15 @@
 #include "veldrv.h"
 
 #include "FakeSysfs.h"
+#include "LoadedDriver.h"
 #include "VeldrvSim.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
-
-struct Api {
-    decltype(&::GetNumCards) GetNumCards;
-    decltype(&::QueryCardInfo) QueryCardInfo;
-    decltype(&::QueryBARBase) QueryBARBase;
-    decltype(&::InPortB) InPortB;
-    decltype(&::OutPortB) OutPortB;
-    decltype(&::OutPort) OutPort;
-};
 
 class PciRealCards : public ::testing::Test {
 protected:
@@ -37,30 +28,12 @@ protected:
 
     void TearDown() override
     {
-        if (m_handle)
-            dlclose(m_handle);
         for (const char *name : {"VELDRV_BACKEND", "VELDRV_SYSFS_ROOT", "VELDRV_PCI_VENDOR"})
             unsetenv(name);
     }
 
     // The library, loaded for this test alone so that it reads the environment set here.
-    const Api &library()
-    {
-        if (m_handle)
-            return m_api;
-        m_handle = dlopen(VELDRV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle)
-            throw std::runtime_error(dlerror());
-#define VELDRV_RESOLVE(name) m_api.name = reinterpret_cast<decltype(m_api.name)>(dlsym(m_handle, #name))
-        VELDRV_RESOLVE(GetNumCards);
-        VELDRV_RESOLVE(QueryCardInfo);
-        VELDRV_RESOLVE(QueryBARBase);
-        VELDRV_RESOLVE(InPortB);
-        VELDRV_RESOLVE(OutPortB);
-        VELDRV_RESOLVE(OutPort);
-#undef VELDRV_RESOLVE
-        return m_api;
-    }
+    const DriverApi &library() { return m_library.load(); }
 
     int runTool(std::vector<std::string> args)
     {
@@ -74,13 +47,12 @@ protected:
     std::ostringstream out, err;
 
 private:
-    void *m_handle = nullptr;
-    Api m_api{};
+    LoadedDriver m_library;
 };
 
 TEST_F(PciRealCards, TheProgramsOperationsReachTheCardsThroughTheirPortFiles)
 {
-    const Api &api = library();
+    const DriverApi &api = library();
     ASSERT_EQ(api.GetNumCards(), 2);
     uint32_t deviceId = 0, base = 0, bar3Base = 0;
     EXPECT_NE(api.QueryCardInfo(0, &deviceId, &base, nullptr, nullptr), 0u);
