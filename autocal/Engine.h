@@ -1,0 +1,32 @@
+// The automatic calibration of one range on a set of channels: as found, a trim search from
+// the output's linearity, one transaction on the calibration block, as left, diagnoses.
+#pragma once
+
+#include "CardAccess.h"
+#include "Meter.h"
+#include "RunResult.h"
+
+#include <atomic>
+#include <string>
+
+namespace autocal {
+
+// Told of the run as it goes; called on the engine's thread.
+class Observer {
+public:
+    virtual ~Observer() = default;
+    // What the engine does now, e.g. "Channel 3: searching the full-scale trim", and how far
+    // the run is (done of total readings planned).
+    virtual void progress(const std::string &text, int done, int total) = 0;
+    // A channel's row changed (an error measured, a trim found, a verdict).
+    virtual void channelUpdated(const ChannelResult &channel) = 0;
+};
+
+// Runs spec on the card with the meter. Returns when done, failed or cancelled: cancel is
+// checked between readings. Unless the run ends with every channel passed, the card's
+// calibration block is left byte for byte as found (result.asLeft empty, result.failure says
+// why). Before the first write the as-found block is kept in the card's history.
+RunResult runCalibration(CardAccess &card, meter::Meter &meter, const RunSpec &spec, Observer &observer,
+                         const std::atomic<bool> &cancel);
+
+} // namespace autocal

@@ -1,0 +1,67 @@
+// What one automatic calibration or verification found and left, channel by channel: the
+// engine fills it, records, certificates and the programs show it.
+#pragma once
+
+#include "CalRegisters.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace autocal {
+
+enum class Step { MinScale, FullScale };
+enum class Phase { AsFound, Search, AsLeft };
+enum class Verdict { Pass, Fail, NotRun };
+
+// One meter reading taken by the engine.
+struct Reading {
+    int channel = 0;
+    Step step = Step::MinScale;
+    Phase phase = Phase::AsFound;
+    int word = 0;      // output word driven
+    double target = 0; // the step's target [V or mA]
+    double value = 0;  // what the meter read [V or mA]
+};
+
+struct StepResult {
+    std::optional<double> asFoundError; // reading at the stored trim - target [V or mA]
+    std::optional<int> trim;            // trim field value found (0..4080 or 61440..65520)
+    std::optional<double> asLeftError;  // reading at the new stored trim - target [V or mA]
+};
+
+struct ChannelResult {
+    int channel = 0;
+    StepResult minScale;
+    StepResult fullScale;
+    Verdict verdict = Verdict::NotRun;
+    std::string diagnosis; // for a failed channel: what is wrong and the likely cause
+};
+
+struct RunSpec {
+    uint16_t cardBase = 0;
+    uint16_t calBase = 0;
+    uint32_t deviceId = 0;
+    int range = 0;              // range index 0..6
+    std::vector<int> channels;  // channel numbers, ascending
+    double nplc = 1;            // integration time [power-line cycles]
+    bool scanner = false;       // ROUT:CLOS (@101 + channel) before each channel's readings
+    bool verifyOnly = false;    // as found only; nothing written
+};
+
+struct RunResult {
+    RunSpec spec;
+    std::string meterIdentity;
+    std::string meterResource;
+    double tolerance = 0;       // pass band: +/- this [V or mA]
+    std::vector<ChannelResult> channels;
+    std::vector<Reading> readings;
+    CalImage asFound{};
+    std::optional<CalImage> asLeft; // only when the new trims were kept
+    Verdict verdict = Verdict::NotRun;
+    std::string failure;        // why the run stopped early, empty when it ran to the end
+    std::string startUtc;       // ISO 8601, e.g. "2026-12-16T07:01:02Z"
+    std::string endUtc;
+};
+
+} // namespace autocal

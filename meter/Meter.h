@@ -1,0 +1,54 @@
+// One multimeter, whatever connects it: SCPI instruments over LAN, USBTMC or serial, or a
+// person typing readings off a handheld meter. Knows nothing of the cards it measures.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace meter {
+
+enum class Function {
+    DcVoltage, // readings in V
+    DcCurrent, // readings in A
+};
+
+// What the next reading is of; instruments ignore it, a person needs it to place the probe.
+struct ReadingRequest {
+    std::string probe;   // where the probe goes, e.g. "channel 3 (output 4)"
+    double expected = 0; // the value the reading should be near [V or A]
+    Function function = Function::DcVoltage;
+};
+
+// Any failure of the meter or its connection; what() is one line naming what failed, e.g.
+// "meter at TCPIP::10.0.0.5::SOCKET did not answer within 3 s" or
+// "meter refused CONF:VOLT:DC 10: -222,\"Data out of range\"".
+class MeterError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Meter {
+public:
+    virtual ~Meter() = default;
+
+    // The resource string it was opened with.
+    virtual std::string resource() const = 0;
+    // The answer to *IDN? (maker, model, serial, firmware), or "manual entry".
+    virtual std::string identity() = 0;
+    // *RST and *CLS: a known state and an empty error queue.
+    virtual void reset() = 0;
+    // DC voltage or current with the given range [V or A] and integration time in power-line
+    // cycles; then reads the error queue and throws MeterError when the meter refused anything.
+    virtual void configure(Function function, double range, double nplc) = 0;
+    // One reading [V or A]; throws MeterError on a timeout or an answer that is not a number.
+    virtual double read(const ReadingRequest &request, std::chrono::milliseconds timeout) = 0;
+    // Closes scanner channel nnn (ROUT:CLOS (@nnn)), then checks the error queue.
+    virtual void closeChannel(int scannerChannel) = 0;
+    // Drains the error queue (SYST:ERR?) until "0,..."; empty when there is none.
+    virtual std::vector<std::string> errors() = 0;
+};
+
+} // namespace meter
