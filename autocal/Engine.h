@@ -20,6 +20,9 @@ public:
     virtual void progress(const std::string &text, int done, int total) = 0;
     // A channel's row changed (an error measured, a trim found, a verdict).
     virtual void channelUpdated(const ChannelResult &channel) = 0;
+    // Without a scanner: returns once the operator has put the probe on the channel's output;
+    // throws (any exception) to stop the run. Not called with a scanner.
+    virtual void placeProbe(int channel) = 0;
 };
 
 // Runs spec on the card with the meter. Returns when done, failed or cancelled: cancel is
