@@ -1,11 +1,14 @@
 #include "Trace.h"
 
+#include "Messages.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace veldrv {
@@ -31,10 +34,20 @@ Trace::Trace(const char *path)
 {
     if (!path || !*path)
         return;
-    m_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (m_fd < 0)
-        std::fprintf(stderr, "veldrv: VELDRV_TRACE: cannot open %s: %s; no trace is written\n", path,
-                     std::strerror(errno));
+    m_path = path;
+    // Without blocking: a pipe with no reader would otherwise hold up the first port access.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        report("veldrv: VELDRV_TRACE: cannot open " + m_path + ": " + std::strerror(errno) + "; no trace is written");
+        return;
+    }
+    struct stat info{};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        report("veldrv: VELDRV_TRACE: " + m_path + " is not a regular file; no trace is written");
+        close(fd);
+        return;
+    }
+    m_fd = fd;
 }
 
 Trace::~Trace()
@@ -53,7 +66,13 @@ void Trace::record(PortDirection direction, PortWidth width, uint32_t port, uint
     const std::string line = traceLine(microseconds, direction, width, port, value);
     // One write per line: with O_APPEND the line lands whole even when several processes trace
     // into the same file.
-    while (write(m_fd, line.data(), line.size()) < 0 && errno == EINTR) {
+    ssize_t written;
+    while ((written = write(m_fd, line.data(), line.size())) < 0 && errno == EINTR) {
+    }
+    if (written != static_cast<ssize_t>(line.size()) && !m_failed) {
+        m_failed = true;
+        report("veldrv: VELDRV_TRACE: cannot write " + m_path + ": " +
+               (written < 0 ? std::strerror(errno) : "the line was cut short") + "; trace lines are missing from now on");
     }
 }
 

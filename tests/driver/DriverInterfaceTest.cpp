@@ -49,15 +49,20 @@ protected:
     void unload() { ASSERT_TRUE(m_library.unload()) << "library stayed loaded"; }
 
     // The card at E800 as another process (veldrv-sim) sees it.
-    std::unique_ptr<veldrv::SimCard> observeCard() const
+    std::unique_ptr<veldrv::SimCard> observeCard()
     {
-        return std::make_unique<veldrv::SimCard>(veldrv::SimCardEntry{0x48F0, 0xE800, 0xE400}, state.path());
+        std::string error;
+        if (!m_observedFolder)
+            m_observedFolder = std::make_unique<veldrv::StateFolder>(state.path(), error);
+        EXPECT_TRUE(m_observedFolder->isOpen()) << error;
+        return std::make_unique<veldrv::SimCard>(veldrv::SimCardEntry{0x48F0, 0xE800, 0xE400}, m_observedFolder.get());
     }
 
     TempDir state;
 
 private:
     LoadedDriver m_library;
+    std::unique_ptr<veldrv::StateFolder> m_observedFolder; // the state folder as veldrv-sim opens it
 };
 
 // ---- Enumeration -------------------------------------------------------------------------
