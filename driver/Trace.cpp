@@ -24,6 +24,34 @@ std::string traceLine(uint64_t microseconds, PortDirection direction, PortWidth 
     return std::string(line, static_cast<size_t>(size));
 }
 
+namespace {
+
+// The trace file opened for appending, or -1 with problem set.
+int openTraceFile(const std::string &path, std::string &problem)
+{
+    const std::string notRegular = path + " is not a regular file";
+    // Looked at first, so a device or pipe is never opened at all.
+    struct stat info{};
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        problem = notRegular;
+        return -1;
+    }
+    // Without blocking: a pipe with no reader would otherwise hold up the first port access.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        problem = "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = notRegular;
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 Trace &Trace::active()
 {
     static Trace trace(std::getenv("VELDRV_TRACE"));
@@ -35,19 +63,10 @@ Trace::Trace(const char *path)
     if (!path || !*path)
         return;
     m_path = path;
-    // Without blocking: a pipe with no reader would otherwise hold up the first port access.
-    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        report("veldrv: VELDRV_TRACE: cannot open " + m_path + ": " + std::strerror(errno) + "; no trace is written");
-        return;
-    }
-    struct stat info{};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        report("veldrv: VELDRV_TRACE: " + m_path + " is not a regular file; no trace is written");
-        close(fd);
-        return;
-    }
-    m_fd = fd;
+    std::string problem;
+    m_fd = openTraceFile(m_path, problem);
+    if (m_fd < 0)
+        report("veldrv: VELDRV_TRACE: " + problem + "; no trace is written");
 }
 
 Trace::~Trace()
