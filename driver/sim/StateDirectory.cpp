@@ -77,7 +77,8 @@ StateFolder::StateFolder(const std::string &path, std::string &error) : m_path(p
         return;
     }
     if (const std::string why = whyUnsafe(info); !why.empty()) {
-        error = "the directory " + path + " " + why + ", who could redirect the cards' files";
+        error = "the directory " + path + " " + why + ", who could redirect the cards' files (set VELDRV_SIM_DIR "
+                "to a folder only you can write)";
         close(fd);
         return;
     }

@@ -124,6 +124,28 @@ TEST_F(DriverInterface, UnknownBackendGivesNoCardsAndOneLine)
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+// ---- Messages ----------------------------------------------------------------------------
+
+TEST_F(DriverInterface, MessagesRepeatEveryLineWrittenOnStandardError)
+{
+    setenv("VELDRV_SIM_CARDS", "48F0@E800:E400,48E8@D8G0:D400", 1);
+    setenv("VELDRV_TRACE", state.path().c_str(), 1);
+    StderrCapture capture;
+    // Asked first of all: the cards and the trace are set up, so their reasons are included.
+    const std::string messages = load().veldrv_messages();
+    const std::string said = capture.text();
+    EXPECT_EQ(messages, said);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find("\"48E8@D8G0:D400\" left out"), std::string::npos) << said;
+    EXPECT_NE(said.find("VELDRV_TRACE: " + state.path() + " is not a regular file"), std::string::npos) << said;
+    EXPECT_EQ(load().veldrv_messages(), messages) << "asking again repeats the same lines";
+}
+
+TEST_F(DriverInterface, MessagesAreEmptyWhenAllIsWell)
+{
+    EXPECT_STREQ(load().veldrv_messages(), "");
+}
+
 TEST_F(DriverInterface, InterruptAndWatchdogOperationsAreNotSupported)
 {
     const DriverApi &api = load();
