@@ -25,8 +25,8 @@ protected:
         sysfs.addDevice("0000:03:00.0", "0x1a2b", "0x48f0", cardBars(0xE800, 0xE400));
         for (int bar : {1, 2, 3})
             fs::permissions(sysfs.portFile("0000:03:00.0", bar), fs::perms::none);
-        fs::permissions(sysfs.root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                          | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(sysfs.root(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                                          | fs::perms::others_exec, fs::perm_options::add);
         setenv("VELDRV_BACKEND", "pci", 1);
         setenv("VELDRV_SYSFS_ROOT", sysfs.root().c_str(), 1);
         setenv("VELDRV_PCI_VENDOR", "1a2b", 1);
@@ -49,9 +49,9 @@ TEST_F(DeniedCard, MemoSaysWhyAfterTheNoCardLines)
     EXPECT_EQ(lines[0], "No Card Found!");
     EXPECT_TRUE(lines[2].startsWith("If you are uncertain if Pexbus is installed"));
     const std::string reason = lines[3].toStdString();
-    for (const std::string fragment : {"cannot open " + sysfs.portFile("0000:03:00.0", 2), std::string("permission denied"),
-                                       std::string("70-veldrv.rules"), std::string("group veldrv"),
-                                       std::string("Using a real card")})
+    for (const std::string &fragment : std::vector<std::string>{"cannot open " + sysfs.portFile("0000:03:00.0", 2),
+                                                                "permission denied", "70-veldrv.rules", "group veldrv",
+                                                                "Using a real card"})
         EXPECT_NE(reason.find(fragment), std::string::npos) << "\"" << fragment << "\" not in: " << reason;
     ASSERT_EQ(watcher.Boxes.size(), 1u);
     EXPECT_EQ(watcher.Boxes[0].Caption, "Error: Card Not Found");

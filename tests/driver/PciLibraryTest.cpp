@@ -88,12 +88,16 @@ TEST_F(PciRealCards, WithoutTheVendorTheLibraryHasNoCardsAndSaysWhy)
 // may not open them. As root, whom no mode stops, the library runs as another user.
 TEST_F(PciRealCards, MessagesSayWhyTheProgramsCannotUseACardAndWhatToDo)
 {
-    for (int bar : {1, 2, 3})
-        std::filesystem::permissions(sysfs.portFile("0000:03:00.0", bar), std::filesystem::perms::none);
-    std::filesystem::permissions(sysfs.root(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                                   std::filesystem::perms::group_exec |
-                                                   std::filesystem::perms::others_read |
-                                                   std::filesystem::perms::others_exec);
+    namespace fs = std::filesystem;
+    for (int bar : {1, 2, 3}) {
+        fs::permissions(sysfs.portFile("0000:03:00.0", bar), fs::perms::none);
+        // The other card's files are set up as the udev rule leaves them: open to the user.
+        fs::permissions(sysfs.portFile("0000:04:00.0", bar),
+                        fs::perms::group_read | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write,
+                        fs::perm_options::add);
+    }
+    fs::permissions(sysfs.root(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                                          | fs::perms::others_exec, fs::perm_options::add);
     const TempDir output;
     const int status = runInChild(
         [&] {
@@ -108,16 +112,16 @@ TEST_F(PciRealCards, MessagesSayWhyTheProgramsCannotUseACardAndWhatToDo)
         },
         output.file("stderr.txt"));
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the other card was not found; 3: no other user to run as";
     const std::string said = readFile(output.file("stderr.txt"));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the other card was not found; 3: no other user to run as\n" << said;
     const auto split = said.find("--- messages ---\n");
     ASSERT_NE(split, std::string::npos) << said;
     EXPECT_EQ(said.substr(split + 17), said.substr(0, split)) << "the messages differ from standard error";
     const std::string line = said.substr(0, split);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
-    for (const std::string fragment :
-         {"cannot open " + sysfs.portFile("0000:03:00.0", 2), "permission denied", "70-veldrv.rules",
-          "group veldrv", "the card is left out"})
+    for (const std::string &fragment : std::vector<std::string>{"cannot open " + sysfs.portFile("0000:03:00.0", 2),
+                                                                "permission denied", "70-veldrv.rules", "group veldrv",
+                                                                "the card is left out"})
         EXPECT_NE(line.find(fragment), std::string::npos) << "\"" << fragment << "\" not in: " << line;
 }
 
