@@ -1,5 +1,6 @@
 #include "CardList.h"
 
+#include "LLVELDRV.h"
 #include "veldrv.h"
 
 #include <array>
@@ -56,6 +57,11 @@ QStringList EnumerateCards()
         QueryBARBase(index, 3, &card.BarBase);
         return card;
     });
+}
+
+QStringList DriverMessageLines()
+{
+    return QString::fromStdString(LLVELDRV::DriverMessages()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 SelectedCard ParseCardListEntry(const QString &entry)

@@ -35,6 +35,9 @@ QStringList CardListEntries(int32_t count, const std::function<CardIds(int32_t)>
 // CardListEntries over the cards the driver library knows.
 QStringList EnumerateCards();
 
+// The driver library's lines on what keeps cards from being used and what to do about it.
+QStringList DriverMessageLines();
+
 // Reads an entry back from its fixed character positions.
 SelectedCard ParseCardListEntry(const QString &entry);
 

@@ -95,6 +95,9 @@ void TMainFrm::FormCreate()
     CardFound = !entries.isEmpty();
     if (!CardFound)
         ShowNoCardFound();
+    // Started from the desktop nobody sees standard error: the driver's reasons go here too.
+    for (const QString &line : DriverMessageLines())
+        AddMemoLine(line);
     for (QPushButton *button : {RangesButton, SaveButton, LoadButton})
         button->setEnabled(CardFound);
     if (CardFound)

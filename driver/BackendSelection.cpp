@@ -1,10 +1,10 @@
 #include "BackendSelection.h"
 
+#include "Messages.h"
 #include "NoCardsBackend.h"
 #include "pci/PciBackend.h"
 #include "sim/SimBackend.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -17,7 +17,7 @@ std::unique_ptr<Backend> createBackend(const char *name, std::string &problem)
         return SimBackend::fromEnvironment();
     if (chosen == "pci")
         return PciBackend::create(std::getenv("VELDRV_PCI_VENDOR"), std::getenv("VELDRV_SYSFS_ROOT"),
-                                  [](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+                                  [](const std::string &line) { report(line); });
     problem = "veldrv: VELDRV_BACKEND=\"" + std::string(chosen) +
               "\" names no backend (known: sim, pci); no cards are available";
     return std::make_unique<NoCardsBackend>();
@@ -29,7 +29,7 @@ Backend &activeBackend()
         std::string problem;
         auto chosen = createBackend(std::getenv("VELDRV_BACKEND"), problem);
         if (!problem.empty())
-            std::fprintf(stderr, "%s\n", problem.c_str());
+            report(problem);
         return chosen;
     }();
     return *backend;

@@ -22,12 +22,25 @@ int32_t DriverBinding::NumCards() const
     return getNumCards ? getNumCards() : 0;
 }
 
+std::string DriverMessages(veldrv::LibraryLoader &loader)
+{
+    void *library = loader.load();
+    const auto messages = library ? reinterpret_cast<MessagesProc>(loader.lookUp(library, MessagesEntryPoint)) : nullptr;
+    const char *text = messages ? messages() : nullptr;
+    return text ? text : "";
+}
+
 namespace {
+
+veldrv::PlatformLibraryLoader &programLoader()
+{
+    static veldrv::PlatformLibraryLoader loader;
+    return loader;
+}
 
 DriverBinding &programBinding()
 {
-    static veldrv::PlatformLibraryLoader loader;
-    static DriverBinding binding(loader);
+    static DriverBinding binding(programLoader());
     return binding;
 }
 
@@ -37,5 +50,6 @@ void BindDriverLibrary() { programBinding().BindDriverLibrary(); }
 bool DriverBound() { return programBinding().DriverBound(); }
 EntryPoint Slot(int index) { return programBinding().Slot(index); }
 int32_t BoundNumCards() { return programBinding().NumCards(); }
+std::string DriverMessages() { return DriverMessages(programLoader()); }
 
 } // namespace LLVELDRV

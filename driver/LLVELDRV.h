@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace LLVELDRV {
 
@@ -46,10 +47,19 @@ private:
     bool m_bound = false;                            // every slot filled
 };
 
+// The driver library's own report of what keeps cards from being used (veldrv_messages), one
+// line each, looked up by name apart from the table above; empty when the library cannot be
+// loaded, lacks the function or has nothing to say.
+inline constexpr const char *MessagesEntryPoint = "veldrv_messages";
+using MessagesProc = const char *(*)(void);
+std::string DriverMessages(veldrv::LibraryLoader &loader);
+
 // The program's binding of the driver library (loaded by its usual file name).
 void BindDriverLibrary();
 bool DriverBound();
 EntryPoint Slot(int index);
 int32_t BoundNumCards();
+// DriverMessages through the program's loader.
+std::string DriverMessages();
 
 } // namespace LLVELDRV

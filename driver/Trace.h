@@ -16,8 +16,9 @@ std::string traceLine(uint64_t microseconds, PortDirection direction, PortWidth 
 
 class Trace {
 public:
-    // The trace of VELDRV_TRACE, opened on first use; a file that cannot be opened is
-    // reported once on standard error and nothing is traced.
+    // The trace of VELDRV_TRACE, opened on first use. A file that cannot be opened, or is not
+    // a regular file, is reported once on standard error and nothing is traced; so is the
+    // first line that cannot be written (a full disk).
     static Trace &active();
 
     explicit Trace(const char *path);
@@ -29,7 +30,9 @@ public:
     void record(PortDirection direction, PortWidth width, uint32_t port, uint32_t value);
 
 private:
-    int m_fd = -1; // the trace file opened for appending, or -1 when not tracing
+    std::string m_path;    // the trace file
+    int m_fd = -1;         // the trace file opened for appending, or -1 when not tracing
+    bool m_failed = false; // a line could not be written (reported)
 };
 
 } // namespace veldrv

@@ -2,10 +2,12 @@
 #include "veldrv.h"
 
 #include "Backend.h"
+#include "Messages.h"
 #include "Trace.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using veldrv::activeBackend;
 using veldrv::PortDirection;
@@ -132,6 +134,16 @@ uint32_t RelInPortDWord(int32_t card, uint32_t offset) { return relIn(card, offs
 uint32_t RelOutPortDWord(int32_t card, uint32_t offset, uint32_t value)
 {
     return relOut(card, offset, PortWidth::DWord, value);
+}
+
+const char *veldrv_messages(void)
+{
+    activeBackend();
+    veldrv::Trace::active();
+    // A copy, so the text stays put while later reports grow the library's own.
+    static std::string text;
+    text = veldrv::reportedLines();
+    return text.c_str();
 }
 
 } // extern "C"

@@ -15,6 +15,10 @@
  * identifier in VELDRV_PCI_VENDOR (hexadecimal) and reached through their
  * sysfs port files, the base being BAR 2; any other name gives no cards.
  * VELDRV_TRACE=FILE appends one line per port access to FILE.
+ *
+ * Whatever keeps a card or the simulator's state from being used is reported
+ * in one line on standard error; veldrv_messages returns the same lines for
+ * programs whose users never see standard error.
  */
 #ifndef VELDRV_H
 #define VELDRV_H
@@ -101,6 +105,19 @@ VELDRV_API uint32_t RelInPortL(int32_t card, uint32_t offset);
 VELDRV_API uint32_t RelOutPortL(int32_t card, uint32_t offset, uint32_t value);
 VELDRV_API uint32_t RelInPortDWord(int32_t card, uint32_t offset);
 VELDRV_API uint32_t RelOutPortDWord(int32_t card, uint32_t offset, uint32_t value);
+
+/* ---- Messages ---------------------------------------------------------- */
+
+/* Every line the library has written on standard error since it was loaded:
+ * why a card cannot be used (a missing setting, a port file it may not open,
+ * kernel lockdown, ...) and what to do about it, or why the simulated cards
+ * keep their state in memory. Each line ends with a line feed; the text is
+ * zero-terminated and empty when there is nothing to say. The cards are set up
+ * first, as GetNumCards does, so the reasons for a missing card are included.
+ * The text belongs to the library and stays valid until the next call.
+ * Programs look this function up by name at run time, so that they also run
+ * with an earlier library that lacks it. */
+VELDRV_API const char *veldrv_messages(void);
 
 #ifdef __cplusplus
 }

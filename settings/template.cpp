@@ -4,6 +4,7 @@
 #include "CardFamily.h"
 #include "DesignFonts.h"
 #include "JpegDecoder.h"
+#include "LLVELDRV.h"
 #include "THelpForm.h"
 #include "TSetupSupporter.h"
 #include "TTechForm.h"
@@ -48,6 +49,7 @@ void TMainForm::createSetSup()
     SetSup->OnGetCardString = [this](QObject *Sender, std::int32_t CardIndex) {
         return SetSupGetCardString(Sender, CardIndex);
     };
+    SetSup->OnGetCardListNotes = [this](QObject *Sender) { return SetSupGetCardListNotes(Sender); };
 }
 
 // References between components take effect once every component exists, in the order the
@@ -125,4 +127,10 @@ void TMainForm::HighLevelJumperClick(QObject *)
 QString TMainForm::SetSupGetCardString(QObject *, std::int32_t CardIndex)
 {
     return cardString(CardIndex, &QueryCardInfo);
+}
+
+QString TMainForm::SetSupGetCardListNotes(QObject *)
+{
+    // The driver's own lines: why cards are missing and what to do, for a user without a terminal.
+    return QString::fromStdString(LLVELDRV::DriverMessages()).trimmed();
 }

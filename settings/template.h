@@ -29,6 +29,7 @@ public:
     void HighLevelRadioClick(QObject *Sender);
     void HighLevelJumperClick(QObject *Sender);
     QString SetSupGetCardString(QObject *Sender, std::int32_t CardIndex);
+    QString SetSupGetCardListNotes(QObject *Sender);
 
 private:
     void createSetSup();

@@ -85,6 +85,11 @@ void TSetupSupporter::DoSetup()
         headerLabel_->setText(QStringLiteral("No ") + cardName + (bSeries_ ? QStringLiteral(" Series Card") : QString())
                               + QStringLiteral(" Found"));
     }
+    if (pciForm_ && OnGetCardListNotes) {
+        const QString notes = OnGetCardListNotes(this);
+        if (!notes.isEmpty())
+            AppendMemoLines(pciForm_->PCIMemo, notes);
+    }
 
     helpPending_ = true;
     UpdateTimer();

@@ -16,6 +16,9 @@ class QWidget;
 
 // Text for one installed card (CardIndex from 0), or empty to leave the card out.
 using TPCIEvent = std::function<QString(QObject *Sender, std::int32_t CardIndex)>;
+// Lines the owner adds under the list of installed cards (for example why cards are missing
+// and what to do about it); empty for none.
+using TNotesEvent = std::function<QString(QObject *Sender)>;
 // Event of a calibration run; stored, never fired.
 using TCalibEvent = std::function<QString(QObject *Sender, std::uint8_t Channel, bool &ItsAllBad)>;
 
@@ -65,6 +68,8 @@ public:
     // The calibration-run events are kept for the owner; nothing in this system fires them.
     TNotifyEvent OnBeginCalib;
     TPCIEvent OnGetCardString;
+    // Asked once, after the cards are listed, when the cards-installed window exists.
+    TNotesEvent OnGetCardListNotes;
     TCalibEvent OnGetCalibString;
     TNotifyEvent OnStopButtonClick;
     TNotifyEvent OnStartButtonClick;

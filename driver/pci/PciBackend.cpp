@@ -28,11 +28,14 @@ std::unique_ptr<Backend> PciBackend::create(const char *vendorSetting, const cha
 PciBackend::PciBackend(const std::string &sysfsRoot, uint32_t vendor, Report report) : m_report(std::move(report))
 {
     std::vector<PciDevice> devices;
+    std::vector<UnreadableFile> unreadable;
     std::string problem;
-    if (!findFamilyDevices(sysfsRoot + "/bus/pci/devices", vendor, devices, problem)) {
+    if (!findFamilyDevices(sysfsRoot + "/bus/pci/devices", vendor, devices, unreadable, problem)) {
         m_report(deviceListLine(problem));
         return;
     }
+    for (const auto &file : unreadable)
+        m_report(unreadableDeviceLine(file));
     if (devices.empty())
         return;
     // Under lockdown every port access fails, even for root: say so once instead of per file.
@@ -49,22 +52,49 @@ PciBackend::PciBackend(const std::string &sysfsRoot, uint32_t vendor, Report rep
 
 void PciBackend::addCard(const PciDevice &device)
 {
-    Card card{device, {}};
+    if (device.resourceError != 0) {
+        m_report(unreadableResourceLine(device, device.resourceError));
+        return;
+    }
     for (const int bar : {cardBaseBar, calibrationBar}) {
-        const auto hasBar = [bar](const IoRegion &io) { return io.bar == bar; };
-        if (std::none_of(device.regions.begin(), device.regions.end(), hasBar)) {
+        const auto io = std::find_if(device.regions.begin(), device.regions.end(),
+                                     [bar](const IoRegion &region) { return region.bar == bar; });
+        if (io == device.regions.end()) {
             m_report(missingRegionLine(device, bar));
             return;
         }
+        if (io->end > highestAddressablePort) {
+            m_report(regionTooHighLine(device, *io));
+            return;
+        }
     }
-    for (const auto &io : device.regions) {
+    // The other regions are decoded where they can be; the card works without them.
+    std::vector<IoRegion> regions;
+    std::copy_if(device.regions.begin(), device.regions.end(), std::back_inserter(regions),
+                 [](const IoRegion &io) { return io.end <= highestAddressablePort; });
+    for (size_t i = 0; i < regions.size(); ++i) {
+        for (size_t j = 0; j < i; ++j)
+            if (regions[i].overlaps(regions[j])) {
+                m_report(overlapLine(device, regions[i], device, regions[j]));
+                return;
+            }
+        for (const auto &card : m_cards)
+            for (const auto &taken : card.regions)
+                if (regions[i].overlaps(taken.io)) {
+                    m_report(overlapLine(device, regions[i], card.device, taken.io));
+                    return;
+                }
+    }
+    Card card{device, {}};
+    for (const auto &io : regions) {
         Region region{io, resourceFilePath(device, io.bar), {}, false};
         int error = 0;
-        if (!region.file.open(region.path, error)) {
+        if (region.file.open(region.path, error))
+            card.regions.push_back(std::move(region));
+        else if (io.bar == cardBaseBar || io.bar == calibrationBar) {
             m_report(openFailureLine(device, region.path, error));
             return;
         }
-        card.regions.push_back(std::move(region));
     }
     m_cards.push_back(std::move(card));
 }

@@ -23,8 +23,8 @@ public:
     // Without a usable vendor there are no cards, and report is told why.
     static std::unique_ptr<Backend> create(const char *vendorSetting, const char *sysfsRoot, const Report &report);
 
-    // Every family device of vendor whose I/O regions can all be opened; each device left out
-    // is reported in one line.
+    // Every family device of vendor whose two I/O regions (BARs 2 and 3) lie within the 16-bit
+    // ports, overlap nothing and can be opened; each device left out is reported in one line.
     PciBackend(const std::string &sysfsRoot, uint32_t vendor, Report report);
 
     int32_t cardCount() const override;
@@ -45,8 +45,9 @@ private:
         std::vector<Region> regions; // one per I/O BAR
     };
 
-    // Adds the device when it has both BARs the family needs and every one of its resourceN
-    // files opens; otherwise reports why it is left out.
+    // Adds the device when it has both BARs the family needs, none of its regions overlaps
+    // another, and the resourceN files of those two BARs open (other I/O BARs are decoded when
+    // their files open); otherwise reports why it is left out.
     void addCard(const PciDevice &device);
     // The region that decodes all size ports from port on, or null.
     Region *regionFor(uint64_t port, uint32_t size);

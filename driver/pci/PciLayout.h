@@ -17,6 +17,9 @@ inline constexpr std::array<uint32_t, 7> familyDeviceIds{0x48A8, 0x48B0, 0x48D0,
 inline constexpr int cardBaseBar = 2;
 inline constexpr int calibrationBar = 3;
 
+// The programs keep a base in 16 bits, so a region the card needs must lie below this port.
+inline constexpr uint32_t highestAddressablePort = 0xFFFF;
+
 // BARs 0 to 5 are the first six lines of a device's sysfs "resource" file.
 inline constexpr int barCount = 6;
 

@@ -19,6 +19,14 @@ std::string cardName(const PciDevice &device)
     return "card " + hex4(device.deviceId) + " at PCI " + device.address;
 }
 
+// "BAR 2 (E800-E8FF)"
+std::string regionText(const IoRegion &region)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "BAR %d (%04X-%04X)", region.bar, region.start, region.end);
+    return text;
+}
+
 // Why a resourceN file refused us, and what the user can do about it.
 std::string reasonAndRemedy(int error)
 {
@@ -67,6 +75,34 @@ std::string missingRegionLine(const PciDevice &device, int bar)
     char barText[16];
     std::snprintf(barText, sizeof barText, "BAR %d", bar);
     return "veldrv: " + cardName(device) + " has no I/O region in " + barText + "; the card is left out";
+}
+
+std::string unreadableDeviceLine(const UnreadableFile &file)
+{
+    return "veldrv: cannot read " + file.path + ": " + std::strerror(file.error) +
+           "; a card there cannot be recognised and is left out";
+}
+
+std::string unreadableResourceLine(const PciDevice &device, int error)
+{
+    return "veldrv: cannot read " + device.folder + "/resource of " + cardName(device) + ": " +
+           std::strerror(error) + "; the card is left out";
+}
+
+std::string regionTooHighLine(const PciDevice &device, const IoRegion &region)
+{
+    return "veldrv: " + cardName(device) + " has its I/O region in " + regionText(region) +
+           ", beyond the 16-bit ports (up to FFFF) the programs address; the card is left out";
+}
+
+std::string overlapLine(const PciDevice &device, const IoRegion &region, const PciDevice &otherDevice,
+                        const IoRegion &otherRegion)
+{
+    const std::string other = device.address == otherDevice.address
+                                  ? "its own " + regionText(otherRegion)
+                                  : regionText(otherRegion) + " of " + cardName(otherDevice);
+    return "veldrv: " + cardName(device) + " has its I/O region in " + regionText(region) + ", which overlaps " +
+           other + "; the card is left out";
 }
 
 std::string openFailureLine(const PciDevice &device, const std::string &path, int error)

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
 #include <sstream>
 #include <system_error>
+#include <unistd.h>
 
 namespace veldrv {
 namespace {
@@ -63,10 +64,25 @@ std::optional<IoRegion> parseRegionLine(int bar, const std::string &line)
     return IoRegion{bar, static_cast<uint32_t>(*start), static_cast<uint32_t>(*end)};
 }
 
-std::string readSmallFile(const std::filesystem::path &path)
+// The whole of a small sysfs text file; nothing, with error set to errno, when it cannot be read.
+std::optional<std::string> readSmallFile(const std::string &path, int &error)
 {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            text.append(buffer, static_cast<size_t>(got));
+    error = got < 0 ? errno : 0;
+    close(fd);
+    if (got < 0)
+        return std::nullopt;
+    return text;
 }
 
 bool isFamilyDevice(uint32_t deviceId)
@@ -124,26 +140,39 @@ std::string activeLockdownMode(std::string_view lockdownText)
 }
 
 bool findFamilyDevices(const std::string &devicesFolder, uint32_t vendor, std::vector<PciDevice> &devices,
-                       std::string &problem)
+                       std::vector<UnreadableFile> &unreadable, std::string &problem)
 {
     namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator entries(devicesFolder, error);
-    if (error) {
-        problem = "cannot read the PCI device list " + devicesFolder + ": " + error.message();
+    std::error_code listError;
+    fs::directory_iterator entries(devicesFolder, listError);
+    if (listError) {
+        problem = "cannot read the PCI device list " + devicesFolder + ": " + listError.message();
         return false;
     }
     std::vector<std::pair<PciAddress, PciDevice>> found;
     for (const auto &entry : entries) {
         const std::string name = entry.path().filename().string();
+        const std::string folder = entry.path().string();
         const auto address = parsePciAddress(name);
-        if (!address || parsePciId(readSmallFile(entry.path() / "vendor")) != vendor)
+        if (!address)
             continue;
-        const auto deviceId = parsePciId(readSmallFile(entry.path() / "device"));
+        // A device whose identifiers cannot be read may well be one of ours: it is not passed over in silence.
+        const auto identifier = [&](const char *file) -> std::optional<uint32_t> {
+            int error = 0;
+            const auto text = readSmallFile(folder + "/" + file, error);
+            if (!text)
+                unreadable.push_back({folder + "/" + file, error});
+            return text ? parsePciId(*text) : std::nullopt;
+        };
+        if (identifier("vendor") != vendor)
+            continue;
+        const auto deviceId = identifier("device");
         if (!deviceId || !isFamilyDevice(*deviceId))
             continue;
-        found.push_back({*address, {name, entry.path().string(), *deviceId,
-                                    parseIoRegions(readSmallFile(entry.path() / "resource"))}});
+        PciDevice device{name, folder, *deviceId, {}, 0};
+        if (const auto resource = readSmallFile(folder + "/resource", device.resourceError))
+            device.regions = parseIoRegions(*resource);
+        found.push_back({*address, std::move(device)});
     }
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     devices.clear();

@@ -18,6 +18,7 @@ struct IoRegion {
 
     // True when all size ports from port on lie inside the region.
     bool contains(uint64_t port, uint32_t size) const { return port >= start && port + size - 1 <= end; }
+    bool overlaps(const IoRegion &other) const { return start <= other.end && other.start <= end; }
 };
 
 // Orders devices the way the bus numbers them: domain, bus, device, function.
@@ -34,6 +35,13 @@ struct PciDevice {
     std::string folder;             // its sysfs folder
     uint32_t deviceId = 0;          // PCI device identifier
     std::vector<IoRegion> regions;  // its I/O regions, by BAR number
+    int resourceError = 0;          // errno of reading its "resource" file, 0 when it was read
+};
+
+// A file of a device entry that could not be read, so the device could not be identified.
+struct UnreadableFile {
+    std::string path; // the file
+    int error;        // errno of the attempt
 };
 
 // The I/O regions of a "resource" file: the first six lines are BARs 0 to 5, each
@@ -55,8 +63,9 @@ std::optional<uint32_t> parsePciId(std::string_view text);
 std::string activeLockdownMode(std::string_view lockdownText);
 
 // The devices in devicesFolder with this vendor and a family device identifier, in PCI
-// address order. False, with problem set to one line, when the folder cannot be read.
+// address order; unreadable receives each device entry whose identifiers could not be read.
+// False, with problem set to one line, when the folder cannot be read.
 bool findFamilyDevices(const std::string &devicesFolder, uint32_t vendor, std::vector<PciDevice> &devices,
-                       std::string &problem);
+                       std::vector<UnreadableFile> &unreadable, std::string &problem);
 
 } // namespace veldrv

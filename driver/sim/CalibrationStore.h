@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CalibrationBlock.h"
+#include "StateDirectory.h"
 
 #include <cstdint>
 #include <string>
@@ -10,11 +11,10 @@ namespace veldrv {
 
 class CalibrationStore {
 public:
-    // Opens path, creating it from factory when missing and rebuilding it from factory when
-    // its size is wrong (one line on standard error). When the file cannot be used at all the
-    // block lives in memory only, also with one line on standard error; with an empty path it
-    // lives in memory only without a word.
-    CalibrationStore(std::string path, const CalibrationBlock &factory);
+    // Opens the file name in folder as openStateFile does, making it from factory when missing
+    // or damaged. When the file cannot be used the block lives in memory only, with one line on
+    // standard error; without a folder it lives in memory only without a word.
+    CalibrationStore(const StateFolder *folder, const std::string &name, const CalibrationBlock &factory);
     ~CalibrationStore();
     CalibrationStore(const CalibrationStore &) = delete;
     CalibrationStore &operator=(const CalibrationStore &) = delete;
@@ -27,14 +27,14 @@ public:
     // Rewrites the whole block in place with the factory contents.
     void resetToFactory();
 
+    // The block's file; empty when it lives in memory only.
     const std::string &path() const { return m_path; }
 
 private:
-    void open();
     bool writeAll(const CalibrationBlock &block);
 
-    std::string m_path;          // the block's file
-    CalibrationBlock m_factory;  // contents for a new or rebuilt file
+    std::string m_path;          // the block's file, or empty
+    CalibrationBlock m_factory;  // contents for a new file
     CalibrationBlock m_memory{}; // the block while the file cannot be used
     int m_fd = -1;               // open file, or -1 when the block lives in memory
 };

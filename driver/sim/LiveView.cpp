@@ -1,13 +1,13 @@
 #include "LiveView.h"
 
+#include "Messages.h"
+#include "StateFile.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace veldrv {
@@ -45,33 +45,32 @@ void startOver(LiveViewData &data, uint32_t deviceId, uint32_t base, uint32_t ba
         output = std::nan("");
 }
 
-LiveViewData *mapFile(const std::string &path, std::string &error)
+LiveViewData *mapFile(const StateFolder &folder, const std::string &name, const LiveViewData &fresh,
+                      std::string &error)
 {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(&fresh);
+    const int fd = openStateFile(folder, name, std::span(bytes, sizeof fresh), error);
+    if (fd < 0)
         return nullptr;
-    }
-    struct stat info{};
-    void *mapped = MAP_FAILED;
-    // Only ever grown or cut to the one size, never emptied, so a process that has it mapped
-    // while another creates it never finds its pages gone.
-    if (fstat(fd, &info) == 0 && (info.st_size == sizeof(LiveViewData) || ftruncate(fd, sizeof(LiveViewData)) == 0))
-        mapped = mmap(nullptr, sizeof(LiveViewData), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // The file's blocks are reserved, so no store into the mapping can fault on a full disk.
+    void *mapped = mmap(nullptr, sizeof(LiveViewData), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapped == MAP_FAILED)
-        error = "cannot map " + path + ": " + std::strerror(errno);
+        error = "cannot map " + folder.file(name) + ": " + std::strerror(errno);
     close(fd);
     return mapped == MAP_FAILED ? nullptr : static_cast<LiveViewData *>(mapped);
 }
 
 } // namespace
 
-LiveView::LiveView(const std::string &path, uint32_t deviceId, uint32_t base, uint32_t bar3Base, uint32_t channels)
+LiveView::LiveView(const StateFolder *folder, const std::string &name, uint32_t deviceId, uint32_t base,
+                   uint32_t bar3Base, uint32_t channels)
 {
+    LiveViewData fresh;
+    startOver(fresh, deviceId, base, bar3Base, channels);
     std::string error;
-    m_data = path.empty() ? &m_memory : mapFile(path, error);
+    m_data = folder ? mapFile(*folder, name, fresh, error) : &m_memory;
     if (!m_data) {
-        std::fprintf(stderr, "veldrv: %s; the live view stays inside this program\n", error.c_str());
+        report("veldrv: " + error + "; the live view stays inside this program");
         m_data = &m_memory;
     }
     if (!hasLayout(*m_data, base))

@@ -14,10 +14,12 @@
 //   160 uint16[16]  output word of each channel, as last written
 //   192 uint8[16]   range register of each channel
 // The output words stay as last written after the program ends, as a card keeps driving its
-// outputs; a file with the wrong size or header starts over with all words 0.
+// outputs; a file with the wrong header starts over with all words 0, one of the wrong size is
+// renamed aside and made afresh.
 #pragma once
 
 #include "CardModels.h"
+#include "StateDirectory.h"
 
 #include <cstdint>
 #include <string>
@@ -42,9 +44,11 @@ inline constexpr uint32_t liveViewVersion = 1;
 
 class LiveView {
 public:
-    // Maps path, creating or starting it over as needed. When the file cannot be used the
-    // view lives in memory only (one line on standard error); with an empty path, silently.
-    LiveView(const std::string &path, uint32_t deviceId, uint32_t base, uint32_t bar3Base, uint32_t channels);
+    // Maps the file name in folder, opened as openStateFile does, starting it over as needed.
+    // When the file cannot be used the view lives in memory only (one line on standard
+    // error); without a folder, silently.
+    LiveView(const StateFolder *folder, const std::string &name, uint32_t deviceId, uint32_t base, uint32_t bar3Base,
+             uint32_t channels);
     ~LiveView();
     LiveView(const LiveView &) = delete;
     LiveView &operator=(const LiveView &) = delete;

@@ -1,5 +1,6 @@
 #include "SimBackend.h"
 
+#include "Messages.h"
 #include "StateDirectory.h"
 
 #include <cstdio>
@@ -18,21 +19,28 @@ std::unique_ptr<SimBackend> SimBackend::fromEnvironment()
 {
     const SimCardList list = simCardsFromEnvironment();
     for (const auto &problem : list.problems)
-        std::fprintf(stderr, "veldrv: %s\n", problem.c_str());
-    std::string directory = simStateDirectory();
-    std::string error;
-    if (!list.cards.empty() && !makeStateDirectory(directory, error)) {
-        std::fprintf(stderr, "veldrv: %s; the simulated cards keep their state in memory only\n", error.c_str());
-        directory.clear();
-    }
-    return std::make_unique<SimBackend>(list.cards, directory);
+        report("veldrv: " + problem);
+    return std::make_unique<SimBackend>(list.cards, list.cards.empty() ? std::string() : simStateDirectory());
 }
 
 SimBackend::SimBackend(const std::vector<SimCardEntry> &cards, const std::string &stateDirectory)
-    : m_stateDirectory(stateDirectory)
 {
+    if (!stateDirectory.empty()) {
+        std::string error;
+        m_folder = std::make_unique<StateFolder>(stateDirectory, error);
+        if (!m_folder->isOpen()) {
+            report("veldrv: " + error + "; the simulated cards keep their state in memory only");
+            m_folder.reset();
+        }
+    }
     for (const auto &entry : cards)
-        m_cards.push_back(std::make_unique<SimCard>(entry, stateDirectory));
+        m_cards.push_back(std::make_unique<SimCard>(entry, m_folder.get()));
+}
+
+const std::string &SimBackend::stateDirectory() const
+{
+    static const std::string none;
+    return m_folder ? m_folder->path() : none;
 }
 
 int32_t SimBackend::cardCount() const

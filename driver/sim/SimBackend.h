@@ -3,6 +3,7 @@
 
 #include "Backend.h"
 #include "SimCard.h"
+#include "StateDirectory.h"
 
 #include <memory>
 #include <vector>
@@ -15,7 +16,8 @@ public:
     // reported on standard error, one line each.
     static std::unique_ptr<SimBackend> fromEnvironment();
 
-    // An empty stateDirectory keeps the cards' state in memory only.
+    // An empty stateDirectory keeps the cards' state in memory only; so does one that cannot
+    // be made, opened or trusted (one line on standard error).
     SimBackend(const std::vector<SimCardEntry> &cards, const std::string &stateDirectory);
 
     int32_t cardCount() const override;
@@ -26,12 +28,12 @@ public:
 
     const std::vector<std::unique_ptr<SimCard>> &cards() const { return m_cards; }
     // Where the cards keep their state; empty when in memory only.
-    const std::string &stateDirectory() const { return m_stateDirectory; }
+    const std::string &stateDirectory() const;
     // The card whose register or calibration window starts at base, or null.
     SimCard *cardAt(uint32_t base) const;
 
 private:
-    std::string m_stateDirectory;                  // folder of the cards' files, or empty
+    std::unique_ptr<StateFolder> m_folder;         // folder of the cards' files, or null
     std::vector<std::unique_ptr<SimCard>> m_cards; // in the order of the card list
 };
 

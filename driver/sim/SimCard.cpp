@@ -8,13 +8,11 @@
 namespace veldrv {
 namespace {
 
-std::string cardFile(const std::string &directory, uint32_t base, const char *suffix)
+std::string cardFile(uint32_t base, const char *suffix)
 {
-    if (directory.empty())
-        return {};
     char name[32];
-    std::snprintf(name, sizeof name, "/card-%04X.%s", base, suffix);
-    return directory + name;
+    std::snprintf(name, sizeof name, "card-%04X.%s", base, suffix);
+    return name;
 }
 
 unsigned byteCount(PortWidth width) { return static_cast<unsigned>(width); }
@@ -23,10 +21,10 @@ uint8_t byteOf(uint32_t value, unsigned i) { return static_cast<uint8_t>(value >
 
 } // namespace
 
-SimCard::SimCard(const SimCardEntry &entry, const std::string &stateDirectory)
+SimCard::SimCard(const SimCardEntry &entry, const StateFolder *folder)
     : m_entry(entry), m_channels(channelCount(entry.deviceId)),
-      m_calibration(cardFile(stateDirectory, entry.base, "bin"), factoryBlock(entry.base)),
-      m_live(cardFile(stateDirectory, entry.base, "live"), entry.deviceId, entry.base, entry.bar3Base,
+      m_calibration(folder, cardFile(entry.base, "bin"), factoryBlock(entry.base)),
+      m_live(folder, cardFile(entry.base, "live"), entry.deviceId, entry.base, entry.bar3Base,
              static_cast<uint32_t>(m_channels))
 {
     refreshLiveView();

@@ -26,10 +26,10 @@ inline constexpr uint8_t statusValueB = 0x5A;
 
 class SimCard {
 public:
-    // Opens (or creates) the card's files in stateDirectory: card-BASE.bin for the
-    // calibration block and card-BASE.live for the live view, BASE being four hex digits.
-    // With an empty stateDirectory the card lives in memory only.
-    SimCard(const SimCardEntry &entry, const std::string &stateDirectory);
+    // Opens (or creates) the card's files in folder: card-BASE.bin for the calibration block
+    // and card-BASE.live for the live view, BASE being four hex digits. Without a folder the
+    // card lives in memory only. The folder must outlive the card.
+    SimCard(const SimCardEntry &entry, const StateFolder *folder);
 
     const SimCardEntry &entry() const { return m_entry; }
     int channels() const { return m_channels; }
@@ -45,6 +45,7 @@ public:
     std::optional<double> output(int channel) const;
 
     CalibrationBlock calibrationBlock() const { return m_calibration.block(); }
+    // Empty when the block lives in memory only.
     const std::string &calibrationFile() const { return m_calibration.path(); }
     // Factory calibration block and all output words 0, as after a power cycle.
     void resetToFactory();

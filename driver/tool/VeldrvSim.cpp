@@ -187,7 +187,8 @@ int dump(const SimCard &card, std::ostream &out)
 {
     const SimCardEntry &entry = card.entry();
     out << "Calibration block of card " << hex4(entry.deviceId) << " at " << hex4(entry.base) << " (BAR 3 at "
-        << hex4(entry.bar3Base) << "), file " << card.calibrationFile() << "\n";
+        << hex4(entry.bar3Base) << "), "
+        << (card.calibrationFile().empty() ? "kept in memory only" : "file " + card.calibrationFile()) << "\n";
     writeHexDump(card.calibrationBlock(), out);
     return exitDone;
 }

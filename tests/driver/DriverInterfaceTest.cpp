@@ -4,8 +4,7 @@
 
 #include "AnalogModel.h"
 #include "SimCard.h"
-#include "LoadedDriver.h"
-#include "TestSupport.h"
+#include "SimDriverFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,43 +21,7 @@
 
 namespace {
 
-class DriverInterface : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("VELDRV_SIM_DIR", state.path().c_str(), 1);
-        unsetenv("VELDRV_SIM_CARDS");
-        unsetenv("VELDRV_TRACE");
-        unsetenv("VELDRV_BACKEND");
-    }
-
-    void TearDown() override { unload(); }
-
-    // Loads the library unless it is loaded already.
-    const DriverApi &load() { return m_library.load(); }
-
-    // Loads the library and lets it set up its cards; returns what it said on standard error.
-    std::string loadAndStart()
-    {
-        StderrCapture capture;
-        load().GetNumCards();
-        return capture.text();
-    }
-
-    // Unloads the library completely, so the next load starts from its files alone.
-    void unload() { ASSERT_TRUE(m_library.unload()) << "library stayed loaded"; }
-
-    // The card at E800 as another process (veldrv-sim) sees it.
-    std::unique_ptr<veldrv::SimCard> observeCard() const
-    {
-        return std::make_unique<veldrv::SimCard>(veldrv::SimCardEntry{0x48F0, 0xE800, 0xE400}, state.path());
-    }
-
-    TempDir state;
-
-private:
-    LoadedDriver m_library;
-};
+class DriverInterface : public SimDriverFixture {};
 
 // ---- Enumeration -------------------------------------------------------------------------
 
@@ -159,6 +122,28 @@ TEST_F(DriverInterface, UnknownBackendGivesNoCardsAndOneLine)
     EXPECT_EQ(load().InPortB(0xE80F), 0xFF);
     EXPECT_NE(said.find("VELDRV_BACKEND=\"nonesuch\""), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// ---- Messages ----------------------------------------------------------------------------
+
+TEST_F(DriverInterface, MessagesRepeatEveryLineWrittenOnStandardError)
+{
+    setenv("VELDRV_SIM_CARDS", "48F0@E800:E400,48E8@D8G0:D400", 1);
+    setenv("VELDRV_TRACE", state.path().c_str(), 1);
+    StderrCapture capture;
+    // Asked first of all: the cards and the trace are set up, so their reasons are included.
+    const std::string messages = load().veldrv_messages();
+    const std::string said = capture.text();
+    EXPECT_EQ(messages, said);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find("\"48E8@D8G0:D400\" left out"), std::string::npos) << said;
+    EXPECT_NE(said.find("VELDRV_TRACE: " + state.path() + " is not a regular file"), std::string::npos) << said;
+    EXPECT_EQ(load().veldrv_messages(), messages) << "asking again repeats the same lines";
+}
+
+TEST_F(DriverInterface, MessagesAreEmptyWhenAllIsWell)
+{
+    EXPECT_STREQ(load().veldrv_messages(), "");
 }
 
 TEST_F(DriverInterface, InterruptAndWatchdogOperationsAreNotSupported)

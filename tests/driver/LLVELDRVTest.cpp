@@ -93,9 +93,12 @@ public:
         lookedUp.push_back(name);
         if (std::find(lacking.begin(), lacking.end(), std::string(name)) != lacking.end())
             return nullptr;
+        if (std::string(name) == "veldrv_messages")
+            return reinterpret_cast<void *>(&twoLines);
         return std::string(name) == "GetNumCards" ? reinterpret_cast<void *>(&fiveCards) : this;
     }
     static int32_t fiveCards() { return 5; }
+    static const char *twoLines() { return "veldrv: first reason\nveldrv: second reason\n"; }
 
     bool available = true;
     std::vector<std::string> lacking;
@@ -160,6 +163,43 @@ TEST(DriverBinding, LibraryFoundLaterIsBoundByTheNextAttempt)
     binding.BindDriverLibrary();
     EXPECT_TRUE(binding.DriverBound());
     EXPECT_EQ(binding.NumCards(), 5);
+}
+
+struct MessagesCase {
+    const char *name;
+    bool available;
+    std::vector<std::string> lacking;
+    std::string messages;
+    friend void PrintTo(const MessagesCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DriverMessages : public ::testing::TestWithParam<MessagesCase> {};
+
+TEST_P(DriverMessages, AreTheLibrarysTextOrEmpty)
+{
+    ScriptedLoader loader;
+    loader.available = GetParam().available;
+    loader.lacking = GetParam().lacking;
+    EXPECT_EQ(LLVELDRV::DriverMessages(loader), GetParam().messages);
+    EXPECT_TRUE(loader.lookedUp.empty() || loader.lookedUp == std::vector<std::string>{"veldrv_messages"})
+        << "nothing but the messages is looked up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, DriverMessages,
+    ::testing::Values(MessagesCase{"Present", true, {}, "veldrv: first reason\nveldrv: second reason\n"},
+                      MessagesCase{"EarlierLibraryWithoutThem", true, {"veldrv_messages"}, ""},
+                      MessagesCase{"NoLibrary", false, {}, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DriverBinding, LeavesTheMessagesOutOfTheTable)
+{
+    ScriptedLoader loader;
+    loader.lacking = {"veldrv_messages"};
+    DriverBinding binding(loader);
+    binding.BindDriverLibrary();
+    EXPECT_TRUE(binding.DriverBound()) << "a library without them is still bound in full";
+    EXPECT_EQ(std::count(EntryPointNames.begin(), EntryPointNames.end(), std::string("veldrv_messages")), 0);
 }
 
 } // namespace

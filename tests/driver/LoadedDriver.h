@@ -26,6 +26,7 @@ struct DriverApi {
     decltype(&::RelOutPortL) RelOutPortL;
     decltype(&::WaitForIRQ) WaitForIRQ;
     decltype(&::WDGReadTemp) WDGReadTemp;
+    decltype(&::veldrv_messages) veldrv_messages;
 };
 
 class LoadedDriver {
@@ -63,6 +64,7 @@ public:
         VELDRV_RESOLVE(RelOutPortL);
         VELDRV_RESOLVE(WaitForIRQ);
         VELDRV_RESOLVE(WDGReadTemp);
+        VELDRV_RESOLVE(veldrv_messages);
 #undef VELDRV_RESOLVE
         return m_api;
     }

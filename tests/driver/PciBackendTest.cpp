@@ -80,7 +80,8 @@ struct EnumerationCase {
     const char *name;
     std::vector<Device> devices;
     std::vector<Card> cards;
-    const char *message; // part of the one line reported, or null for none
+    const char *message;                               // part of the one line reported, or null for none
+    void (*spoil)(const FakeSysfs &sysfs) = nullptr; // what goes wrong in the tree after it is made
     friend void PrintTo(const EnumerationCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -90,6 +91,8 @@ TEST_P(PciEnumeration, FindsTheFamilyCardsOfTheVendorInAddressOrder)
 {
     for (const auto &device : GetParam().devices)
         add(device);
+    if (GetParam().spoil)
+        GetParam().spoil(sysfs);
     const auto backend = open();
     EXPECT_EQ(cardsOf(*backend), GetParam().cards);
     if (GetParam().message)
@@ -105,7 +108,7 @@ std::vector<Device> everyFamilyDevice()
                                             "0000:05:00.0", "0000:06:00.0", "0000:07:00.0"};
     std::vector<Device> devices;
     for (int i = 0; i < 7; ++i)
-        devices.push_back({addresses[i], "0x1a2b", ids[i], cardBars(0xA800 + i * 0x1000, 0xA400 + i * 0x1000)});
+        devices.push_back({addresses[i], "0x1a2b", ids[i], cardBars(0x3800 + i * 0x1000, 0x3400 + i * 0x1000)});
     return devices;
 }
 
@@ -114,7 +117,7 @@ std::vector<Card> everyFamilyCard()
     const uint32_t ids[] = {0x48A8, 0x48B0, 0x48D0, 0x48D8, 0x48E0, 0x48E8, 0x48F0};
     std::vector<Card> cards;
     for (uint32_t i = 0; i < 7; ++i)
-        cards.push_back({ids[i], 0xA800 + i * 0x1000, 0xA400 + i * 0x1000});
+        cards.push_back({ids[i], 0x3800 + i * 0x1000, 0x3400 + i * 0x1000});
     return cards;
 }
 
@@ -161,6 +164,90 @@ INSTANTIATE_TEST_SUITE_P(
                          {"0000:04:00.0", "0x1a2b", "0x48f0", cardBars(0xC800, 0xC400)}},
                         {{0x48F0, 0xC800, 0xC400}},
                         nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Turns a file of the tree into a folder, which opens but cannot be read.
+void makeUnreadable(const std::string &path)
+{
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+}
+
+std::vector<FakeBar> barsWith(std::vector<FakeBar> bars, const FakeBar &changed)
+{
+    for (auto &bar : bars)
+        if (bar.number == changed.number)
+            bar = changed;
+    return bars;
+}
+
+const Device secondCard{"0000:04:00.0", "0x1a2b", "0x48e8", cardBars(0xD800, 0xD400)};
+
+INSTANTIATE_TEST_SUITE_P(
+    TreesWithFaults, PciEnumeration,
+    ::testing::Values(
+        EnumerationCase{"RegistersBeyond16BitPorts",
+                        {{"0000:03:00.0", "0x1a2b", "0x48f0",
+                          barsWith(cardBars(0xE800, 0xE400), {2, 0x1E800, 0x1E8FF, ioFlags})},
+                         secondCard},
+                        {{0x48E8, 0xD800, 0xD400}},
+                        "card 48F0 at PCI 0000:03:00.0 has its I/O region in BAR 2 (1E800-1E8FF), beyond the "
+                        "16-bit ports"},
+        EnumerationCase{"CalibrationBlockBeyond16BitPorts",
+                        {{"0000:03:00.0", "0x1a2b", "0x48f0",
+                          barsWith(cardBars(0xE800, 0xE400), {3, 0x10000, 0x100FF, ioFlags})}},
+                        {},
+                        "has its I/O region in BAR 3 (10000-100FF), beyond the 16-bit ports"},
+        EnumerationCase{"UnusedBarBeyond16BitPorts",
+                        {{"0000:03:00.0", "0x1a2b", "0x48f0",
+                          barsWith(cardBars(0xE800, 0xE400), {1, 0x2E000, 0x2E07F, ioFlags})}},
+                        {{0x48F0, 0xE800, 0xE400}},
+                        nullptr},
+        EnumerationCase{"TwoCardsWithTheSameRegions",
+                        {{"0000:04:00.0", "0x1a2b", "0x48e8", cardBars(0xE800, 0xE400)},
+                         {"0000:03:00.0", "0x1a2b", "0x48f0", cardBars(0xE800, 0xE400)}},
+                        {{0x48F0, 0xE800, 0xE400}},
+                        "card 48E8 at PCI 0000:04:00.0 has its I/O region in BAR 1 (E000-E07F), which overlaps "
+                        "BAR 1 (E000-E07F) of card 48F0 at PCI 0000:03:00.0; the card is left out"},
+        EnumerationCase{"RegionsOverlappingInPart",
+                        {{"0000:03:00.0", "0x1a2b", "0x48f0", cardBars(0xE800, 0xE400)},
+                         {"0000:04:00.0", "0x1a2b", "0x48e8",
+                          barsWith(cardBars(0xD800, 0xD400), {3, 0xE480, 0xE57F, ioFlags})}},
+                        {{0x48F0, 0xE800, 0xE400}},
+                        "BAR 3 (E480-E57F), which overlaps BAR 3 (E400-E4FF) of card 48F0 at PCI 0000:03:00.0"},
+        EnumerationCase{"TwoBarsWithTheSameRegion",
+                        {{"0000:03:00.0", "0x1a2b", "0x48f0",
+                          barsWith(cardBars(0xE800, 0xE400), {3, 0xE800, 0xE8FF, ioFlags})},
+                         secondCard},
+                        {{0x48E8, 0xD800, 0xD400}},
+                        "BAR 3 (E800-E8FF), which overlaps its own BAR 2 (E800-E8FF); the card is left out"},
+        EnumerationCase{"UnreadableResourceFile",
+                        {{"0000:03:00.0", "0x1a2b", "0x48f0", cardBars(0xE800, 0xE400)}, secondCard},
+                        {{0x48E8, 0xD800, 0xD400}},
+                        "/0000:03:00.0/resource of card 48F0 at PCI 0000:03:00.0: Is a directory; the card is left out",
+                        [](const FakeSysfs &sysfs) { makeUnreadable(sysfs.folder("0000:03:00.0") + "/resource"); }},
+        EnumerationCase{"UnreadableVendor",
+                        {{"0000:03:00.0", "0x1a2b", "0x48f0", cardBars(0xE800, 0xE400)}, secondCard},
+                        {{0x48E8, 0xD800, 0xD400}},
+                        "/0000:03:00.0/vendor: Is a directory; a card there cannot be recognised",
+                        [](const FakeSysfs &sysfs) { makeUnreadable(sysfs.folder("0000:03:00.0") + "/vendor"); }},
+        EnumerationCase{"UnreadableDeviceIdentifier",
+                        {{"0000:03:00.0", "0x1a2b", "0x48f0", cardBars(0xE800, 0xE400)}},
+                        {},
+                        "/0000:03:00.0/device: Is a directory",
+                        [](const FakeSysfs &sysfs) { makeUnreadable(sysfs.folder("0000:03:00.0") + "/device"); }},
+        EnumerationCase{"DeviceEntryLeadingNowhere",
+                        {secondCard},
+                        {{0x48E8, 0xD800, 0xD400}},
+                        "/0000:05:00.0/vendor: No such file or directory",
+                        [](const FakeSysfs &sysfs) {
+                            std::filesystem::create_directory_symlink("../../../devices/gone", sysfs.folder("0000:05:00.0"));
+                        }},
+        EnumerationCase{"MissingUnusedBarFile",
+                        {{"0000:03:00.0", "0x1a2b", "0x48f0", cardBars(0xE800, 0xE400)}},
+                        {{0x48F0, 0xE800, 0xE400}},
+                        nullptr,
+                        [](const FakeSysfs &sysfs) { std::filesystem::remove(sysfs.portFile("0000:03:00.0", 1)); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PciCards, OnlyIoBarsHaveABase)

@@ -3,6 +3,7 @@
 // dump on the same fake sysfs tree.
 #include "veldrv.h"
 
+#include "ChildProcess.h"
 #include "FakeSysfs.h"
 #include "LoadedDriver.h"
 #include "VeldrvSim.h"
@@ -81,6 +82,47 @@ TEST_F(PciRealCards, WithoutTheVendorTheLibraryHasNoCardsAndSaysWhy)
     const std::string said = capture.text();
     EXPECT_NE(said.find("VELDRV_PCI_VENDOR is not set"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// The port files of a card as the kernel leaves them before the udev rule is set up: a user
+// may not open them. As root, whom no mode stops, the library runs as another user.
+TEST_F(PciRealCards, MessagesSayWhyTheProgramsCannotUseACardAndWhatToDo)
+{
+    namespace fs = std::filesystem;
+    for (int bar : {1, 2, 3}) {
+        fs::permissions(sysfs.portFile("0000:03:00.0", bar), fs::perms::none);
+        // The other card's files are set up as the udev rule leaves them: open to the user.
+        fs::permissions(sysfs.portFile("0000:04:00.0", bar),
+                        fs::perms::group_read | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write,
+                        fs::perm_options::add);
+    }
+    fs::permissions(sysfs.root(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                                          | fs::perms::others_exec, fs::perm_options::add);
+    const TempDir output;
+    const int status = runInChild(
+        [&] {
+            if (geteuid() == 0 && seteuid(65534) != 0)
+                return 3;
+            const DriverApi &api = library();
+            if (api.GetNumCards() != 1)
+                return 1;
+            const std::string messages = api.veldrv_messages();
+            std::fprintf(stderr, "--- messages ---\n%s", messages.c_str());
+            return 0;
+        },
+        output.file("stderr.txt"));
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string said = readFile(output.file("stderr.txt"));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the other card was not found; 3: no other user to run as\n" << said;
+    const auto split = said.find("--- messages ---\n");
+    ASSERT_NE(split, std::string::npos) << said;
+    EXPECT_EQ(said.substr(split + 17), said.substr(0, split)) << "the messages differ from standard error";
+    const std::string line = said.substr(0, split);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    for (const std::string &fragment : std::vector<std::string>{"cannot open " + sysfs.portFile("0000:03:00.0", 2),
+                                                                "permission denied", "70-veldrv.rules", "group veldrv",
+                                                                "the card is left out"})
+        EXPECT_NE(line.find(fragment), std::string::npos) << "\"" << fragment << "\" not in: " << line;
 }
 
 TEST_F(PciRealCards, ToolListsThemInAddressOrder)

@@ -150,15 +150,65 @@ INSTANTIATE_TEST_SUITE_P(
                  "Vantor-8/16 Settings Program"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ---- Notes under the card list ----
+
+struct NotesCase
+{
+    const char *name;
+    QMap<int, QString> names;
+    QString notes;
+    QStringList memo;
+};
+
+void PrintTo(const NotesCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SupporterNotes : public testing::TestWithParam<NotesCase>
+{
+};
+
+TEST_P(SupporterNotes, FollowTheListOrTheNoCardText)
+{
+    const NotesCase &c = GetParam();
+    SupporterWindow main;
+    main.NameCards(c.names);
+    SetCardCount(2);
+    int asked = 0;
+    main.supporter->OnGetCardListNotes = [&](QObject *sender) {
+        EXPECT_EQ(sender, main.supporter);
+        ++asked;
+        return c.notes;
+    };
+    main.supporter->DoSetup();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(MemoLines(*main.supporter), c.memo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, SupporterNotes,
+    testing::Values(NotesCase{"AfterTheCards", {{0, kVantor16}}, "one reason\ntwo reasons",
+                              {"Vantor-16", "D/A Base Address: E800", "one reason", "two reasons"}},
+                    NotesCase{"AfterNoCardFound", {}, "why not", {"No Card Found", "why not"}},
+                    NotesCase{"NoneToAdd", {}, "", {"No Card Found"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(SupporterSetup, WithoutCardHandlerNoListNoCommandNoDriver)
 {
     SupporterWindow main;
     SetCardCount(3);
     const int callsBefore = CardCountCalls();
     ASSERT_GE(callsBefore, 0);
+    bool notesAsked = false;
+    main.supporter->OnGetCardListNotes = [&](QObject *) {
+        notesAsked = true;
+        return QString("note");
+    };
     main.supporter->DoSetup();
 
     EXPECT_EQ(CardCountCalls(), callsBefore);
+    EXPECT_FALSE(notesAsked) << "without a list there is nothing to add notes to";
     EXPECT_EQ(main.supporter->PCIForm(), nullptr);
     EXPECT_EQ(main.window->findChild<TPCIForm *>(), nullptr);
     EXPECT_EQ(main.window->findChild<QAction *>("DisplayPCI"), nullptr);
