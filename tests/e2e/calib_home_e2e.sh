@@ -21,15 +21,15 @@ if [ "${1:-}" = --session ]; then
     click 300 $((panel_top + 48)) # Save All...
     save=$(dialog 'Save All Calibration To')
     [ -n "$save" ] || { echo "FAIL: Save All... opened no dialog" >&2; kill "$pid"; exit 1; }
-    xdotool type --window "$save" --delay 20 "$saved"
-    xdotool key --window "$save" Return
+    xdotool type --delay 20 "$saved"
+    xdotool key Return
     timeout 30 bash -c "until [ -f '$saved.bin' ]; do sleep 0.1; done" ||
         { echo "FAIL: $saved.bin was not saved" >&2; kill "$pid"; exit 1; }
 
     click 372 $((panel_top + 48)) # Load All...
     load=$(dialog 'Load All Calibration From')
     [ -n "$load" ] || { echo "FAIL: Load All... opened no dialog" >&2; kill "$pid"; exit 1; }
-    xdotool key --window "$load" Escape
+    xdotool key Escape
     timeout 30 bash -c "while xdotool search --onlyvisible --name '^Load All' >/dev/null 2>&1; do sleep 0.1; done"
 
     click 165 $((panel_top + 48)) # EXIT PROGRAM
