@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "CardList.h"
+#include "ClosedListWheel.h"
 #include "DesignFonts.h"
 #include "ExitGlyph.h"
 #include "FileDialogFilter.h"
@@ -20,10 +21,9 @@ namespace {
 constexpr int Panel3Height = 65;
 const QString ImageFilter = QStringLiteral("Binary Raw Files(*.bin)|*.bin|All Files(*.*)|*.*");
 
-QFileDialog *ImageDialog(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode)
+SessionFileDialog ImageDialog(QWidget *parent, const QString &title, QFileDialog::AcceptMode mode)
 {
-    auto *dialog = new QFileDialog(parent, title);
-    dialog->setAcceptMode(mode);
+    SessionFileDialog dialog = NewSessionFileDialog(parent, title, mode);
     dialog->setDefaultSuffix(QStringLiteral("bin"));
     SetFilter(*dialog, ImageFilter);
     return dialog;
@@ -57,7 +57,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     // Handlers report failures by throwing; Guarded shows them in the standard error box.
     connect(AddressList, &QComboBox::activated, this, Guarded([this] { AddressListChange(); }));
     connect(RangesButton, &QPushButton::clicked, this, Guarded([this] { RangesButtonClick(); }));
-    connect(RangesBox, &QComboBox::activated, this, Guarded([this] { RangesBoxChange(); }));
+    // A diagram always shows what its list shows, whether the user or the code chose it.
+    connect(RangesBox, &QComboBox::currentIndexChanged, this, Guarded([this] { RangesBoxChange(); }));
     connect(ZeroButton, &QPushButton::clicked, this, Guarded([this] { ZeroButtonClick(); }));
     connect(FSVButton, &QPushButton::clicked, this, Guarded([this] { FSVButtonClick(); }));
     connect(DoneButton, &QPushButton::clicked, this, Guarded([this] { DoneButtonClick(); }));
@@ -66,6 +67,9 @@ TMainFrm::TMainFrm(QWidget *parent)
     connect(ExitButton, &QPushButton::clicked, this, Guarded([this] { ExitButtonClick(); }));
     connect(SaveButton, &QPushButton::clicked, this, Guarded([this] { SaveButtonClick(); }));
     connect(LoadButton, &QPushButton::clicked, this, Guarded([this] { LoadButtonClick(); }));
+
+    for (QComboBox *list : {AddressList, RangesBox, CopyCombo})
+        IgnoreWheelWhileClosed(list);
 
     SetClientHeight(height());
     // Centred before creation too, so that a message box shown meanwhile sits over the window.
@@ -129,7 +133,6 @@ void TMainFrm::BuildChannelRows()
 
         RangeImages[channel] = new TImage(this);
         RangeImages[channel]->setGeometry(x + 130, y + 142, 32, 30);
-        DrawRangeSwitches(RangeImages[channel], 0);
 
         ChannelLabels[channel] = new QLabel(this);
         ChannelLabels[channel]->move(x + 19, y + 134);
@@ -140,7 +143,10 @@ void TMainFrm::BuildChannelRows()
         RangeBoxes[channel]->setFont(rangeFont);
         RangeBoxes[channel]->addItems(RangeTexts());
         RangeBoxes[channel]->setCurrentIndex(0);
-        connect(RangeBoxes[channel], &QComboBox::activated, this, Guarded([this, channel] { BoxChange(channel); }));
+        IgnoreWheelWhileClosed(RangeBoxes[channel]);
+        BoxChange(channel);
+        connect(RangeBoxes[channel], &QComboBox::currentIndexChanged, this,
+                Guarded([this, channel] { BoxChange(channel); }));
 
         TrimEdits[channel] = new TSpinEdit(this);
         TrimEdits[channel]->setGeometry(x + 16, y + 152, 52, 22);
@@ -174,6 +180,7 @@ void TMainFrm::AddressListChange()
         CommitTrims();
         // The new card's outputs move only when the user starts a trim step on it.
         timer->stop();
+        ShowRangeSelectionLabels();
         AddMemoLine(QStringLiteral("New Card Selected: ") + AddressList->currentText());
     }
     const SelectedCard card = ParseCardListEntry(AddressList->currentText());

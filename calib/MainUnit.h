@@ -1,5 +1,6 @@
 #pragma once
 #include "CalRegisters.h"
+#include "SessionFileDialog.h"
 #include "ui_MainUnit.h"
 
 #include <QWidget>
@@ -7,7 +8,6 @@
 #include <array>
 #include <optional>
 
-class QFileDialog;
 class QLabel;
 class QTimer;
 class TSpinEdit;
@@ -30,8 +30,8 @@ public:
     bool FirstSelection = true;
 
     QTimer *timer;            // drives the outputs every 100 ms during a trim step
-    QFileDialog *OpenEm;      // "Load All..."
-    QFileDialog *SaveEm;      // "Save All..."
+    SessionFileDialog OpenEm; // "Load All..."
+    SessionFileDialog SaveEm; // "Save All..."
 
     // The channel rows, built only when a card was found.
     std::array<TImage *, ChannelCapacity> RangeImages{};
@@ -80,5 +80,7 @@ private:
     static void SetCaption(QLabel *label, const QString &text);
     void ResizeCopyCombo();
     void AddMemoLine(const QString &line);
+    // The instructions of range selection in place of those of a trim step.
+    void ShowRangeSelectionLabels();
     void EnterTrimStep(TCalMode mode, QPushButton *button, const QString &caption);
 };

@@ -37,7 +37,8 @@ void TMainFrm::UpdateModeView()
     const TrimLimits limits = TrimLimitsFor(CalMode);
     for (int channel = 0; channel <= LastChannel; ++channel) {
         if (choosing) {
-            // A register holding no range index leaves the list without a selection.
+            // A register holding no range index leaves the list without a selection. Its
+            // diagram follows the selection.
             const int range = ReadRange(channel);
             RangeBoxes[channel]->setCurrentIndex(range < RangeCount ? range : -1);
         }
@@ -80,20 +81,19 @@ void TMainFrm::ButtonClick(int channel)
 
 void TMainFrm::BoxChange(int channel)
 {
-    DrawRangeSwitches(RangeImages[channel], RangeSwitchCode(RangeBoxes[channel]->currentIndex()));
+    ShowRangeDiagram(RangeImages[channel], RangeBoxes[channel]->currentIndex());
 }
 
 void TMainFrm::RangesBoxChange()
 {
-    DrawRangeSwitches(RangesImage, RangeSwitchCode(RangesBox->currentIndex()));
+    ShowRangeDiagram(RangesImage, RangesBox->currentIndex());
 }
 
 void TMainFrm::RangesButtonClick()
 {
     const int range = RangesBox->currentIndex();
     for (int channel = 0; channel <= LastChannel; ++channel) {
-        RangeBoxes[channel]->setCurrentIndex(range);
-        DrawRangeSwitches(RangeImages[channel], RangeSwitchCode(range));
+        RangeBoxes[channel]->setCurrentIndex(range); // redraws its diagram
         SetButtons[channel]->click();
     }
 }
@@ -116,6 +116,14 @@ void TMainFrm::EnterTrimStep(TCalMode mode, QPushButton *button, const QString &
     button->setEnabled(true);
 }
 
+void TMainFrm::ShowRangeSelectionLabels()
+{
+    CalibLabel->hide();
+    CalibLabel2->hide();
+    RangeLabel->show();
+    RangeLabel3->show();
+}
+
 void TMainFrm::ZeroButtonClick()
 {
     EnterTrimStep(cmMinScale, ZeroButton, QStringLiteral("Check each channel for min scale volts/amps. "));
@@ -131,10 +139,7 @@ void TMainFrm::DoneButtonClick()
     timer->stop();
     DoneButton->setEnabled(false);
     CommitTrims();
-    CalibLabel->hide();
-    CalibLabel2->hide();
-    RangeLabel->show();
-    RangeLabel3->show();
+    ShowRangeSelectionLabels();
     CalMode = cmChooseRanges;
     UpdateModeView();
 }
@@ -165,7 +170,7 @@ void TMainFrm::ExitButtonClick()
 
 void TMainFrm::SaveButtonClick()
 {
-    if (SaveEm->exec() != QDialog::Accepted)
+    if (ExecSessionFileDialog(*SaveEm) != QDialog::Accepted)
         return;
     // The trim fields are not committed first: the file holds what the card holds.
     SaveCalImage(SaveEm->selectedFiles().value(0), Card.ReadBlock());
@@ -173,7 +178,7 @@ void TMainFrm::SaveButtonClick()
 
 void TMainFrm::LoadButtonClick()
 {
-    if (OpenEm->exec() != QDialog::Accepted)
+    if (ExecSessionFileDialog(*OpenEm) != QDialog::Accepted)
         return;
     Card.WriteBlock(LoadCalImage(OpenEm->selectedFiles().value(0)));
     UpdateModeView();

@@ -1,5 +1,6 @@
 #include "RangeSwitches.h"
 
+#include "CalRegisters.h"
 #include "TImage.h"
 
 #include <QColor>
@@ -38,6 +39,13 @@ void Outline(QPainter &painter, const Box &box)
     Fill(painter, {box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1}, Qt::white);
 }
 
+void DrawBank(QPainter &painter)
+{
+    Outline(painter, Body);
+    for (const Box &slot : Slots)
+        Outline(painter, slot);
+}
+
 } // namespace
 
 int RangeSwitchCode(int index)
@@ -45,12 +53,16 @@ int RangeSwitchCode(int index)
     return index > 2 ? index + 1 : index;
 }
 
+void DrawEmptyRangeSwitches(QImage &canvas)
+{
+    QPainter painter(&canvas);
+    DrawBank(painter);
+}
+
 void DrawRangeSwitches(QImage &canvas, int code)
 {
     QPainter painter(&canvas);
-    Outline(painter, Body);
-    for (const Box &slot : Slots)
-        Outline(painter, slot);
+    DrawBank(painter);
     for (const Knob &knob : Knobs) {
         const bool up = code & knob.Bit;
         Fill(painter,
@@ -59,8 +71,11 @@ void DrawRangeSwitches(QImage &canvas, int code)
     }
 }
 
-void DrawRangeSwitches(TImage *image, int code)
+void ShowRangeDiagram(TImage *image, int index)
 {
-    DrawRangeSwitches(image->Canvas(), code);
+    if (index >= 0 && index < RangeCount)
+        DrawRangeSwitches(image->Canvas(), RangeSwitchCode(index));
+    else
+        DrawEmptyRangeSwitches(image->Canvas());
     image->update();
 }

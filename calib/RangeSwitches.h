@@ -11,5 +11,10 @@ int RangeSwitchCode(int index);
 // canvas; everything else keeps what it held.
 void DrawRangeSwitches(QImage &canvas, int code);
 
-// The same into an image control, which then repaints.
-void DrawRangeSwitches(TImage *image, int code);
+// The bank with every slot empty: no switch setting looks like it, so a technician cannot
+// read a setting from it. Drawn for a channel whose range is unknown.
+void DrawEmptyRangeSwitches(QImage &canvas);
+
+// The diagram of a range index into an image control, which then repaints: the bank for
+// the index's switch code, or the empty bank for an index that is no range (-1, none chosen).
+void ShowRangeDiagram(TImage *image, int index);

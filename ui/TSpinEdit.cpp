@@ -4,12 +4,57 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProxyStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
+
+namespace {
+
+// Lays the field out for narrow fields: a one-pixel frame, slim up and down buttons, and
+// the rest for the text. Styles keep a wide margin and wide buttons that leave a 52-pixel
+// field too little room for five digits, and a line edit that is too narrow scrolls the
+// leading digits out of sight. Drawing and clicks both follow these rectangles.
+class SpinEditStyle : public QProxyStyle
+{
+public:
+    static constexpr int ButtonWidth = 9;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl subControl,
+                         const QWidget *widget) const override
+    {
+        const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option);
+        if (control != CC_SpinBox || !spin || spin->buttonSymbols == QAbstractSpinBox::NoButtons)
+            return QProxyStyle::subControlRect(control, option, subControl, widget);
+        const QRect field = spin->rect;
+        const int frame = spin->frame ? 1 : 0;
+        const int buttonLeft = field.right() + 1 - frame - ButtonWidth;
+        const int middle = field.top() + field.height() / 2;
+        switch (subControl) {
+        case SC_SpinBoxUp:
+            return {buttonLeft, field.top() + frame, ButtonWidth, middle - field.top() - frame};
+        case SC_SpinBoxDown:
+            return {buttonLeft, middle, ButtonWidth, field.bottom() + 1 - frame - middle};
+        case SC_SpinBoxEditField:
+            // From the frame to the buttons' separator; the line edit keeps its own margin.
+            return {field.left() + frame, field.top() + frame, buttonLeft - field.left() - frame,
+                    field.height() - 2 * frame};
+        case SC_SpinBoxFrame:
+            return field;
+        default:
+            return QProxyStyle::subControlRect(control, option, subControl, widget);
+        }
+    }
+};
+
+} // namespace
 
 TSpinEdit::TSpinEdit(QWidget *parent)
     : QAbstractSpinBox(parent)
 {
+    auto *style = new SpinEditStyle;
+    style->setParent(this);
+    setStyle(style);
     lineEdit()->setText(QStringLiteral("0"));
 }
 

@@ -3,8 +3,12 @@
 
 #include "support/MainFrmFixture.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 namespace {
@@ -76,6 +80,48 @@ TEST_F(ImageButtons, CancelledDialogsDoNothing)
     frm->LoadButtonClick();
     EXPECT_EQ(watcher.DialogTitles.size(), 2);
     EXPECT_TRUE(SimCards::Instance().Accesses().empty());
+}
+
+TEST_F(ImageButtons, EveryOpeningStartsWithAnEmptyNameInTheLastFolder)
+{
+    QTemporaryDir other;
+    watcher.QueueFile(Path("first"));
+    frm->SaveButton->click();
+    ASSERT_TRUE(QFile::exists(Path("first.bin")));
+    watcher.QueueFile(Path("first.bin"));
+    frm->LoadButton->click();
+    frm->SaveButtonClick(); // cancelled
+    watcher.QueueFile(QDir(other.path()).filePath(QStringLiteral("second")));
+    frm->SaveButton->click();
+    frm->LoadButtonClick(); // cancelled
+
+    ASSERT_EQ(watcher.DialogNames.size(), 5) << watcher.DialogTitles.join(QLatin1Char(',')).toStdString() << " / "
+                                             << watcher.DialogFolders.join(QLatin1Char(',')).toStdString();
+    const QString folder = QDir(m_dir.path()).absolutePath();
+    const QStringList expectedFolders{watcher.DialogFolders[0], folder, folder, folder,
+                                      QDir(other.path()).absolutePath()};
+    EXPECT_EQ(watcher.DialogFolders, expectedFolders);
+    EXPECT_EQ(watcher.DialogNames, QStringList(5, QString())) << "a name left from an earlier opening";
+}
+
+TEST_F(ImageButtons, NothingOfADialogStaysOnScreenAfterItCloses)
+{
+    frm->show();
+    // The user types a name: the name-completion list opens under the name box.
+    watcher.BeforeAnswer = [](QFileDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name && name->completer());
+        name->completer()->popup()->show();
+    };
+    watcher.QueueFile(Path("typed"));
+    frm->SaveButton->click();
+    ASSERT_TRUE(QFile::exists(Path("typed.bin")));
+    QStringList onScreen;
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget != frm.get())
+            onScreen << QString::fromLatin1(widget->metaObject()->className());
+    }
+    EXPECT_TRUE(onScreen.isEmpty()) << onScreen.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

@@ -107,4 +107,19 @@ TEST(DrawRangeSwitches, RedrawingShowsNothingOfTheOldCode)
     EXPECT_EQ(image, Drawn(0));
 }
 
+TEST(DrawEmptyRangeSwitches, EverySlotEmptyOverAnyEarlierDrawing)
+{
+    QImage image = Drawn(7);
+    DrawEmptyRangeSwitches(image);
+    QImage expected = Drawn(0);
+    // The bank of a code with its knobs painted white: body and slots exactly as drawn for a code.
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if (expected.pixel(x, y) == Red)
+                expected.setPixel(x, y, (y == 27) ? Black : White);
+        }
+    }
+    EXPECT_EQ(image, expected);
+}
+
 } // namespace

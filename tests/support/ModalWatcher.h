@@ -1,15 +1,17 @@
 // Answers modal dialogs while a test runs: every message box is recorded and closed
-// with its first button, every file dialog gets the next file name queued (or is
-// cancelled when none is). Headless tests never hang on a box nobody expected.
+// with its first button, every file dialog gets the next file name queued typed into its
+// name box (or is cancelled when none is). Headless tests never hang on a box nobody expected.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 struct SeenBox
@@ -35,6 +37,10 @@ public:
 
     std::vector<SeenBox> Boxes;
     QStringList DialogTitles;
+    QStringList DialogNames;   // what each file dialog's name box held when it opened
+    QStringList DialogFolders; // the folder each file dialog opened in
+    // Called with each file dialog before it is answered, as a user's typing would be.
+    std::function<void(QFileDialog &)> BeforeAnswer;
 
 private:
     void Answer()
@@ -45,10 +51,20 @@ private:
             box->buttons().value(0)->click();
         } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             DialogTitles << dialog->windowTitle();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            DialogNames << (name ? name->text() : QString());
+            DialogFolders << dialog->directory().absolutePath();
+            if (BeforeAnswer)
+                BeforeAnswer(*dialog);
             if (m_files.isEmpty()) {
                 dialog->reject();
             } else {
-                dialog->selectFile(m_files.takeFirst());
+                // Into the name box, as a user types it: selectFile leaves a focused box alone.
+                const QString file = m_files.takeFirst();
+                if (name)
+                    name->setText(file);
+                else
+                    dialog->selectFile(file);
                 static_cast<QDialog *>(dialog)->accept(); // runs QFileDialog::accept
             }
         }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "QtPrinting.h"
+#include "TextInImage.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,30 @@ TEST_F(SpinEdit, WheelLeavesTheValueAlone)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&edit, &wheel);
     EXPECT_EQ(Text(), "100");
+}
+
+// The calibration window's trim fields: 52 x 22 pixels, values up to five digits, in the
+// window's font (Liberation Sans) and in the wider face that stands in when it is missing.
+TEST_F(SpinEdit, EveryTrimValueShowsWholeInANarrowField)
+{
+    edit.setMinValue(0);
+    edit.setMaxValue(65520);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    const QLineEdit *line = edit.findChild<QLineEdit *>();
+    for (const char *family : {"Liberation Sans", "DejaVu Sans"}) {
+        QFont font(QString::fromLatin1(family));
+        font.setPixelSize(11);
+        edit.setFont(font);
+        for (const int value : {0, 4080, 61440, 63248, 65520}) {
+            edit.setValue(value);
+            const QImage shot = edit.grab().toImage();
+            const QImage text = RenderedText(QString::number(value), line->font(), line->palette().color(QPalette::Text),
+                                             line->palette().color(QPalette::Base));
+            EXPECT_TRUE(ShowsWhole(shot, text)) << family << " " << value;
+        }
+    }
+    EXPECT_EQ(edit.size(), QSize(52, 22));
 }
 
 } // namespace
