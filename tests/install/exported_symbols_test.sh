@@ -40,6 +40,7 @@ RelInPortL
 RelOutPortL
 RelInPortDWord
 RelOutPortDWord
+veldrv_messages
 "
 
 build=$(cd "$1" && pwd)
