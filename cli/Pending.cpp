@@ -13,8 +13,6 @@ int pending(const char *name, std::ostream &err)
 }
 } // namespace
 
-int saveCommand(const std::vector<std::string> &, Context &c) { return pending("save", c.err); }
-int loadCommand(const std::vector<std::string> &, Context &c) { return pending("load", c.err); }
 int autoCommand(const std::vector<std::string> &, Context &c) { return pending("auto", c.err); }
 int verifyCommand(const std::vector<std::string> &, Context &c) { return pending("verify", c.err); }
 int metersCommand(const std::vector<std::string> &, Context &c) { return pending("meters", c.err); }
