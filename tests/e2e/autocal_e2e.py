@@ -62,8 +62,10 @@ class Dmm:
 
 
 def environment(folder):
+    # A login session has XDG_RUNTIME_DIR; without one Qt's printing says so on standard error.
     return dict(os.environ, VELDRV_SIM_CARDS=f"48F0@{CARD_BASE:04X}:{CAL_BASE:04X}",
-                VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"))
+                VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"),
+                XDG_RUNTIME_DIR=folder)
 
 
 def calibrate(calib_cli, env, resource, nplc, extra=()):
@@ -96,7 +98,7 @@ def main():
 
         # A calibration that passes: factory trims again, the history holds both blocks.
         with Dmm(veldrv_sim, env, seed=5) as dmm:
-            done, _ = calibrate(calib_cli, env, dmm.resource, 0.01, ["--json"])
+            done, _ = calibrate(calib_cli, env, dmm.resource, 0.02, ["--json"])
         check(done.returncode == 0, f"calib-cli auto exited {done.returncode}: {done.stderr}")
         result = json.loads(done.stdout)
         check(result["verdict"] == "pass" and len(result["channels"]) == CHANNELS, done.stdout)
@@ -115,13 +117,15 @@ def main():
             check(f.read() == detuned, "as-found.bin is not the block as found")
         with open(os.path.join(history, "as-left.bin"), "rb") as f:
             check(f.read() == after, "as-left.bin is not the block as left")
+        for name in ("record.json", "certificate.pdf"):
+            check(os.path.getsize(os.path.join(history, name)) > 0, f"no {name} in {history}")
 
         # A channel with reversed leads: the run fails naming it, the block stays as found.
         subprocess.run([veldrv_sim, "detune", f"{CARD_BASE:04X}", "--seed", "6"], env=env, check=True,
                        capture_output=True)
         before = block_of(veldrv_sim, env)
         with Dmm(veldrv_sim, env, seed=6, faults=["3=reversed"]) as dmm:
-            done, _ = calibrate(calib_cli, env, dmm.resource, 0.01)
+            done, _ = calibrate(calib_cli, env, dmm.resource, 0.02)
         check(done.returncode == 1, f"calib-cli auto exited {done.returncode} with reversed leads")
         check(done.stderr.count("\n") == 1 and "channel 3" in done.stderr and "put back as found" in done.stderr,
               "stderr: " + done.stderr)
