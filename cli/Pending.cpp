@@ -13,7 +13,6 @@ int pending(const char *name, std::ostream &err)
 }
 } // namespace
 
-int metersCommand(const std::vector<std::string> &, Context &c) { return pending("meters", c.err); }
 int historyCommand(const std::vector<std::string> &, std::ostream &, std::ostream &err) { return pending("history", err); }
 int restoreCommand(const std::vector<std::string> &, std::istream &, std::ostream &, std::ostream &err)
 {
