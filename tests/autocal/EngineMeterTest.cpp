@@ -213,7 +213,7 @@ TEST(ManualMeter, TypedReadingsCalibrateTheCard)
                 EXPECT_LE(std::abs(int(after[offset]) - int(factory[offset])), 1) << "channel " << channel;
             }
         }
-        EXPECT_NE(prompts.str().find("\"4,9x\" is not"), std::string::npos) << prompts.str();
+        EXPECT_NE(prompts.str().find("\",9x\" is not a unit"), std::string::npos) << prompts.str();
         // Each prompt names the channel and the value to expect.
         EXPECT_NE(prompts.str().find(std::string("Put the probe on channel 1 and type the reading in ") +
                                      (current ? "mA (about 20.0000 mA)" : "V (about 5.0000 V)")),
