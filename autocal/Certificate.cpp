@@ -232,10 +232,9 @@ void drawFindings(PageCursor &cursor, const RunResult &r)
         drawParagraph(cursor, QStringLiteral("The run stopped: %1").arg(q(r.failure)), font(10, true), FailColour);
     for (const ChannelResult &c : r.channels)
         if (c.verdict == Verdict::Fail)
+            // A diagnosis names its channel.
             drawParagraph(cursor,
-                          QStringLiteral("Channel %1 failed: %2")
-                              .arg(c.channel)
-                              .arg(c.diagnosis.empty() ? QStringLiteral("outside the tolerance") : q(c.diagnosis)),
+                          c.diagnosis.empty() ? QStringLiteral("Channel %1 failed.").arg(c.channel) : q(c.diagnosis),
                           font(10), FailColour);
 }
 

@@ -1,6 +1,5 @@
 // Commands whose parts are not in this build yet.
 #include "Commands.h"
-#include "HistoryCommands.h"
 
 #include <ostream>
 
@@ -13,15 +12,7 @@ int pending(const char *name, std::ostream &err)
 }
 } // namespace
 
-int saveCommand(const std::vector<std::string> &, Context &c) { return pending("save", c.err); }
-int loadCommand(const std::vector<std::string> &, Context &c) { return pending("load", c.err); }
 int autoCommand(const std::vector<std::string> &, Context &c) { return pending("auto", c.err); }
 int verifyCommand(const std::vector<std::string> &, Context &c) { return pending("verify", c.err); }
 int metersCommand(const std::vector<std::string> &, Context &c) { return pending("meters", c.err); }
-int historyCommand(const std::vector<std::string> &, std::ostream &, std::ostream &err) { return pending("history", err); }
-int restoreCommand(const std::vector<std::string> &, std::istream &, std::ostream &, std::ostream &err)
-{
-    return pending("restore", err);
-}
-int reportCommand(const std::vector<std::string> &, std::ostream &, std::ostream &err) { return pending("report", err); }
 } // namespace cli

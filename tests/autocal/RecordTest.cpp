@@ -339,7 +339,7 @@ TEST_F(Records, CertificateOfAFailedRunShowsTheFailureAndDiagnosis)
     EXPECT_EQ(pdfPages(pdf), 1);
     const std::string text = squeezed(pdfText(pdf));
     for (const char *part : {"FAIL", "The run stopped: channel 5 failed; the calibration block was put back as found",
-                             "Channel 5 failed: Channel 5: the output does not follow the output word (stuck at 2.5 V)",
+                             "Channel 5: the output does not follow the output word (stuck at 2.5 V)",
                              "5 2500.000 * \u2013 \u2013 \u2013 \u2013 \u2013 FAIL", "6 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 NOT RUN"})
         EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
 }
