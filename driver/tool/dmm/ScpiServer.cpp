@@ -47,6 +47,7 @@ struct ScpiServer::Client {
     std::string input;              // received, not yet answered
     std::string output;             // answered, not yet sent
     bool discarding = false;        // dropping the rest of an overlong line
+    size_t discarded = 0;           // bytes of it dropped so far
     bool busy = false;              // measuring: the next answer is due at dueAt
     Clock::time_point dueAt;        // when the reading in progress is done
     std::string dueResponse;        // the answer sent when it is done
@@ -173,8 +174,10 @@ bool ScpiServer::receive(Client &client)
     std::string_view data(buffer, static_cast<size_t>(count));
     if (client.discarding) {
         const size_t end = data.find('\n');
-        if (end == std::string_view::npos)
-            return true;
+        if (end == std::string_view::npos) {
+            client.discarded += data.size();
+            return client.discarded <= m_limits.maxPending; // a line without end is no command
+        }
         client.discarding = false;
         data.remove_prefix(end + 1);
     }
@@ -200,6 +203,7 @@ void ScpiServer::answerLines(Client &client, Clock::time_point now)
         if (end == std::string::npos) {
             if (client.input.size() > m_limits.maxLine) {
                 m_processor.pushError(inputBufferOverrun);
+                client.discarded = client.input.size();
                 client.input.clear();
                 client.discarding = true;
             }

@@ -14,7 +14,8 @@ namespace veldrv::dmm {
 
 struct ServerLimits {
     size_t maxLine = 1024;               // longer input lines are dropped with -363
-    size_t maxPending = 64 * 1024;       // unread input or unsent output beyond this closes the client
+    size_t maxPending = 64 * 1024;       // a line, unanswered input or unsent output beyond this
+                                         // closes the client
     size_t maxClients = 16;              // further connections are closed at once
     std::chrono::milliseconds idle{300000}; // a client silent this long is closed
 };
