@@ -326,9 +326,11 @@ TEST_F(Records, CertificateIsOnePageWithEverythingALabFiles)
                              "Ada Meyer", "\u00b11.2 mV", "1.0.0", "As found", "As left", "Error [mV]", "Channel",
                              // channel 0's row: found -21 mV at min scale, 10.5 mV at full, left -0.2 / 0.2
                              "0 -21.000 * 10.500 * 1024 64512 -0.200 0.200 PASS",
-                             "15 24.000 * -12.000 * 1264 64272 -0.200 0.200 PASS"})
+                             // channel 15 left a tiny negative error, which shows as 0
+                             "15 24.000 * -12.000 * 1264 64272 0.000 0.000 PASS"})
         EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
-    EXPECT_FALSE(contains(text, "FAIL"));
+    for (const char *part : {"-0.000", "FAIL"})
+        EXPECT_FALSE(contains(text, part)) << part;
 }
 
 TEST_F(Records, CertificateOfAFailedRunShowsTheFailureAndDiagnosis)
