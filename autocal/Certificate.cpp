@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace autocal {
@@ -152,7 +153,8 @@ QString errorText(const std::optional<double> &error, double tolerance)
 {
     if (!error)
         return QStringLiteral("\u2013"); // not measured
-    const QString text = QString::number(*error * 1000, 'f', 3);
+    // Adding 0.0 turns a rounded -0 into 0, so a tiny negative error does not print as "-0.000".
+    const QString text = QString::number(std::round(*error * 1e6) / 1000 + 0.0, 'f', 3);
     return std::abs(*error) <= tolerance ? text : text + QStringLiteral(" *");
 }
 
@@ -232,10 +234,9 @@ void drawFindings(PageCursor &cursor, const RunResult &r)
         drawParagraph(cursor, QStringLiteral("The run stopped: %1").arg(q(r.failure)), font(10, true), FailColour);
     for (const ChannelResult &c : r.channels)
         if (c.verdict == Verdict::Fail)
+            // A diagnosis names its channel.
             drawParagraph(cursor,
-                          QStringLiteral("Channel %1 failed: %2")
-                              .arg(c.channel)
-                              .arg(c.diagnosis.empty() ? QStringLiteral("outside the tolerance") : q(c.diagnosis)),
+                          c.diagnosis.empty() ? QStringLiteral("Channel %1 failed.").arg(c.channel) : q(c.diagnosis),
                           font(10), FailColour);
 }
 
