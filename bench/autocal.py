@@ -40,9 +40,9 @@ def one_run(calib_cli, veldrv_sim, seed, nplc):
     if done.returncode != 0:
         raise SystemExit(f"seed {seed}: calib-cli auto exited {done.returncode}: {done.stderr.strip()}")
     result = json.loads(done.stdout)
-    readings = result["readings"]
+    readings = len(result["readings"])
     floor = readings * nplc * POWER_LINE_CYCLE + CHANNELS * TRIM_ACCESSES_PER_CHANNEL * TRIM_WAIT
-    worst = max(abs(channel[step]["asLeftError"]) for channel in result["channels"]
+    worst = max(abs(channel[step]["asLeftError"]) for channel in result["results"]
                 for step in ("minScale", "fullScale"))
     return {"seed": seed, "per_trim": readings / (2 * CHANNELS), "wall": wall, "floor": floor,
             "worst_steps": worst / TRIM_STEP}

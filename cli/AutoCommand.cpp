@@ -166,20 +166,20 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
         result = autocal::runCalibration(access, *meter, spec, observer, context.cancel ? *context.cancel : never);
     }
 
+    const autocal::RecordInfo info{arguments.option("--operator").value_or(loginName()), PROJECT_VERSION, card.model};
     std::string recordProblem;
     if (result.history) {
         try {
-            autocal::writeRecord(*result.history, result,
-                                 {arguments.option("--operator").value_or(loginName()), PROJECT_VERSION, card.model});
+            autocal::writeRecord(*result.history, result, info);
         } catch (const std::exception &error) {
             recordProblem = error.what();
         }
     }
-    const ReportedCard reported{card.model};
+    // --json prints the run as its record.json holds it: one documented format for both.
     if (arguments.flag("--json"))
-        context.out << resultJson(result, reported);
+        context.out << autocal::recordJson(result, info);
     else
-        printResultTable(result, reported, context.out);
+        printResultTable(result, card.model, context.out);
     context.out.flush();
     if (!recordProblem.empty())
         throw Failure("the record of the run could not be written: " + recordProblem);

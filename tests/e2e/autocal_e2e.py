@@ -101,7 +101,7 @@ def main():
             done, _ = calibrate(calib_cli, env, dmm.resource, 0.02, ["--json"])
         check(done.returncode == 0, f"calib-cli auto exited {done.returncode}: {done.stderr}")
         result = json.loads(done.stdout)
-        check(result["verdict"] == "pass" and len(result["channels"]) == CHANNELS, done.stdout)
+        check(result["verdict"] == "pass" and len(result["results"]) == CHANNELS, done.stdout)
         after = block_of(veldrv_sim, env)
         for ch, ((min_after, full_after), (min_factory, full_factory)) in enumerate(zip(trims_of(after),
                                                                                          trims_of(factory))):
@@ -112,7 +112,10 @@ def main():
                 continue
             expected = RANGE if 0xF0 <= offset < 0xF0 + CHANNELS else detuned[offset]
             check(after[offset] == expected, f"byte {offset:02X} is {after[offset]:02X}, not {expected:02X}")
-        history = result["history"]
+        card_history = os.path.join(env["XDG_DATA_HOME"], "kordel-cards", "history", f"48F0-{CARD_BASE:04X}")
+        runs = [name for name in os.listdir(card_history) if name.endswith("-auto")]
+        check(len(runs) == 1, f"history: {os.listdir(card_history)}")
+        history = os.path.join(card_history, runs[0])
         with open(os.path.join(history, "as-found.bin"), "rb") as f:
             check(f.read() == detuned, "as-found.bin is not the block as found")
         with open(os.path.join(history, "as-left.bin"), "rb") as f:
