@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{Auto, "E800", "--meter", "TCPIP::127.0.0.1::1::SOCKET", "--range", "5"}, 1, "127.0.0.1"},
         // The manual meter with nothing typed: the run stops and the block goes back.
         BadCase{{Auto, "E800", "--meter", "manual", "--range", "0-5V", "--scanner"}, 1, "put back as found"},
-        BadCase{{"verify", "E800", "--meter", "manual", "--range", "4-20mA"}, 1, "put back as found"}),
+        BadCase{{"verify", "E800", "--meter", "manual", "--range", "4-20mA"}, 1, "no reading typed"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 TEST(Help, EveryCommandExplainsItself)
