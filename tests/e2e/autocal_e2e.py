@@ -12,6 +12,7 @@ Usage: autocal_e2e.py CALIB_CLI VELDRV_SIM
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,21 @@ def calibrate(calib_cli, env, resource, nplc, extra=()):
     return done, time.monotonic() - start
 
 
+def history_events(env):
+    card_history = os.path.join(env["XDG_DATA_HOME"], "kordel-cards", "history", f"48F0-{CARD_BASE:04X}")
+    return set(os.listdir(card_history)) if os.path.isdir(card_history) else set()
+
+
+def wait_for_new_event(env, known, timeout=60):
+    """Until a run's as-found block is in the card's history: from then on it writes the card."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if history_events(env) - known:
+            return
+        time.sleep(0.05)
+    raise AssertionError("the run did not start")
+
+
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
@@ -134,6 +150,20 @@ def main():
               "stderr: " + done.stderr)
         check("Channel 3: the reading falls as the output word rises" in done.stdout, done.stdout)
         check(block_of(veldrv_sim, env) == before, "the block changed after a failed run")
+
+        # Ctrl+C in the middle of a run at 1 power-line cycle (about 4 s): the block as found.
+        with Dmm(veldrv_sim, env, seed=7) as dmm:
+            known = history_events(env)
+            process = subprocess.Popen([calib_cli, "auto", f"{CARD_BASE:04X}", "--meter", dmm.resource, "--range",
+                                        "+/-10V", "--nplc", "1", "--scanner"], env=env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True)
+            wait_for_new_event(env, known)
+            time.sleep(0.5)  # into the readings; any moment after the backup must end the same way
+            process.send_signal(signal.SIGINT)
+            out, err = process.communicate(timeout=60)
+        check(process.returncode == 1, f"calib-cli auto exited {process.returncode} after Ctrl+C: {err}")
+        check(err.count("\n") == 1 and "put back as found" in err, "stderr after Ctrl+C: " + err)
+        check(block_of(veldrv_sim, env) == before, "the block changed after Ctrl+C")
     print("autocal e2e: passed")
 
 
