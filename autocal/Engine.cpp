@@ -82,7 +82,7 @@ public:
                                           m_spec.verifyOnly ? EntryKind::Verify : EntryKind::Auto, m_result.asFound);
             measureChannels();
         } catch (const Cancelled &) {
-            m_result.failure = "cancelled";
+            m_result.failure = "cancelled by the user";
         } catch (const std::exception &error) {
             m_result.failure = error.what();
         } catch (...) {
