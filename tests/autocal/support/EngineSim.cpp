@@ -1,9 +1,11 @@
 #include "EngineSim.h"
 
 #include "AnalogModel.h"
+#include "LiveView.h"
 #include "Ranges.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,8 +15,8 @@ namespace {
 
 SimEnvironment *environment = nullptr;
 
-// Where a channel's output lies in the live state file (see the driver's LiveView).
-constexpr std::streamoff LiveOutputOffset = 32;
+// Where the channels' outputs lie in the live state file.
+constexpr std::streamoff LiveOutputOffset = offsetof(veldrv::LiveViewData, output);
 
 } // namespace
 
