@@ -273,11 +273,13 @@ private:
         for (ChannelResult &row : m_result.channels) {
             if (row.verdict != Verdict::Fail && complete(row))
                 row.verdict = withinTolerance(row) ? Verdict::Pass : Verdict::Fail;
-            if (row.verdict == Verdict::Fail && row.diagnosis.empty()) {
-                row.diagnosis = "Channel " + std::to_string(row.channel) + ": " +
-                                (m_spec.verifyOnly ? "as found" : "as left") +
-                                " error beyond the tolerance of +/-" + formatValue(m_result.tolerance, m_spec.range) +
-                                (m_spec.verifyOnly ? "; the channel needs calibrating." : ".");
+            // A channel found out of tolerance needs calibrating, nothing more to say; one that is
+            // still out after its calibration is a fault.
+            if (row.verdict == Verdict::Fail && row.diagnosis.empty() && !m_spec.verifyOnly) {
+                row.diagnosis = "Channel " + std::to_string(row.channel) +
+                                ": the as-left error is beyond the tolerance of +/-" +
+                                formatValue(m_result.tolerance, m_spec.range) +
+                                " although the trims were found; check the meter's leads and the load on the channel.";
             }
             if (row.verdict == Verdict::Fail)
                 failed.push_back(row.channel);
@@ -334,7 +336,8 @@ private:
         try {
             m_card.writeBlock(m_result.asFound);
             if (m_card.readBlock() == m_result.asFound) {
-                if (!m_result.failure.empty())
+                // A verification stores nothing; saying so after each one would only alarm.
+                if (!m_result.failure.empty() && !m_spec.verifyOnly)
                     m_result.failure += "; the calibration block was put back as found";
                 return;
             }
