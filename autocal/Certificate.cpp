@@ -2,6 +2,7 @@
 
 #include "DurableFile.h"
 #include "ErrorChart.h"
+#include "HexText.h"
 #include "PrintingApplication.h"
 #include "Ranges.h"
 
@@ -24,8 +25,6 @@ const QColor PassColour(0x2e, 0x7d, 0x32);
 const QColor FailColour(0xc6, 0x28, 0x28);
 
 QString q(const std::string &text) { return QString::fromStdString(text); }
-
-QString hex4(unsigned value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
 
 // "0-7, 9, 12-13"
 QString channelList(const std::vector<int> &channels)
@@ -122,8 +121,8 @@ void drawHeader(PageCursor &cursor, const Record &record)
     const QString smallUnit = unit == QLatin1String("mA") ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
     const QList<std::pair<QString, QString>> rows{
         {QStringLiteral("Card"), QStringLiteral("%1, device %2, card base %3, calibration base %4")
-                                     .arg(q(record.info.cardModel), hex4(r.spec.deviceId), hex4(r.spec.cardBase),
-                                          hex4(r.spec.calBase))},
+                                     .arg(q(record.info.cardModel), q(hexText(r.spec.deviceId)), q(hexText(r.spec.cardBase)),
+                                          q(hexText(r.spec.calBase)))},
         {QStringLiteral("Range"), QStringLiteral("%1, channels %2").arg(q(rangeText(r.spec.range)), channelList(r.spec.channels))},
         {QStringLiteral("Meter"), q(r.meterIdentity)},
         {QStringLiteral("Meter resource"),

@@ -39,16 +39,11 @@ std::string verdictText(autocal::Verdict verdict)
 // The range and verdict of an event with a record; a damaged record is shown, not fatal.
 std::pair<std::string, std::string> recordSummary(const autocal::HistoryEntry &entry)
 {
-    const fs::path file = entry.folder / "record.json";
-    std::error_code error;
-    if (!fs::exists(file, error))
-        return {"-", "-"};
-    try {
-        const autocal::Record record = autocal::readRecord(file);
-        return {autocal::rangeText(record.result.spec.range), verdictText(record.result.verdict)};
-    } catch (const std::exception &) {
+    const autocal::EntrySummary summary = autocal::summarizeEntry(entry);
+    if (summary.unreadable)
         return {"?", "unreadable"};
-    }
+    return {summary.range ? autocal::rangeText(*summary.range) : "-",
+            summary.verdict ? verdictText(*summary.verdict) : "-"};
 }
 
 // The block FILE or FOLDER names.
