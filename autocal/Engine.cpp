@@ -27,6 +27,8 @@ constexpr int VerifyReadingsPerChannel = 4;
 constexpr int MaxRefinements = 3;
 // A confirmation further off than this many trim steps is refined: rounding alone leaves half.
 constexpr double RefineBeyondSteps = 0.6;
+// Meters send +/-9.9E37 for an input beyond their range.
+constexpr double OverloadReading = 9e37;
 
 std::string utcNow()
 {
@@ -237,7 +239,10 @@ private:
         request.expected = target / m_unitsPerReading;
         request.function = m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage;
         const auto timeout = std::chrono::milliseconds(3000 + static_cast<int>(std::ceil(m_spec.nplc * 20 * 4)));
-        const double value = m_meter.read(request, timeout) * m_unitsPerReading;
+        const double reading = m_meter.read(request, timeout);
+        if (std::abs(reading) >= OverloadReading)
+            throw ChannelFailed{overloaded(channel, m_spec.range, word, target)};
+        const double value = reading * m_unitsPerReading;
         m_result.readings.push_back({channel, step, phase, word, target, value});
         ++m_done;
         m_observer.progress(m_status, std::min(m_done, m_total), m_total);

@@ -134,6 +134,14 @@ std::string notConverging(int channel, int range, TCalMode step, double error)
            " on the channel) or the meter's readings unsteady (check the leads, use a longer integration time).";
 }
 
+std::string overloaded(int channel, int range, int word, double target)
+{
+    return channelText(channel) + ": the meter shows overload at output word " + std::to_string(word) + " (about " +
+           formatValue(target, range) + " expected). The channel's range switches are probably set for a larger" +
+           " range than the range-switch diagram for " + rangeText(range) +
+           " shows, or the meter measures the wrong quantity: set it to " + quantity(range) + ".";
+}
+
 double noiseAllowance(const std::vector<std::pair<double, double>> &pairs)
 {
     if (pairs.empty())

@@ -78,6 +78,7 @@ double LiveMeter::read(const meter::ReadingRequest &, std::chrono::milliseconds)
         case Fault::Reversed: value = -value; break;
         case Fault::HalfSpan: value = value / 2; break;
         case Fault::Open: value = 0; break;
+        case Fault::Overload: return 9.9e37; // as the meter sends it
         }
     }
     std::normal_distribution<double> noise(0, m_noisePpm * 1e-6 * m_range);
