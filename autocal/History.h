@@ -36,6 +36,9 @@ struct HistoryEntry {
     std::string timeUtc; // ISO 8601 from the folder name, "2026-12-16T07:01:02Z"
 };
 
+// "auto", "verify", "load", "restore": the kind as folder names and listings show it.
+std::string kindText(EntryKind kind);
+
 // $XDG_DATA_HOME/kordel-cards/history, or ~/.local/share/kordel-cards/history.
 std::filesystem::path historyRoot();
 std::filesystem::path cardHistoryFolder(const CardKey &card);
@@ -49,6 +52,8 @@ void keepAsLeft(const HistoryEntry &entry, const CalImage &asLeft);
 
 // The card's events, newest first; folders that are not events are skipped.
 std::vector<HistoryEntry> listEntries(const CardKey &card);
+// The event a folder holds, read from its name; nothing when the name is not an event's.
+std::optional<HistoryEntry> entryFromFolder(const std::filesystem::path &folder);
 CalImage readAsFound(const HistoryEntry &entry);
 std::optional<CalImage> readAsLeft(const HistoryEntry &entry);
 

@@ -1,0 +1,15 @@
+// How calib-cli shows a run's result to people: a table per channel.
+#pragma once
+
+#include "RunResult.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace cli {
+
+// The table: as-found error, trims found, as-left error and verdict per channel, the diagnoses
+// of failed channels, and the verdict of the run. cardModel e.g. "Vantor-16".
+void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out);
+
+} // namespace cli
