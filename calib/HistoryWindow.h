@@ -1,0 +1,43 @@
+// The calibration history of the card selected in the calibration window: its automatic
+// runs, verifications and the backups kept before loads and restores, newest first. A
+// certificate opens in the desktop's viewer; an earlier block can be brought back.
+#pragma once
+
+#include "History.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class TMainFrm;
+
+class HistoryWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HistoryWindow(TMainFrm &frm, QWidget *parent = nullptr);
+
+    // Lists the events of the card now selected in the calibration window.
+    void showCard();
+
+    QLabel *CardLabel;
+    QTableWidget *Entries; // date, kind, range, verdict
+    QPushButton *CertificateButton;
+    QPushButton *RestoreButton;
+    QPushButton *CloseButton;
+
+    // The selected event, when one is.
+    const autocal::HistoryEntry *selectedEntry() const;
+
+private:
+    void selectionChanged();
+    void CertificateButtonClick();
+    void RestoreButtonClick();
+
+    TMainFrm &m_frm;
+    std::vector<autocal::HistoryEntry> m_entries;
+};
