@@ -1,13 +1,17 @@
 // The record of an automatic run (record.json) and its certificate (certificate.pdf), written
-// into the run's history folder.
+// into the run's history folder. The README's "Records" section documents record.json field
+// by field; RecordFormat is its "format" number, raised whenever a field changes meaning.
 #pragma once
 
 #include "History.h"
 #include "RunResult.h"
 
+#include <filesystem>
 #include <string>
 
 namespace autocal {
+
+inline constexpr int RecordFormat = 1;
 
 struct RecordInfo {
     std::string operatorName;   // --operator, else the login name
@@ -15,8 +19,22 @@ struct RecordInfo {
     std::string cardModel;      // e.g. "Vantor-16"
 };
 
+struct Record {
+    RunResult result;
+    RecordInfo info;
+};
+
 // Writes record.json, as-left.bin (when the run kept its trims) and certificate.pdf into
 // entry's folder. Throws std::runtime_error naming the file that could not be written.
 void writeRecord(const HistoryEntry &entry, const RunResult &result, const RecordInfo &info);
+
+// record.json's text for a run.
+std::string recordJson(const RunResult &result, const RecordInfo &info);
+// A record from record.json's text; the blocks are not in it (asFound zero, asLeft empty).
+// Throws std::runtime_error saying which field is missing or wrong.
+Record parseRecordJson(const std::string &text);
+// Reads a record.json file, with the as-found and as-left blocks beside it when they are
+// there. Throws std::runtime_error naming the file and what is wrong with it.
+Record readRecord(const std::filesystem::path &recordFile);
 
 } // namespace autocal

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CalRegisters.h"
+#include "History.h"
 
 #include <optional>
 #include <string>
@@ -59,7 +60,8 @@ struct RunResult {
     CalImage asFound{};
     std::optional<CalImage> asLeft; // only when the new trims were kept
     Verdict verdict = Verdict::NotRun;
-    std::string failure;        // why the run stopped early, empty when it ran to the end
+    std::string failure;        // why the run did not pass and what became of the block; empty on a pass
+    std::optional<HistoryEntry> history; // where the as-found block was kept, once it was
     std::string startUtc;       // ISO 8601, e.g. "2026-12-16T07:01:02Z"
     std::string endUtc;
 };

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -14,6 +15,18 @@ struct FoundCard {
     int channels = 0;      // analog outputs
     std::string model;     // e.g. "Vantor-16"
 };
+
+// A base as typed: 1 to 4 hexadecimal digits, with or without 0x in front.
+std::optional<uint16_t> parseBase(std::string text);
+
+// A base as calib-cli shows it: four uppercase hexadecimal digits, "E800".
+std::string hexBase(unsigned value);
+
+// The supported cards the driver lists, in its order.
+std::vector<FoundCard> supportedCards();
+
+// The model name of a supported card, e.g. "Vantor-16".
+std::string cardModel(uint32_t deviceId, int channels);
 
 // The supported card at base (hexadecimal, "E800" or "0xE800"; either base); nothing, with
 // error set to one line ("no card at E000"; "E8G0 is not a hexadecimal base"), otherwise.

@@ -6,6 +6,7 @@ VELDRV_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   fonts-liberation fonts-dejavu-core desktop-file-utils
   librsvg2-bin dpkg-dev file
+  liblxi-dev libtirpc-dev qt6-serialport-dev
 )
 
 # Installs what is missing when run as root; otherwise prints the command and fails.

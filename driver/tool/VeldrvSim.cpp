@@ -2,6 +2,8 @@
 
 #include "AnalogModel.h"
 #include "BackendSelection.h"
+#include "Detune.h"
+#include "DmmCommand.h"
 #include "SimBackend.h"
 
 #include <algorithm>
@@ -9,12 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <random>
 #include <thread>
 
 namespace veldrv {
 namespace {
 
-constexpr const char *usage = R"(Usage: veldrv-sim COMMAND [ARGUMENTS]
+constexpr const char *usageStart = R"(Usage: veldrv-sim COMMAND [ARGUMENTS]
 
 Companion tool for the simulated cards of the driver library libveldrv.
 
@@ -28,17 +31,25 @@ Commands:
                    (either of its two bases, hexadecimal: E800 or E400).
   reset [BASE]     Put the calibration block of the card at BASE, or of every
                    card, back to factory contents and its output words to 0.
-  --help           Show this help.
+  detune BASE [--seed N]
+                   Move every stored trim of the card at BASE (every range
+                   and channel) 3 to 40 trim steps off, within the trim
+                   range, so that a calibration has something to correct.
+                   The seed (random unless given) is printed.
+)";
+
+constexpr const char *usageEnd = R"(  --help           Show this help.
 
 The cards are those of VELDRV_SIM_CARDS (default 48F0@E800:E400,48E8@D800:D400)
 with their state in VELDRV_SIM_DIR (default ~/.local/state/veldrv-sim), the
 same as the programs use: run veldrv-sim with the same settings.
 
 With VELDRV_BACKEND=pci, list and dump read the real cards in this machine
-instead (see "Using a real card" in the README); meter and reset work on
-simulated cards only.
+instead (see "Using a real card" in the README); meter, reset, detune and dmm
+work on simulated cards only.
 
-Exit status: 0 done, 1 no card at BASE, 2 unknown command or bad argument.
+Exit status: 0 done, 1 no card at BASE (or the meter cannot listen), 2 unknown
+command or bad argument.
 )";
 
 std::string hex4(uint32_t value)
@@ -188,6 +199,25 @@ void resetCard(SimCard &card, std::ostream &out)
         << ": calibration block back to factory contents, output words 0.\n";
 }
 
+std::optional<uint64_t> parseSeed(const std::string &text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19)
+        return std::nullopt;
+    return std::stoull(text);
+}
+
+// Writes the detuned trims byte by byte, as a program would through the card's ports.
+void detuneCard(SimCard &card, uint64_t seed, std::ostream &out)
+{
+    const CalibrationBlock block = card.calibrationBlock();
+    const CalibrationBlock detuned = detunedBlock(block, card.channels(), seed);
+    for (int offset = 0; offset < calibrationBlockSize; ++offset)
+        if (detuned[offset] != block[offset])
+            card.writeCalibration(static_cast<uint32_t>(offset), PortWidth::Byte, detuned[offset]);
+    out << "Card " << hex4(card.entry().deviceId) << " at " << hex4(card.entry().base) << ": trims of " << rangeCount
+        << " ranges x " << card.channels() << " channels detuned (seed " << seed << ").\n";
+}
+
 // The index of the card that has the BASE argument as either of its bases, or -1 after
 // reporting why there is none; what names the kind of card in that report.
 int cardIndexArgument(const Backend &backend, const std::string &text, const char *what, std::ostream &err,
@@ -257,7 +287,7 @@ int dumpCard(Backend &backend, const std::string &baseText, std::ostream &out, s
 int runOnBackend(const std::string &command, const std::vector<std::string> &rest, const std::string &backendName,
                  std::ostream &out, std::ostream &err)
 {
-    if (command == "meter" || command == "reset")
+    if (command == "meter" || command == "reset" || command == "dmm" || command == "detune")
         return usageError(err, command + " works on simulated cards only, not with VELDRV_BACKEND=" + backendName);
     std::string problem;
     const std::unique_ptr<Backend> backend = createBackend(backendName.c_str(), problem);
@@ -278,13 +308,33 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
     if (command == "help" || std::find_if(args.begin(), args.end(), [](const std::string &arg) {
                                  return arg == "--help" || arg == "-h";
                              }) != args.end()) {
-        out << usage;
+        out << usageStart << dmmUsage << usageEnd;
         return exitDone;
     }
-    const bool known = command == "list" || command == "meter" || command == "dump" || command == "reset";
+    const bool known = command == "list" || command == "meter" || command == "dump" || command == "reset" ||
+                       command == "dmm" || command == "detune";
     if (!known)
         return usageError(err, "unknown command \"" + command + "\"");
     const bool watch = command == "meter" && rest.size() == 1 && rest[0] == "--watch";
+    std::optional<DmmOptions> dmmOptions;
+    std::optional<uint64_t> detuneSeed;
+    if (command == "dmm") {
+        std::string problem;
+        dmmOptions = parseDmmOptions(rest, problem);
+        if (!dmmOptions)
+            return usageError(err, problem);
+    }
+    if (command == "detune") {
+        if (rest.empty())
+            return usageError(err, "detune needs the BASE of a card, for example: veldrv-sim detune E800");
+        if (rest.size() == 3 && rest[1] == "--seed") {
+            detuneSeed = parseSeed(rest[2]);
+            if (!detuneSeed)
+                return usageError(err, "--seed \"" + rest[2] + "\" is not a whole number");
+        } else if (rest.size() != 1) {
+            return usageError(err, "unexpected argument \"" + rest[1] + "\" for detune");
+        }
+    }
     if ((command == "list" && !rest.empty()) || (command == "meter" && !rest.empty() && !watch) ||
         (command == "dump" && rest.size() != 1) || (command == "reset" && rest.size() > 1)) {
         if (command == "dump" && rest.empty())
@@ -302,6 +352,21 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
     if (command == "meter")
         return watch ? meterWatch(*sim, out, outIsTerminal, stopWatching) : (out << meterText(*sim), exitDone);
     int exitCode = exitDone;
+    if (command == "dmm") {
+        if (sim->cards().empty()) {
+            err << "veldrv-sim: no simulated card for the meter to measure (VELDRV_SIM_CARDS names none)\n";
+            return exitUnknownCard;
+        }
+        const SimCard *card = dmmOptions->card ? cardArgument(*sim, *dmmOptions->card, err, exitCode)
+                                               : sim->cards().front().get();
+        return card ? runDmm(*card, *dmmOptions, out, err, stopWatching) : exitCode;
+    }
+    if (command == "detune") {
+        SimCard *card = cardArgument(*sim, rest[0], err, exitCode);
+        if (card)
+            detuneCard(*card, detuneSeed ? *detuneSeed : std::random_device()(), out);
+        return exitCode;
+    }
     if (command == "dump") {
         const SimCard *card = cardArgument(*sim, rest[0], err, exitCode);
         return card ? dump(*card, out) : exitCode;

@@ -1,5 +1,6 @@
-// The veldrv-sim commands: list, meter, dump and reset the simulated cards; with VELDRV_BACKEND
-// naming another backend, list and dump its cards.
+// The veldrv-sim commands: list, meter, dump, reset and detune the simulated cards, and dmm, a
+// simulated multimeter measuring them; with VELDRV_BACKEND naming another backend, list and
+// dump its cards.
 #pragma once
 
 #include <csignal>

@@ -1,0 +1,376 @@
+#include "Engine.h"
+
+#include "History.h"
+#include "Ranges.h"
+#include "TrimSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace autocal {
+namespace {
+
+// Thrown between readings when the run is cancelled.
+struct Cancelled {};
+
+// A channel that cannot be calibrated; the run goes on with the next channel.
+struct ChannelFailed {
+    std::string diagnosis;
+};
+
+// Readings a channel takes when nothing needs refining: two as found, and for the
+// calibration one confirmation and one as left per trim.
+constexpr int ReadingsPerChannel = 6;
+constexpr int VerifyReadingsPerChannel = 4;
+// Refinements of one trim before the channel is given up.
+constexpr int MaxRefinements = 3;
+// A confirmation further off than this many trim steps is refined: rounding alone leaves half.
+constexpr double RefineBeyondSteps = 0.6;
+
+std::string utcNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+TCalMode trimMode(Step step)
+{
+    return step == Step::MinScale ? cmMinScale : cmFullScale;
+}
+
+std::string channelList(const std::vector<int> &channels)
+{
+    std::string text;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == channels.size() ? " and " : ", ";
+        text += std::to_string(channels[i]);
+    }
+    return text;
+}
+
+class Run {
+public:
+    Run(CardAccess &card, meter::Meter &meter, const RunSpec &spec, Observer &observer,
+        const std::atomic<bool> &cancel)
+        : m_card(card)
+        , m_meter(meter)
+        , m_spec(spec)
+        , m_observer(observer)
+        , m_cancel(cancel)
+        , m_ends(rangeEnds(spec.range))
+        , m_unitsPerReading(m_ends.current ? 1000.0 : 1.0)
+    {
+        m_result.spec = spec;
+        m_result.meterResource = meter.resource();
+        m_total = static_cast<int>(spec.channels.size()) *
+                  (spec.verifyOnly ? VerifyReadingsPerChannel : ReadingsPerChannel);
+    }
+
+    RunResult execute()
+    {
+        m_result.startUtc = utcNow();
+        try {
+            prepareMeter();
+            m_result.asFound = m_card.readBlock();
+            m_result.history = beginEntry({m_spec.deviceId, m_spec.cardBase},
+                                          m_spec.verifyOnly ? EntryKind::Verify : EntryKind::Auto, m_result.asFound);
+            measureChannels();
+        } catch (const Cancelled &) {
+            m_result.failure = "cancelled";
+        } catch (const std::exception &error) {
+            m_result.failure = error.what();
+        } catch (...) {
+            m_result.failure = "stopped";
+        }
+        decide();
+        finishBlock();
+        m_result.endUtc = utcNow();
+        return m_result;
+    }
+
+private:
+    // Nothing is written to the card before the meter has shown that it works as asked.
+    void prepareMeter()
+    {
+        checkCancel();
+        m_result.meterIdentity = m_meter.identity();
+        m_meter.reset();
+        const double range = std::max(std::abs(m_ends.minimum), std::abs(m_ends.maximum)) / m_unitsPerReading;
+        m_meter.configure(m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage, range,
+                          m_spec.nplc);
+    }
+
+    void measureChannels()
+    {
+        for (const int channel : m_spec.channels)
+            m_card.writeRange(channel, m_spec.range);
+        for (const int channel : m_spec.channels) {
+            m_result.channels.push_back({});
+            ChannelResult &row = m_result.channels.back();
+            row.channel = channel;
+            try {
+                measureChannel(row);
+            } catch (const ChannelFailed &failed) {
+                row.diagnosis = failed.diagnosis;
+                row.verdict = Verdict::Fail;
+                m_observer.channelUpdated(row);
+            }
+        }
+    }
+
+    void measureChannel(ChannelResult &row)
+    {
+        const int channel = row.channel;
+        if (m_spec.scanner)
+            m_meter.closeChannel(101 + channel);
+        else
+            m_observer.placeProbe(channel);
+
+        announce("Channel " + std::to_string(channel) + ": as found");
+        const Point minFound = readAtStoredTrim(channel, Step::MinScale, row.minScale);
+        const Point fullFound = readAtStoredTrim(channel, Step::FullScale, row.fullScale);
+        m_observer.channelUpdated(row);
+
+        const Line line = lineThrough(minFound, fullFound);
+        if (auto diagnosis = diagnoseLine(channel, m_spec.range, line))
+            throw ChannelFailed{*diagnosis};
+        m_largestStep = std::max(m_largestStep, trimStepSize(line));
+
+        if (m_spec.verifyOnly) {
+            // A second reading of each end tells the meter's noise.
+            m_pairs.emplace_back(minFound.value, read(channel, Step::MinScale, Phase::AsFound,
+                                                      static_cast<int>(minFound.word), m_ends.minimum));
+            m_pairs.emplace_back(fullFound.value, read(channel, Step::FullScale, Phase::AsFound,
+                                                       static_cast<int>(fullFound.word), m_ends.maximum));
+            return;
+        }
+
+        const Point minConfirmed = search(channel, Step::MinScale, line, fullFound);
+        row.minScale.trim = static_cast<int>(minConfirmed.word);
+        m_observer.channelUpdated(row);
+        const Point fullConfirmed = search(channel, Step::FullScale, line, minFound);
+        row.fullScale.trim = static_cast<int>(fullConfirmed.word);
+        m_observer.channelUpdated(row);
+
+        storeTrim(channel, Step::MinScale, *row.minScale.trim);
+        storeTrim(channel, Step::FullScale, *row.fullScale.trim);
+
+        announce("Channel " + std::to_string(channel) + ": as left");
+        const Point minLeft = readAtStoredTrim(channel, Step::MinScale, row.minScale, Phase::AsLeft);
+        const Point fullLeft = readAtStoredTrim(channel, Step::FullScale, row.fullScale, Phase::AsLeft);
+        m_pairs.emplace_back(minConfirmed.value, minLeft.value);
+        m_pairs.emplace_back(fullConfirmed.value, fullLeft.value);
+        m_observer.channelUpdated(row);
+    }
+
+    // Drives the trim the card holds for step and reads it; fills the step's as-found or
+    // as-left error.
+    Point readAtStoredTrim(int channel, Step step, StepResult &result, Phase phase = Phase::AsFound)
+    {
+        const int word = m_card.readTrim(trimMode(step), m_spec.range, channel);
+        const double target = targetOf(step);
+        const double value = read(channel, step, phase, word, target);
+        (phase == Phase::AsFound ? result.asFoundError : result.asLeftError) = value - target;
+        return {static_cast<double>(word), value};
+    }
+
+    // The trim whose output is nearest the step's target, with its confirming reading. The line
+    // from the two as-found readings gives the word; should the confirmation be off, the line
+    // through it and the far end gives a better one.
+    Point search(int channel, Step step, const Line &line, const Point &farEnd)
+    {
+        announce("Channel " + std::to_string(channel) + ": searching the " +
+                 (step == Step::MinScale ? "minimum" : "full") + "-scale trim");
+        const TCalMode mode = trimMode(step);
+        const double target = targetOf(step);
+        const double stepSize = trimStepSize(line);
+        Line estimate = line;
+        int trim = trimFor(channel, mode, estimate, target);
+        double value = read(channel, step, Phase::Search, trim, target);
+        for (int refinement = 0; std::abs(value - target) > RefineBeyondSteps * stepSize; ++refinement) {
+            estimate = lineThrough(farEnd, {static_cast<double>(trim), value});
+            const int better = trimFor(channel, mode, estimate, target);
+            if (better == trim || refinement == MaxRefinements)
+                throw ChannelFailed{notConverging(channel, m_spec.range, mode, value - target)};
+            trim = better;
+            value = read(channel, step, Phase::Search, trim, target);
+        }
+        return {static_cast<double>(trim), value};
+    }
+
+    int trimFor(int channel, TCalMode mode, const Line &line, double target) const
+    {
+        const double word = line.wordFor(target);
+        const int trim = nearestTrim(word);
+        if (!inTrimRange(mode, trim))
+            throw ChannelFailed{outsideTrimRange(channel, m_spec.range, mode, word)};
+        return trim;
+    }
+
+    // Writes the trim as the calibration window does and checks that the card holds it.
+    void storeTrim(int channel, Step step, int trim)
+    {
+        const TCalMode mode = trimMode(step);
+        m_card.writeTrim(mode, m_spec.range, channel, trim);
+        const int stored = m_card.readTrim(mode, m_spec.range, channel);
+        if (stored != trim) {
+            throw std::runtime_error("channel " + std::to_string(channel) + ": the card holds trim " +
+                                     std::to_string(stored) + " after " + std::to_string(trim) +
+                                     " was written; its calibration block does not take writes");
+        }
+    }
+
+    double read(int channel, Step step, Phase phase, int word, double target)
+    {
+        checkCancel();
+        m_card.writeOutput(channel, word);
+        meter::ReadingRequest request;
+        request.probe = "channel " + std::to_string(channel);
+        if (m_spec.scanner)
+            request.probe += " (scanner channel " + std::to_string(101 + channel) + ")";
+        request.expected = target / m_unitsPerReading;
+        request.function = m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage;
+        const auto timeout = std::chrono::milliseconds(3000 + static_cast<int>(std::ceil(m_spec.nplc * 20 * 4)));
+        const double value = m_meter.read(request, timeout) * m_unitsPerReading;
+        m_result.readings.push_back({channel, step, phase, word, target, value});
+        ++m_done;
+        m_observer.progress(m_status, std::min(m_done, m_total), m_total);
+        return value;
+    }
+
+    void announce(const std::string &status)
+    {
+        m_status = status;
+        m_observer.progress(m_status, std::min(m_done, m_total), m_total);
+    }
+
+    void checkCancel() const
+    {
+        if (m_cancel)
+            throw Cancelled{};
+    }
+
+    double targetOf(Step step) const { return step == Step::MinScale ? m_ends.minimum : m_ends.maximum; }
+
+    // The pass band, then each channel's verdict and the run's.
+    void decide()
+    {
+        const double halfStep = 0.5 * std::max(m_largestStep, nominalTrimStep(m_spec.range));
+        const double noise = noiseAllowance(m_pairs);
+        m_result.tolerance = halfStep + noise;
+        if (m_result.failure.empty() && noise > halfStep) {
+            m_result.failure = "the meter's readings scatter by " + formatValue(noise, m_spec.range) +
+                               ", more than half a trim step (" + formatValue(halfStep, m_spec.range) +
+                               "): use a longer integration time (NPLC) or check the leads";
+        }
+        std::vector<int> failed;
+        for (ChannelResult &row : m_result.channels) {
+            if (row.verdict != Verdict::Fail && complete(row))
+                row.verdict = withinTolerance(row) ? Verdict::Pass : Verdict::Fail;
+            if (row.verdict == Verdict::Fail && row.diagnosis.empty()) {
+                row.diagnosis = "Channel " + std::to_string(row.channel) + ": " +
+                                (m_spec.verifyOnly ? "as found" : "as left") +
+                                " error beyond the tolerance of +/-" + formatValue(m_result.tolerance, m_spec.range) +
+                                (m_spec.verifyOnly ? "; the channel needs calibrating." : ".");
+            }
+            if (row.verdict == Verdict::Fail)
+                failed.push_back(row.channel);
+            m_observer.channelUpdated(row);
+        }
+        const bool allRan = m_result.failure.empty() && m_result.channels.size() == m_spec.channels.size();
+        m_result.verdict = allRan && failed.empty() ? Verdict::Pass : Verdict::Fail;
+        if (m_result.failure.empty() && !failed.empty()) {
+            m_result.failure = (failed.size() == 1 ? "channel " : "channels ") + channelList(failed) +
+                               (m_spec.verifyOnly ? " out of tolerance" : " failed");
+        }
+    }
+
+    bool complete(const ChannelResult &row) const
+    {
+        if (m_spec.verifyOnly)
+            return row.minScale.asFoundError && row.fullScale.asFoundError;
+        return row.minScale.asLeftError && row.fullScale.asLeftError;
+    }
+
+    bool withinTolerance(const ChannelResult &row) const
+    {
+        const auto within = [&](const std::optional<double> &error) {
+            return std::abs(*error) <= m_result.tolerance;
+        };
+        if (m_spec.verifyOnly)
+            return within(row.minScale.asFoundError) && within(row.fullScale.asFoundError);
+        return within(row.minScale.asLeftError) && within(row.fullScale.asLeftError);
+    }
+
+    // One transaction: the new trims stay only when the calibration passed; otherwise, and after
+    // a verification, the block goes back byte for byte as found.
+    void finishBlock()
+    {
+        if (!m_result.history)
+            return; // nothing was written
+        try {
+            if (!m_spec.verifyOnly && m_result.verdict == Verdict::Pass) {
+                const CalImage asLeft = m_card.readBlock();
+                keepAsLeft(*m_result.history, asLeft);
+                m_result.asLeft = asLeft;
+                return;
+            }
+        } catch (const std::exception &error) {
+            m_result.failure = error.what();
+            m_result.verdict = Verdict::Fail;
+        }
+        restoreBlock();
+    }
+
+    void restoreBlock()
+    {
+        const std::string kept = m_result.history->folder.string();
+        try {
+            m_card.writeBlock(m_result.asFound);
+            if (m_card.readBlock() == m_result.asFound) {
+                if (!m_result.failure.empty())
+                    m_result.failure += "; the calibration block was put back as found";
+                return;
+            }
+            m_result.failure += (m_result.failure.empty() ? "" : "; ") +
+                                std::string("the calibration block could not be put back as found (it reads back "
+                                            "differently); the block as found is kept in ") + kept;
+        } catch (const std::exception &error) {
+            m_result.failure += (m_result.failure.empty() ? "" : "; ") +
+                                std::string("the calibration block could not be put back as found (") +
+                                error.what() + "); the block as found is kept in " + kept;
+        }
+        m_result.verdict = Verdict::Fail;
+    }
+
+    CardAccess &m_card;
+    meter::Meter &m_meter;
+    const RunSpec &m_spec;
+    Observer &m_observer;
+    const std::atomic<bool> &m_cancel;
+    const RangeEnds &m_ends;
+    const double m_unitsPerReading; // meter units (V or A) to the range's (V or mA)
+
+    RunResult m_result;
+    std::string m_status;
+    int m_done = 0;
+    int m_total = 0;
+    double m_largestStep = 0;                         // largest trim step of a channel [V or mA]
+    std::vector<std::pair<double, double>> m_pairs;   // readings taken twice at one word
+};
+
+} // namespace
+
+RunResult runCalibration(CardAccess &card, meter::Meter &meter, const RunSpec &spec, Observer &observer,
+                         const std::atomic<bool> &cancel)
+{
+    return Run(card, meter, spec, observer, cancel).execute();
+}
+
+} // namespace autocal

@@ -1,0 +1,43 @@
+#include "Record.h"
+
+#include "Certificate.h"
+#include "DurableFile.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace autocal {
+
+void writeRecord(const HistoryEntry &entry, const RunResult &result, const RecordInfo &info)
+{
+    writeFileDurably(entry.folder / "record.json", recordJson(result, info));
+    if (result.asLeft)
+        keepAsLeft(entry, *result.asLeft);
+    writeCertificate(entry.folder / "certificate.pdf", Record{result, info});
+}
+
+Record readRecord(const std::filesystem::path &recordFile)
+{
+    std::ifstream in(recordFile, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Cannot open file " + recordFile.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    Record record;
+    try {
+        record = parseRecordJson(text.str());
+    } catch (const std::runtime_error &error) {
+        throw std::runtime_error(recordFile.string() + ": " + error.what());
+    }
+    // The blocks beside a record in the history belong to it.
+    if (const auto entry = entryFromFolder(recordFile.parent_path())) {
+        std::error_code error;
+        if (std::filesystem::exists(entry->folder / "as-found.bin", error))
+            record.result.asFound = readAsFound(*entry);
+        record.result.asLeft = readAsLeft(*entry);
+    }
+    return record;
+}
+
+} // namespace autocal

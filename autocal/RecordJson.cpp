@@ -1,0 +1,327 @@
+// record.json: what a run measured and decided, in a form other programs can read.
+#include "Record.h"
+
+#include "Ranges.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace autocal {
+namespace {
+
+const char *stepText(Step step) { return step == Step::MinScale ? "minScale" : "fullScale"; }
+
+const char *phaseText(Phase phase)
+{
+    switch (phase) {
+    case Phase::AsFound: return "asFound";
+    case Phase::Search: return "search";
+    case Phase::AsLeft: return "asLeft";
+    }
+    return "asFound";
+}
+
+const char *verdictText(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass: return "pass";
+    case Verdict::Fail: return "fail";
+    case Verdict::NotRun: return "notRun";
+    }
+    return "notRun";
+}
+
+QString hex4(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return QString::fromLatin1(text);
+}
+
+QJsonValue optionalNumber(const std::optional<double> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue optionalInt(const std::optional<int> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject stepObject(const StepResult &step)
+{
+    return {{"asFoundError", optionalNumber(step.asFoundError)},
+            {"trim", optionalInt(step.trim)},
+            {"asLeftError", optionalNumber(step.asLeftError)}};
+}
+
+QJsonValue readingVerdict(const Reading &reading, double tolerance)
+{
+    // Search readings are taken at trial words on the way to a trim; nothing is judged by them.
+    if (reading.phase == Phase::Search)
+        return QJsonValue::Null;
+    return verdictText(std::abs(reading.value - reading.target) <= tolerance ? Verdict::Pass : Verdict::Fail);
+}
+
+// Reading back: every accessor names the field it wanted, so a damaged record says where.
+class Fields {
+public:
+    Fields(const QJsonObject &object, std::string where) : object_(object), where_(std::move(where)) {}
+
+    QJsonValue value(const char *key) const
+    {
+        if (!object_.contains(QLatin1String(key)))
+            throw std::runtime_error("missing field " + name(key));
+        return object_.value(QLatin1String(key));
+    }
+    std::string string(const char *key) const
+    {
+        const QJsonValue v = value(key);
+        if (!v.isString())
+            wrong(key, "a string");
+        return v.toString().toStdString();
+    }
+    double number(const char *key) const
+    {
+        const QJsonValue v = value(key);
+        if (!v.isDouble())
+            wrong(key, "a number");
+        return v.toDouble();
+    }
+    int integer(const char *key, int minimum, int maximum) const
+    {
+        const double n = number(key);
+        if (n != static_cast<int>(n) || n < minimum || n > maximum)
+            wrong(key, "a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum));
+        return static_cast<int>(n);
+    }
+    bool boolean(const char *key) const
+    {
+        const QJsonValue v = value(key);
+        if (!v.isBool())
+            wrong(key, "true or false");
+        return v.toBool();
+    }
+    std::optional<double> optionalNumber(const char *key) const
+    {
+        if (value(key).isNull())
+            return std::nullopt;
+        return number(key);
+    }
+    std::optional<int> optionalInteger(const char *key, int minimum, int maximum) const
+    {
+        if (value(key).isNull())
+            return std::nullopt;
+        return integer(key, minimum, maximum);
+    }
+    Fields object(const char *key) const
+    {
+        const QJsonValue v = value(key);
+        if (!v.isObject())
+            wrong(key, "an object");
+        return Fields(v.toObject(), name(key));
+    }
+    std::vector<Fields> objects(const char *key) const
+    {
+        std::vector<Fields> items;
+        const QJsonArray array = this->array(key);
+        for (int i = 0; i < array.size(); ++i) {
+            const std::string item = name(key) + "[" + std::to_string(i) + "]";
+            if (!array[i].isObject())
+                throw std::runtime_error("field " + item + " is not an object");
+            items.emplace_back(array[i].toObject(), item);
+        }
+        return items;
+    }
+    QJsonArray array(const char *key) const
+    {
+        const QJsonValue v = value(key);
+        if (!v.isArray())
+            wrong(key, "a list");
+        return v.toArray();
+    }
+    template <typename Enum, size_t N>
+    Enum choice(const char *key, const std::pair<const char *, Enum> (&choices)[N]) const
+    {
+        const std::string text = string(key);
+        std::string known;
+        for (const auto &[name, value] : choices) {
+            if (text == name)
+                return value;
+            known += std::string(known.empty() ? "" : ", ") + name;
+        }
+        wrong(key, "one of " + known);
+    }
+    const std::string &where() const { return where_; }
+
+private:
+    std::string name(const char *key) const { return where_.empty() ? key : where_ + "." + key; }
+    [[noreturn]] void wrong(const char *key, const std::string &expected) const
+    {
+        throw std::runtime_error("field " + name(key) + " is not " + expected);
+    }
+
+    QJsonObject object_;
+    std::string where_;
+};
+
+const std::pair<const char *, Step> Steps[] = {{"minScale", Step::MinScale}, {"fullScale", Step::FullScale}};
+const std::pair<const char *, Phase> Phases[] = {
+    {"asFound", Phase::AsFound}, {"search", Phase::Search}, {"asLeft", Phase::AsLeft}};
+const std::pair<const char *, Verdict> Verdicts[] = {
+    {"pass", Verdict::Pass}, {"fail", Verdict::Fail}, {"notRun", Verdict::NotRun}};
+const std::pair<const char *, bool> Kinds[] = {{"auto", false}, {"verify", true}};
+
+uint32_t hexField(const Fields &fields, const char *key, uint32_t maximum)
+{
+    const std::string text = fields.string(key);
+    bool ok = false;
+    const uint32_t value = QString::fromStdString(text).toUInt(&ok, 16);
+    if (!ok || text.empty() || value > maximum)
+        throw std::runtime_error("field " + fields.where() + "." + key + " is not a hexadecimal number");
+    return value;
+}
+
+StepResult readStep(const Fields &step)
+{
+    StepResult result;
+    result.asFoundError = step.optionalNumber("asFoundError");
+    result.trim = step.optionalInteger("trim", 0, 65535);
+    result.asLeftError = step.optionalNumber("asLeftError");
+    return result;
+}
+
+} // namespace
+
+std::string recordJson(const RunResult &result, const RecordInfo &info)
+{
+    const RangeEnds &ends = rangeEnds(result.spec.range);
+    QJsonArray channels;
+    for (int channel : result.spec.channels)
+        channels.append(channel);
+
+    QJsonArray readings;
+    for (const Reading &r : result.readings)
+        readings.append(QJsonObject{{"channel", r.channel},
+                                    {"step", stepText(r.step)},
+                                    {"phase", phaseText(r.phase)},
+                                    {"word", r.word},
+                                    {"target", r.target},
+                                    {"value", r.value},
+                                    {"error", r.value - r.target},
+                                    {"verdict", readingVerdict(r, result.tolerance)}});
+
+    QJsonArray results;
+    for (const ChannelResult &c : result.channels)
+        results.append(QJsonObject{{"channel", c.channel},
+                                   {"minScale", stepObject(c.minScale)},
+                                   {"fullScale", stepObject(c.fullScale)},
+                                   {"verdict", verdictText(c.verdict)},
+                                   {"diagnosis", QString::fromStdString(c.diagnosis)}});
+
+    const QJsonObject record{
+        {"format", RecordFormat},
+        {"programVersion", QString::fromStdString(info.programVersion)},
+        {"kind", result.spec.verifyOnly ? "verify" : "auto"},
+        {"card", QJsonObject{{"model", QString::fromStdString(info.cardModel)},
+                             {"deviceId", hex4(result.spec.deviceId)},
+                             {"cardBase", hex4(result.spec.cardBase)},
+                             {"calBase", hex4(result.spec.calBase)}}},
+        {"range", QJsonObject{{"index", result.spec.range},
+                              {"text", QString::fromStdString(rangeText(result.spec.range))},
+                              {"unit", QString::fromStdString(rangeUnit(result.spec.range))},
+                              {"minimum", ends.minimum},
+                              {"maximum", ends.maximum}}},
+        {"channels", channels},
+        {"meter", QJsonObject{{"identity", QString::fromStdString(result.meterIdentity)},
+                              {"resource", QString::fromStdString(result.meterResource)},
+                              {"nplc", result.spec.nplc},
+                              {"scanner", result.spec.scanner}}},
+        {"operator", QString::fromStdString(info.operatorName)},
+        {"startUtc", QString::fromStdString(result.startUtc)},
+        {"endUtc", QString::fromStdString(result.endUtc)},
+        {"tolerance", result.tolerance},
+        {"readings", readings},
+        {"results", results},
+        {"verdict", verdictText(result.verdict)},
+        {"failure", QString::fromStdString(result.failure)},
+    };
+    return QJsonDocument(record).toJson(QJsonDocument::Indented).toStdString();
+}
+
+Record parseRecordJson(const std::string &text)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw std::runtime_error("not JSON: " + parseError.errorString().toStdString() + " at character " +
+                                 std::to_string(parseError.offset));
+    if (!document.isObject())
+        throw std::runtime_error("not a record: the document is not a JSON object");
+    const Fields root(document.object(), "");
+
+    const int format = root.integer("format", 1, 1'000'000);
+    if (format > RecordFormat)
+        throw std::runtime_error("record format " + std::to_string(format) + " is newer than this program reads (" +
+                                 std::to_string(RecordFormat) + ")");
+
+    Record record;
+    RunResult &result = record.result;
+    record.info.programVersion = root.string("programVersion");
+    record.info.operatorName = root.string("operator");
+    result.spec.verifyOnly = root.choice("kind", Kinds);
+
+    const Fields card = root.object("card");
+    record.info.cardModel = card.string("model");
+    result.spec.deviceId = hexField(card, "deviceId", 0xFFFFFFFF);
+    result.spec.cardBase = static_cast<uint16_t>(hexField(card, "cardBase", 0xFFFF));
+    result.spec.calBase = static_cast<uint16_t>(hexField(card, "calBase", 0xFFFF));
+
+    result.spec.range = root.object("range").integer("index", 0, rangeCount - 1);
+    const QJsonArray channels = root.array("channels");
+    for (const QJsonValue &channel : channels) {
+        const double n = channel.toDouble(-1);
+        if (!channel.isDouble() || n != static_cast<int>(n) || n < 0 || n >= ChannelCapacity)
+            throw std::runtime_error("field channels holds something that is not a channel number");
+        result.spec.channels.push_back(static_cast<int>(n));
+    }
+
+    const Fields meter = root.object("meter");
+    result.meterIdentity = meter.string("identity");
+    result.meterResource = meter.string("resource");
+    result.spec.nplc = meter.number("nplc");
+    result.spec.scanner = meter.boolean("scanner");
+
+    result.startUtc = root.string("startUtc");
+    result.endUtc = root.string("endUtc");
+    result.tolerance = root.number("tolerance");
+
+    for (const Fields &r : root.objects("readings")) {
+        Reading reading;
+        reading.channel = r.integer("channel", 0, ChannelCapacity - 1);
+        reading.step = r.choice("step", Steps);
+        reading.phase = r.choice("phase", Phases);
+        reading.word = r.integer("word", 0, 65535);
+        reading.target = r.number("target");
+        reading.value = r.number("value");
+        result.readings.push_back(reading);
+    }
+    for (const Fields &c : root.objects("results")) {
+        ChannelResult channel;
+        channel.channel = c.integer("channel", 0, ChannelCapacity - 1);
+        channel.minScale = readStep(c.object("minScale"));
+        channel.fullScale = readStep(c.object("fullScale"));
+        channel.verdict = c.choice("verdict", Verdicts);
+        channel.diagnosis = c.string("diagnosis");
+        result.channels.push_back(channel);
+    }
+    result.verdict = root.choice("verdict", Verdicts);
+    result.failure = root.string("failure");
+    return record;
+}
+
+} // namespace autocal

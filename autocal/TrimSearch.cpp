@@ -1,0 +1,146 @@
+#include "TrimSearch.h"
+
+#include "Ranges.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace autocal {
+namespace {
+
+constexpr double NominalWordSpan = NominalFullWord - NominalMinWord;
+// Below this fraction of the expected change between the ends the output counts as stuck.
+constexpr double StuckGain = 0.05;
+// Beyond this fraction of the range's span the trims cannot be what is wrong.
+constexpr double FarOff = 0.1;
+
+double span(int range)
+{
+    return rangeEnds(range).maximum - rangeEnds(range).minimum;
+}
+
+std::string channelText(int channel)
+{
+    return "Channel " + std::to_string(channel);
+}
+
+std::string quantity(int range)
+{
+    return rangeEnds(range).current ? "DC current" : "DC voltage";
+}
+
+// The range whose ends lie closest to what the channel puts out, when one is close.
+std::optional<int> rangeLike(int range, double atMin, double atFull)
+{
+    for (int other = 0; other < rangeCount; ++other) {
+        const RangeEnds &ends = rangeEnds(other);
+        if (other == range || ends.current != rangeEnds(range).current)
+            continue;
+        const double slack = FarOff * (ends.maximum - ends.minimum);
+        if (std::abs(atMin - ends.minimum) < slack && std::abs(atFull - ends.maximum) < slack)
+            return other;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Line lineThrough(const Point &a, const Point &b)
+{
+    return {a, (b.value - a.value) / (b.word - a.word)};
+}
+
+int nearestTrim(double word)
+{
+    return static_cast<int>(std::lround(word / TrimIncrement)) * TrimIncrement;
+}
+
+bool inTrimRange(TCalMode step, int fieldValue)
+{
+    const TrimLimits limits = TrimLimitsFor(step);
+    return fieldValue >= limits.Min && fieldValue <= limits.Max;
+}
+
+double trimStepSize(const Line &line)
+{
+    return std::abs(line.slope) * TrimIncrement;
+}
+
+double nominalTrimStep(int range)
+{
+    return span(range) / NominalWordSpan * TrimIncrement;
+}
+
+std::string formatValue(double value, int range)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.4f %s", value, rangeUnit(range).c_str());
+    return text;
+}
+
+std::optional<std::string> diagnoseLine(int channel, int range, const Line &line)
+{
+    const RangeEnds &ends = rangeEnds(range);
+    const double gain = line.slope * NominalWordSpan / span(range);
+    const double atMin = line.valueAt(NominalMinWord);
+    const double atFull = line.valueAt(NominalFullWord);
+    const std::string readings = " (" + formatValue(atMin, range) + " at minimum scale, " +
+                                 formatValue(atFull, range) + " at full scale)";
+    if (std::abs(gain) < StuckGain) {
+        return channelText(channel) + ": the reading does not change with the output word" + readings +
+               ". The meter is probably not on this channel's output (check the wiring" +
+               " and the scanner channel), or it measures the wrong quantity: set it to " + quantity(range) +
+               ". Otherwise the channel's output is dead.";
+    }
+    if (gain < 0) {
+        return channelText(channel) + ": the reading falls as the output word rises" + readings +
+               ". The meter leads are probably reversed: swap HI and LO at this channel.";
+    }
+    if (std::abs(gain - 1) > FarOff || std::abs(atMin - ends.minimum) > FarOff * span(range)) {
+        std::string cause;
+        if (auto other = rangeLike(range, atMin, atFull))
+            cause = " The output swings as in " + rangeText(*other) + ": the channel's range switches are";
+        else
+            cause = " The channel's range switches are probably";
+        return channelText(channel) + ": the readings are far from " + rangeText(range) + readings + "." + cause +
+               " not set as the range-switch diagram for " + rangeText(range) +
+               " shows; set them so, and check the wiring and that the meter measures " + quantity(range) + ".";
+    }
+    return std::nullopt;
+}
+
+std::string outsideTrimRange(int channel, int range, TCalMode step, double word)
+{
+    const TrimLimits limits = TrimLimitsFor(step);
+    const RangeEnds &ends = rangeEnds(range);
+    const bool minScale = step != cmFullScale;
+    char wordText[32];
+    std::snprintf(wordText, sizeof wordText, "%.0f", word);
+    return channelText(channel) + ": " + formatValue(minScale ? ends.minimum : ends.maximum, range) +
+           " needs output word " + wordText + ", outside the " + (minScale ? "minimum" : "full") +
+           "-scale trim range " + std::to_string(limits.Min) + " to " + std::to_string(limits.Max) +
+           ". The channel's " + (minScale ? "offset" : "gain") +
+           " is more than the trims correct: check the range switches against the range-switch diagram"
+           " and the meter's connection; if they are right, the card needs service.";
+}
+
+std::string notConverging(int channel, int range, TCalMode step, double error)
+{
+    return channelText(channel) + ": the reading near " + (step == cmFullScale ? "full" : "minimum") +
+           " scale stays " + formatValue(error, range) +
+           " off although the output is otherwise linear. The output may be overloaded (check the load"
+           " on the channel) or the meter's readings unsteady (check the leads, use a longer integration time).";
+}
+
+double noiseAllowance(const std::vector<std::pair<double, double>> &pairs)
+{
+    if (pairs.empty())
+        return 0;
+    double sum = 0;
+    for (const auto &[first, second] : pairs)
+        sum += (first - second) * (first - second);
+    // Each difference has twice the variance of one reading.
+    return 3 * std::sqrt(sum / (2.0 * static_cast<double>(pairs.size())));
+}
+
+} // namespace autocal

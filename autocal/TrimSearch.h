@@ -1,0 +1,59 @@
+// The arithmetic of the trim search and the diagnoses of a channel, as plain functions: the
+// output is linear in the output word, so two readings give the line and the line gives the
+// word for each target.
+#pragma once
+
+#include "CalRegisters.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace autocal {
+
+// Where a card's anchors lie when it has neither offset nor gain error: the middle of each
+// trim range. The words between them span the whole range.
+inline constexpr int NominalMinWord = 2040;
+inline constexpr int NominalFullWord = 63480;
+
+struct Point {
+    double word = 0;  // output word driven
+    double value = 0; // reading [V or mA]
+};
+
+struct Line {
+    Point through;     // one point of the line
+    double slope = 0;  // [V or mA per word]
+
+    double valueAt(double word) const { return through.value + slope * (word - through.word); }
+    double wordFor(double value) const { return through.word + (value - through.value) / slope; }
+};
+
+Line lineThrough(const Point &a, const Point &b);
+
+// The trim field value nearest to word: a multiple of the trim step (16).
+int nearestTrim(double word);
+// Whether fieldValue lies in the trim range of the step (0..4080 or 61440..65520).
+bool inTrimRange(TCalMode step, int fieldValue);
+
+// One trim step in output units for a channel whose output follows line.
+double trimStepSize(const Line &line);
+// One trim step of a card without gain error in range [V or mA].
+double nominalTrimStep(int range);
+
+// What is wrong with a channel whose two readings far apart gave line in range, in words a
+// technician acts on, naming the channel; nothing when the line is plausible.
+std::optional<std::string> diagnoseLine(int channel, int range, const Line &line);
+// The diagnosis of a channel whose step target lies outside the trim range.
+std::string outsideTrimRange(int channel, int range, TCalMode step, double word);
+// The diagnosis of a channel whose reading near a target is still off after refining.
+std::string notConverging(int channel, int range, TCalMode step, double error);
+
+// The noise allowance from pairs of readings taken at the same word: three times the standard
+// deviation of one reading, estimated from the differences within the pairs [V or mA].
+double noiseAllowance(const std::vector<std::pair<double, double>> &pairs);
+
+// A value with its unit, e.g. "-0.0123 V" or "4.0012 mA".
+std::string formatValue(double value, int range);
+
+} // namespace autocal

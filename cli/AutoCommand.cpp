@@ -1,0 +1,192 @@
+// calib-cli auto and verify: the automatic calibration and the as-found measurement.
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "Engine.h"
+#include "MeterConnection.h"
+#include "Record.h"
+#include "RegisterAccess.h"
+#include "ResultReport.h"
+#include "Usage.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+const std::set<std::string> ValueOptions{"--meter", "--range", "--channels", "--nplc", "--baud", "--operator"};
+const std::set<std::string> FlagOptions{"--scanner", "--json"};
+
+// "0-7,9": single channels and ranges, each on the card; ascending, each once.
+std::vector<int> parseChannels(const std::string &text, int channels)
+{
+    std::vector<bool> chosen(static_cast<size_t>(channels), false);
+    const auto channelNumber = [&](const std::string &word) {
+        if (word.empty() || word.size() > 2 || word.find_first_not_of("0123456789") != std::string::npos)
+            throw UsageError("bad channel list " + text + " (for example 0-7,9)");
+        const int channel = std::stoi(word);
+        if (channel >= channels)
+            throw UsageError("no channel " + word + " on this card (channels 0 to " + std::to_string(channels - 1) +
+                             ")");
+        return channel;
+    };
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        const size_t dash = item.find('-');
+        const int first = channelNumber(item.substr(0, dash));
+        const int last = dash == std::string::npos ? first : channelNumber(item.substr(dash + 1));
+        if (last < first)
+            throw UsageError("bad channel list " + text + " (for example 0-7,9)");
+        for (int channel = first; channel <= last; ++channel)
+            chosen[static_cast<size_t>(channel)] = true;
+        start = comma + 1;
+    }
+    std::vector<int> result;
+    for (int channel = 0; channel < channels; ++channel) {
+        if (chosen[static_cast<size_t>(channel)])
+            result.push_back(channel);
+    }
+    return result;
+}
+
+double parseNplc(const std::string &text)
+{
+    char *end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 100)
+        throw UsageError("--nplc " + text + " is not a number of power-line cycles from 0.001 to 100");
+    return value;
+}
+
+int parseBaud(const std::string &text)
+{
+    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(text) == 0)
+        throw UsageError("--baud " + text + " is not a serial speed such as 9600");
+    return std::stoi(text);
+}
+
+std::string loginName()
+{
+    if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_name)
+        return entry->pw_name;
+    const char *user = std::getenv("USER");
+    return user ? user : "unknown";
+}
+
+// Progress on the terminal, and the operator asked to move the probe without a scanner.
+class TerminalObserver : public autocal::Observer {
+public:
+    explicit TerminalObserver(Context &context)
+        : m_context(context)
+    {
+    }
+
+    ~TerminalObserver() override { endLine(); }
+
+    void progress(const std::string &text, int done, int total) override
+    {
+        if (!m_context.terminal)
+            return;
+        m_context.err << "\r\033[K[" << done << '/' << total << "] " << text << std::flush;
+        m_lineOpen = true;
+    }
+
+    void channelUpdated(const autocal::ChannelResult &) override {}
+
+    void placeProbe(int channel) override
+    {
+        endLine();
+        m_context.err << "Put the meter's probe on channel " << channel
+                      << " of the card, then press Enter (Ctrl+C stops and puts the block back): " << std::flush;
+        std::string line;
+        if (!std::getline(m_context.in, line))
+            throw std::runtime_error(m_context.cancel && *m_context.cancel
+                                         ? "cancelled"
+                                         : "no answer where the probe is (standard input ended)");
+    }
+
+private:
+    void endLine()
+    {
+        if (m_lineOpen)
+            m_context.err << '\n';
+        m_lineOpen = false;
+    }
+
+    Context &m_context;
+    bool m_lineOpen = false;
+};
+
+int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
+{
+    expectPositional(arguments, 1, 1, "BASE");
+    const std::string resource = arguments.required("--meter");
+    const int range = requireRange(arguments.required("--range"));
+    const double nplc = arguments.option("--nplc") ? parseNplc(*arguments.option("--nplc")) : 1.0;
+    const int baud = arguments.option("--baud") ? parseBaud(*arguments.option("--baud")) : 9600;
+    const FoundCard card = requireCard(arguments.positional[0]);
+
+    autocal::RunSpec spec;
+    spec.cardBase = card.key.cardBase;
+    spec.calBase = card.calBase;
+    spec.deviceId = card.key.deviceId;
+    spec.range = range;
+    spec.channels = parseChannels(arguments.option("--channels").value_or("0-" + std::to_string(card.channels - 1)),
+                                  card.channels);
+    spec.nplc = nplc;
+    spec.scanner = arguments.flag("--scanner");
+    spec.verifyOnly = verifyOnly;
+
+    std::unique_ptr<meter::Meter> meter = connectMeter(resource, baud, context);
+    autocal::RegisterAccess access(CalRegisters{card.key.cardBase, card.calBase});
+    static const std::atomic<bool> never{false};
+    autocal::RunResult result;
+    {
+        TerminalObserver observer(context);
+        result = autocal::runCalibration(access, *meter, spec, observer, context.cancel ? *context.cancel : never);
+    }
+
+    std::string recordProblem;
+    if (result.history) {
+        try {
+            autocal::writeRecord(*result.history, result,
+                                 {arguments.option("--operator").value_or(loginName()), PROJECT_VERSION, card.model});
+        } catch (const std::exception &error) {
+            recordProblem = error.what();
+        }
+    }
+    const ReportedCard reported{card.model};
+    if (arguments.flag("--json"))
+        context.out << resultJson(result, reported);
+    else
+        printResultTable(result, reported, context.out);
+    context.out.flush();
+    if (!recordProblem.empty())
+        throw Failure("the record of the run could not be written: " + recordProblem);
+    if (result.verdict != autocal::Verdict::Pass)
+        throw Failure(result.failure);
+    return 0;
+}
+
+} // namespace
+
+int autoCommand(const std::vector<std::string> &args, Context &context)
+{
+    return runCommand({"auto", usage::autoCalibration, ValueOptions, FlagOptions}, args, context,
+                      [&](const Arguments &arguments) { return runEngine(arguments, context, false); });
+}
+
+int verifyCommand(const std::vector<std::string> &args, Context &context)
+{
+    return runCommand({"verify", usage::verify, ValueOptions, FlagOptions}, args, context,
+                      [&](const Arguments &arguments) { return runEngine(arguments, context, true); });
+}
+
+} // namespace cli

@@ -1,0 +1,83 @@
+// calib-cli list and ranges: the cards and their range registers.
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "Ranges.h"
+#include "Usage.h"
+
+#include <ostream>
+
+namespace cli {
+namespace {
+
+// A channel number of the card, from "CH" in "CH=RANGE".
+int parseChannel(const std::string &text, const FoundCard &card)
+{
+    int channel = -1;
+    if (!text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos)
+        channel = std::stoi(text);
+    if (channel < 0 || channel >= card.channels)
+        throw UsageError("no channel " + text + " on this card (channels 0 to " + std::to_string(card.channels - 1) +
+                         ")");
+    return channel;
+}
+
+void showRanges(const FoundCard &card, std::ostream &out)
+{
+    const CalRegisters registers{card.key.cardBase, card.calBase};
+    for (int channel = 0; channel < card.channels; ++channel) {
+        const int range = registers.ReadRange(channel);
+        out << "channel " << channel << ": ";
+        if (range < autocal::rangeCount)
+            out << autocal::rangeText(range) << " (" << range << ")\n";
+        else
+            out << "no range (register holds " << range << ")\n";
+    }
+}
+
+} // namespace
+
+int listCommand(const std::vector<std::string> &args, Context &context)
+{
+    return runCommand({"list", usage::list, {}, {}}, args, context, [&](const Arguments &arguments) {
+        expectPositional(arguments, 0, 0, "");
+        const std::vector<FoundCard> cards = supportedCards();
+        if (cards.empty())
+            throw Failure("no supported card found");
+        for (const FoundCard &card : cards) {
+            context.out << "BASE: " << hexBase(card.key.cardBase) << ':' << hexBase(card.calBase) << ':' << card.channels
+                        << "  " << card.model << '\n';
+        }
+        return 0;
+    });
+}
+
+int rangesCommand(const std::vector<std::string> &args, Context &context)
+{
+    return runCommand({"ranges", usage::ranges, {}, {}}, args, context, [&](const Arguments &arguments) {
+        expectPositional(arguments, 1, 1 + ChannelCapacity, "BASE");
+        const std::vector<std::string> settings(arguments.positional.begin() + 1, arguments.positional.end());
+        // Every argument is checked before the card is touched, so a typo sets nothing.
+        std::vector<std::pair<int, int>> wanted; // channel, range
+        const FoundCard card = requireCard(arguments.positional[0]);
+        if (settings.size() == 1 && settings[0].find('=') == std::string::npos) {
+            const int range = requireRange(settings[0]);
+            for (int channel = 0; channel < card.channels; ++channel)
+                wanted.emplace_back(channel, range);
+        } else {
+            for (const std::string &setting : settings) {
+                const size_t equals = setting.find('=');
+                if (equals == std::string::npos)
+                    throw UsageError("expected CH=RANGE, not " + setting);
+                wanted.emplace_back(parseChannel(setting.substr(0, equals), card),
+                                    requireRange(setting.substr(equals + 1)));
+            }
+        }
+        const CalRegisters registers{card.key.cardBase, card.calBase};
+        for (const auto &[channel, range] : wanted)
+            registers.WriteRange(channel, range);
+        showRanges(card, context.out);
+        return 0;
+    });
+}
+
+} // namespace cli

@@ -1,0 +1,79 @@
+#include "CardLookup.h"
+
+#include "CardFamily.h"
+#include "CardList.h"
+#include "veldrv.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace cli {
+
+std::optional<uint16_t> parseBase(std::string text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.erase(0, 2);
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                       ? c - '0'
+                                                       : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
+    }
+    return static_cast<uint16_t>(value);
+}
+
+std::string hexBase(unsigned value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+    return text;
+}
+
+std::string cardModel(uint32_t deviceId, int channels)
+{
+    const QString name = modelName(deviceId);
+    // Models the setup guide does not name are titled as the calibration window titles them.
+    return name.isEmpty() ? "Vantor-" + std::to_string(channels) : name.toStdString();
+}
+
+std::vector<FoundCard> supportedCards()
+{
+    std::vector<FoundCard> cards;
+    const int32_t count = GetNumCards();
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t deviceId = 0, base = 0, barBase = 0;
+        QueryCardInfo(i, &deviceId, &base, nullptr, nullptr);
+        QueryBARBase(i, 3, &barBase);
+        const int channels = ChannelCount(deviceId);
+        if (channels == 0)
+            continue;
+        FoundCard card;
+        card.key = {deviceId, static_cast<uint16_t>(base)};
+        card.calBase = static_cast<uint16_t>(barBase);
+        card.channels = channels;
+        card.model = cardModel(deviceId, channels);
+        cards.push_back(card);
+    }
+    return cards;
+}
+
+std::optional<FoundCard> findCard(const std::string &base, std::string &error)
+{
+    const std::optional<uint16_t> value = parseBase(base);
+    if (!value) {
+        error = base + " is not a hexadecimal base";
+        return std::nullopt;
+    }
+    for (const FoundCard &card : supportedCards()) {
+        if (card.key.cardBase == *value || card.calBase == *value)
+            return card;
+    }
+    error = "no card at " + hexBase(*value);
+    return std::nullopt;
+}
+
+} // namespace cli

@@ -1,0 +1,24 @@
+// calib-cli: the automatic calibration and the card's registers from a terminal or a script.
+#pragma once
+
+#include <atomic>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// What a command works with besides its arguments.
+struct Context {
+    std::istream &in;
+    std::ostream &out;
+    std::ostream &err;
+    bool terminal = false;                 // out is a terminal: show progress as it goes
+    const std::atomic<bool> *cancel = nullptr; // set when the user presses Ctrl+C
+};
+
+// Runs the command line args (without the program name). Returns the exit status:
+// 0 done, 1 failed, 2 wrong usage.
+int run(const std::vector<std::string> &args, Context &context);
+
+} // namespace cli

@@ -1,0 +1,33 @@
+// What every calib-cli command shares: parsing, --help, and turning errors into one line on
+// standard error with the exit status.
+#pragma once
+
+#include "Arguments.h"
+#include "CardLookup.h"
+#include "Cli.h"
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace cli {
+
+struct CommandSpec {
+    std::string name;                    // "auto"
+    std::string usage;                   // the text --help shows
+    std::set<std::string> valueOptions;  // options that take a value
+    std::set<std::string> flagOptions;   // options that stand alone
+};
+
+// Parses args by spec and runs body; --help prints the usage. UsageError gives exit status 2,
+// Failure and any other exception 1, each as "calib-cli NAME: what" on standard error.
+int runCommand(const CommandSpec &spec, const std::vector<std::string> &args, Context &context,
+               const std::function<int(const Arguments &)> &body);
+
+// The card at base; UsageError when base is no hexadecimal number, Failure "no card at E000"
+// when no card has it.
+FoundCard requireCard(const std::string &base);
+// A range by its text ("+/-10V") or index ("5"), or UsageError naming the ranges there are.
+int requireRange(const std::string &text);
+
+} // namespace cli

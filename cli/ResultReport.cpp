@@ -1,0 +1,138 @@
+#include "ResultReport.h"
+
+#include "CardLookup.h"
+#include "Ranges.h"
+#include "TrimSearch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <ostream>
+
+namespace cli {
+namespace {
+
+using autocal::Verdict;
+
+std::string verdictText(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass: return "pass";
+    case Verdict::Fail: return "fail";
+    case Verdict::NotRun: break;
+    }
+    return "not run";
+}
+
+std::string error(const std::optional<double> &value, int range)
+{
+    return value ? autocal::formatValue(*value, range) : "-";
+}
+
+std::string trim(const std::optional<int> &value)
+{
+    return value ? std::to_string(*value) : "-";
+}
+
+std::string column(const std::string &text, int width)
+{
+    return std::string(text.size() < size_t(width) ? size_t(width) - text.size() : 0, ' ') + text;
+}
+
+QJsonValue jsonNumber(const std::optional<double> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue jsonNumber(const std::optional<int> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject jsonStep(const autocal::StepResult &step)
+{
+    return {{"asFoundError", jsonNumber(step.asFoundError)},
+            {"trim", jsonNumber(step.trim)},
+            {"asLeftError", jsonNumber(step.asLeftError)}};
+}
+
+QString text(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
+
+} // namespace
+
+void printResultTable(const autocal::RunResult &result, const ReportedCard &card, std::ostream &out)
+{
+    const int range = result.spec.range;
+    out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << card.model << " at "
+        << hexBase(result.spec.cardBase) << ", range " << autocal::rangeText(range) << ", tolerance +/-"
+        << autocal::formatValue(result.tolerance, range) << '\n';
+    out << "Meter: " << result.meterIdentity << " (" << result.meterResource << ")\n\n";
+    constexpr int Wide = 14;
+    out << "Channel" << column("As found min", Wide) << column("As found full", Wide) << column("Trim min", 10)
+        << column("Trim full", 10) << column("As left min", Wide) << column("As left full", Wide) << "  Verdict\n";
+    for (const autocal::ChannelResult &row : result.channels) {
+        out << column(std::to_string(row.channel), 7) << column(error(row.minScale.asFoundError, range), Wide)
+            << column(error(row.fullScale.asFoundError, range), Wide) << column(trim(row.minScale.trim), 10)
+            << column(trim(row.fullScale.trim), 10) << column(error(row.minScale.asLeftError, range), Wide)
+            << column(error(row.fullScale.asLeftError, range), Wide) << "  " << verdictText(row.verdict) << '\n';
+    }
+    bool first = true;
+    for (const autocal::ChannelResult &row : result.channels) {
+        if (row.diagnosis.empty())
+            continue;
+        out << (first ? "\n" : "") << row.diagnosis << '\n';
+        first = false;
+    }
+    out << '\n';
+    if (result.verdict == Verdict::Pass) {
+        out << "PASS: every channel within +/-" << autocal::formatValue(result.tolerance, range)
+            << (result.spec.verifyOnly ? "." : "; the new trims are stored.") << '\n';
+    } else {
+        out << "FAIL: " << result.failure << ".\n";
+    }
+    if (result.history)
+        out << "History: " << result.history->folder.string() << '\n';
+}
+
+std::string resultJson(const autocal::RunResult &result, const ReportedCard &card)
+{
+    const int range = result.spec.range;
+    QJsonArray channels;
+    for (const autocal::ChannelResult &row : result.channels) {
+        QJsonObject channel{{"channel", row.channel},
+                            {"minScale", jsonStep(row.minScale)},
+                            {"fullScale", jsonStep(row.fullScale)},
+                            {"verdict", text(verdictText(row.verdict))}};
+        if (!row.diagnosis.empty())
+            channel["diagnosis"] = text(row.diagnosis);
+        channels.append(channel);
+    }
+    const QJsonObject document{
+        {"kind", result.spec.verifyOnly ? "verify" : "auto"},
+        {"card",
+         QJsonObject{{"model", text(card.model)},
+                     {"deviceId", text(hexBase(result.spec.deviceId))},
+                     {"cardBase", text(hexBase(result.spec.cardBase))},
+                     {"calBase", text(hexBase(result.spec.calBase))}}},
+        {"range", text(autocal::rangeText(range))},
+        {"unit", text(autocal::rangeUnit(range))},
+        {"tolerance", result.tolerance},
+        {"meter", QJsonObject{{"resource", text(result.meterResource)}, {"identity", text(result.meterIdentity)}}},
+        {"start", text(result.startUtc)},
+        {"end", text(result.endUtc)},
+        {"readings", static_cast<int>(result.readings.size())},
+        {"channels", channels},
+        {"verdict", text(verdictText(result.verdict))},
+        {"failure", result.failure.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text(result.failure))},
+        {"history", result.history ? QJsonValue(text(result.history->folder.string()))
+                                   : QJsonValue(QJsonValue::Null)},
+    };
+    return QJsonDocument(document).toJson(QJsonDocument::Indented).toStdString();
+}
+
+} // namespace cli

@@ -1,0 +1,109 @@
+// The help texts of calib-cli and its commands.
+#pragma once
+
+namespace cli::usage {
+
+inline constexpr const char *program = R"(Usage: calib-cli COMMAND [ARGUMENTS]
+
+Calibrates the analog outputs of Kordel cards with a bench multimeter, and reads
+and writes the cards' calibration registers, without a display.
+
+Commands:
+  list        The cards, as the calibration window lists them.
+  ranges      Show or set the channels' range registers.
+  save        Save a card's 256-byte calibration block to a file.
+  load        Load a calibration block from a file onto a card.
+  auto        Calibrate one range of a card automatically with a meter.
+  verify      Measure a card's outputs at its stored trims; writes nothing.
+  meters      The LAN and USB meters that answer.
+  history     A card's calibration history.
+  restore     Bring back an earlier calibration block of a card.
+  report      Render the certificate of a recorded run again.
+
+'calib-cli COMMAND --help' explains a command. BASE is either base of a card in
+hexadecimal, as 'calib-cli list' shows them (E800 or E400).
+
+Exit status: 0 done (for auto: every channel passed), 1 failed, 2 wrong usage.
+)";
+
+inline constexpr const char *list = R"(Usage: calib-cli list
+
+Lists the supported cards, one a line, as the calibration window lists them
+(BASE: card base:calibration base:channels), followed by the model name.
+)";
+
+inline constexpr const char *ranges = R"(Usage: calib-cli ranges BASE [RANGE | CH=RANGE ...]
+
+Without more arguments, shows the range register of every channel of the card.
+With RANGE, sets every channel to that range; with CH=RANGE, sets channel CH
+(from 0) to RANGE; several CH=RANGE may follow one another.
+
+RANGE is 0-5V, 0-2.5V, 0-10V, +/-5V, +/-2.5V, +/-10V or 4-20mA, or its index
+0 to 6 in that order. Set the card's range switches to match (see the range-
+switch diagram in the calibration window).
+)";
+
+inline constexpr const char *save = R"(Usage: calib-cli save BASE FILE
+
+Saves the card's 256-byte calibration block (trims and range registers) to FILE,
+the same raw image the calibration window's "Save All..." writes. An existing
+FILE is replaced only once the new one is complete.
+)";
+
+inline constexpr const char *load = R"(Usage: calib-cli load BASE FILE
+
+Writes the first 256 bytes of FILE onto the card's calibration block, as the
+calibration window's "Load All..." does. A file shorter than 256 bytes is
+refused. The block the card held before is kept in its calibration history
+first, so 'calib-cli restore BASE --last' undoes the load.
+)";
+
+inline constexpr const char *autoCalibration = R"(Usage: calib-cli auto BASE --meter RESOURCE --range RANGE [options]
+
+Calibrates RANGE on the card's channels with the meter: sets the range registers,
+measures each channel as found, finds the minimum-scale and full-scale trims
+from a few readings, stores them, and measures each channel as left. Unless
+every channel passes, the card's calibration block is put back as found.
+
+Options:
+  --meter RESOURCE   the meter: TCPIP::host[::port]::SOCKET, TCPIP::host::INSTR,
+                     /dev/usbtmcN, ASRL/dev/ttyUSB0::INSTR, or manual (you type
+                     each reading off the meter)
+  --baud N           serial speed for ASRL resources (default 9600)
+  --range RANGE      0-5V, 0-2.5V, 0-10V, +/-5V, +/-2.5V, +/-10V, 4-20mA or 0-6
+  --channels LIST    channels to calibrate, e.g. 0-7,9 (default: all)
+  --nplc N           integration time in power-line cycles (default 1)
+  --scanner          the meter has a scanner: card channel k is on scanner
+                     channel 101+k; without it you are asked to move the probe
+  --operator NAME    who calibrates, for the record (default: your login name)
+  --json             print the result as one JSON document instead of a table
+
+Before the first write, the block as found is kept in the card's calibration
+history; after a pass, the block as left and a record with its certificate.
+Ctrl+C stops the run and puts the block back as found.
+
+Exit status: 0 every channel passed, 1 a channel failed or the run stopped,
+2 wrong usage.
+)";
+
+inline constexpr const char *verify = R"(Usage: calib-cli verify BASE --meter RESOURCE --range RANGE [options]
+
+Measures each channel at the trims the card holds (as found) against the ends of
+RANGE and says whether it is within the tolerance. Stores nothing: channels whose
+range register holds another range are switched to RANGE for the measurement and
+switched back afterwards, so the calibration block ends as it was found.
+
+Options: --meter, --baud, --channels, --nplc, --scanner, --operator and --json
+as for 'calib-cli auto'.
+
+Exit status: 0 every channel within tolerance, 1 not so or failed, 2 wrong usage.
+)";
+
+inline constexpr const char *meters = R"(Usage: calib-cli meters
+
+Lists the LAN instruments that answer discovery and the USB test-and-measurement
+devices present, each with the resource string that 'calib-cli auto --meter'
+takes and the identity the instrument reports.
+)";
+
+} // namespace cli::usage

@@ -1,0 +1,125 @@
+#include "SimulatedDmm.h"
+
+#include "AnalogModel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace veldrv::dmm {
+namespace {
+
+constexpr uint16_t midScaleWord = 0x8000;
+constexpr double voltageOutputResistance = 1.0; // [Ohm] with the ammeter's shunt
+
+std::optional<int> parseInt(std::string_view text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<std::pair<int, ChannelFault>> parseFault(std::string_view text, std::string &error)
+{
+    const size_t equals = text.find('=');
+    const std::optional<int> channel = parseInt(text.substr(0, equals));
+    if (equals == std::string_view::npos || !channel || *channel < 0 || *channel >= maxChannels) {
+        error = "fault \"" + std::string(text) + "\" does not start with a channel 0..15 and '='";
+        return std::nullopt;
+    }
+    const std::string_view kind = text.substr(equals + 1);
+    ChannelFault fault;
+    if (kind == "stuck") {
+        fault.kind = ChannelFault::Kind::Stuck;
+    } else if (kind == "reversed") {
+        fault.kind = ChannelFault::Kind::Reversed;
+    } else if (kind == "open") {
+        fault.kind = ChannelFault::Kind::Open;
+    } else if (kind.substr(0, 6) == "range:" && parseInt(kind.substr(6)) && *parseInt(kind.substr(6)) >= 0 &&
+               *parseInt(kind.substr(6)) < rangeCount) {
+        fault.kind = ChannelFault::Kind::Range;
+        fault.range = *parseInt(kind.substr(6));
+    } else {
+        error = "fault \"" + std::string(text) + "\": the kind is stuck, range:N (N 0..6), reversed or open";
+        return std::nullopt;
+    }
+    return std::make_pair(*channel, fault);
+}
+
+Source channelSource(const SimCard &card, int channel, const std::map<int, ChannelFault> &faults)
+{
+    if (channel < 0 || channel >= card.channels())
+        return {};
+    const auto found = faults.find(channel);
+    const ChannelFault *fault = found == faults.end() ? nullptr : &found->second;
+    if (fault && fault->kind == ChannelFault::Kind::Open)
+        return {};
+    const uint8_t range = fault && fault->kind == ChannelFault::Kind::Range ? static_cast<uint8_t>(fault->range)
+                                                                            : card.rangeRegister(channel);
+    const uint16_t word = fault && fault->kind == ChannelFault::Kind::Stuck ? midScaleWord : card.outputWord(channel);
+    const std::optional<double> output = outputValue(card.entry().base, channel, range, word);
+    if (!output)
+        return {}; // a disabled output floats
+    const double sign = fault && fault->kind == ChannelFault::Kind::Reversed ? -1.0 : 1.0;
+    if (rangeOf(range)->unit == "mA")
+        return {Source::Kind::Current, sign * *output / 1000.0};
+    return {Source::Kind::Voltage, sign * *output};
+}
+
+double meterInput(const Source &source, Function function)
+{
+    switch (source.kind) {
+    case Source::Kind::None:
+        return 0.0;
+    case Source::Kind::Voltage:
+        if (function == Function::DcVoltage)
+            return source.value;
+        return std::clamp(source.value / voltageOutputResistance, -voltageOutputCurrentLimit,
+                          voltageOutputCurrentLimit);
+    case Source::Kind::Current:
+        if (function == Function::DcCurrent)
+            return source.value;
+        return source.value == 0 ? 0.0 : std::copysign(currentOutputCompliance, source.value);
+    }
+    return 0.0;
+}
+
+const std::vector<double> &measuringRanges(Function function)
+{
+    static const std::vector<double> voltage{0.1, 1, 10, 100, 1000};
+    static const std::vector<double> current{0.01, 0.1, 1, 3};
+    return function == Function::DcVoltage ? voltage : current;
+}
+
+double autoRange(Function function, double value)
+{
+    const std::vector<double> &ranges = measuringRanges(function);
+    for (double range : ranges)
+        if (std::fabs(value) <= range * overRange)
+            return range;
+    return ranges.back();
+}
+
+SimulatedDmm::SimulatedDmm(const SimCard &card, uint64_t seed, double noisePpm, std::map<int, ChannelFault> faults)
+    : m_card(card), m_random(seed), m_noisePpm(noisePpm), m_faults(std::move(faults))
+{
+}
+
+double SimulatedDmm::measure(Function function, std::optional<double> range, double nplc, int channel)
+{
+    const double input = meterInput(channelSource(m_card, channel, m_faults), function);
+    const double used = range.value_or(autoRange(function, input));
+    if (std::fabs(input) > used * overRange)
+        return std::copysign(overloadReading, input);
+    const double sigma = m_noisePpm * 1e-6 * used / std::sqrt(nplc);
+    if (sigma <= 0)
+        return input;
+    std::normal_distribution<double> noise(0.0, sigma);
+    return input + noise(m_random);
+}
+
+} // namespace veldrv::dmm

@@ -1,0 +1,79 @@
+// The instrument behind the simulated meter: a bench multimeter whose probe or scanner is wired
+// to the outputs of one simulated card. It reads the card's state afresh for every reading, so
+// it sees what another process drives, as veldrv-sim meter does.
+#pragma once
+
+#include "SimCard.h"
+
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace veldrv::dmm {
+
+enum class Function { DcVoltage, DcCurrent };
+
+// A channel wired wrongly on the bench, or a card not set as its registers say.
+struct ChannelFault {
+    enum class Kind {
+        Stuck,    // the output stays at mid-scale whatever word is written
+        Range,    // the range switches select `range`, not what the range register says
+        Reversed, // the probe leads are swapped
+        Open,     // nothing connects the meter to the output
+    };
+    Kind kind = Kind::Stuck;
+    int range = 0; // for Range: the range index the switches select
+};
+
+// "CH=stuck", "CH=range:N", "CH=reversed" or "CH=open"; nothing, with error set, otherwise.
+std::optional<std::pair<int, ChannelFault>> parseFault(std::string_view text, std::string &error);
+
+// What the measured point drives: a voltage [V], a current [A], or nothing (open input).
+struct Source {
+    enum class Kind { None, Voltage, Current };
+    Kind kind = Kind::None;
+    double value = 0; // [V] or [A]
+};
+
+// The card channel's output as the meter's leads meet it, faults included.
+Source channelSource(const SimCard &card, int channel, const std::map<int, ChannelFault> &faults);
+
+// What the meter's input sees of a source on a function, before noise and ranging [V or A]:
+// a voltage output shorted by the ammeter's shunt delivers up to its current limit, a current
+// output into the voltmeter's 10 MOhm input climbs to its compliance voltage, and an open
+// input reads zero.
+double meterInput(const Source &source, Function function);
+
+// Measuring ranges of each function, ascending [V or A].
+const std::vector<double> &measuringRanges(Function function);
+// The smallest range that holds value (with its 20 % over-range); a fixed range that does not
+// hold it reads as an overload.
+double autoRange(Function function, double value);
+
+inline constexpr double overloadReading = 9.9e37; // what an overloaded meter sends, with sign
+inline constexpr double overRange = 1.2;          // readings up to 120 % of the range are valid
+inline constexpr double voltageOutputCurrentLimit = 0.025; // [A]
+inline constexpr double currentOutputCompliance = 15.0;   // [V]
+
+class SimulatedDmm {
+public:
+    // noisePpm: standard deviation of the noise at 1 power-line cycle, in ppm of the range;
+    // it falls with the square root of the integration time.
+    SimulatedDmm(const SimCard &card, uint64_t seed, double noisePpm, std::map<int, ChannelFault> faults);
+
+    // One reading with the given settings: the value [V or A] or +/-overloadReading.
+    // range: a fixed measuring range, or nothing for auto range.
+    double measure(Function function, std::optional<double> range, double nplc, int channel);
+
+    int channels() const { return m_card.channels(); }
+
+private:
+    const SimCard &m_card;
+    std::mt19937_64 m_random;
+    double m_noisePpm;
+    std::map<int, ChannelFault> m_faults;
+};
+
+} // namespace veldrv::dmm

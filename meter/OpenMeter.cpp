@@ -1,0 +1,101 @@
+#include "OpenMeter.h"
+
+#include "FdTransport.h"
+#include "LxiTransport.h"
+#include "Resource.h"
+#include "ScpiMeter.h"
+#include "SerialTransport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <lxi.h>
+#include <mutex>
+
+namespace meter {
+
+std::unique_ptr<Meter> openMeter(const std::string &text, const MeterOptions &options)
+{
+    const Resource resource = parseResource(text);
+    std::unique_ptr<Transport> transport;
+    switch (resource.kind) {
+    case Resource::Kind::Manual:
+        if (!options.manualReadings)
+            throw MeterError("a meter read by hand needs a place to type the readings");
+        return std::make_unique<ManualMeter>(options.manualReadings);
+    case Resource::Kind::RawSocket:
+        transport = connectTcp(resource.host, resource.port, text, options.timeout);
+        break;
+    case Resource::Kind::Vxi11:
+        transport = std::make_unique<LxiTransport>(resource.host, text, options.timeout);
+        break;
+    case Resource::Kind::Usbtmc:
+        transport = openDevice(resource.device, text);
+        break;
+    case Resource::Kind::Serial:
+        transport = std::make_unique<SerialTransport>(resource.device, options.baudRate, text);
+        break;
+    }
+    return std::make_unique<ScpiMeter>(text, std::move(transport), options.timeout);
+}
+
+namespace {
+
+// lxi_discover reports through plain callbacks without a context: they fill this list.
+std::mutex discoveryMutex;
+std::vector<FoundMeter> *discovered = nullptr;
+
+extern "C" void onDevice(const char *address, const char *id)
+{
+    discovered->push_back({"TCPIP::" + std::string(address) + "::INSTR", id ? id : ""});
+}
+
+extern "C" void onBroadcast(const char *, const char *) {}
+
+} // namespace
+
+std::vector<std::string> usbtmcDevices(const std::string &directory)
+{
+    std::vector<std::pair<unsigned long, std::string>> numbered;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string digits = name.rfind("usbtmc", 0) == 0 ? name.substr(6) : "";
+        if (!digits.empty() && digits.size() < 6 && digits.find_first_not_of("0123456789") == std::string::npos)
+            numbered.emplace_back(std::stoul(digits), entry.path().string());
+    }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<std::string> paths;
+    for (auto &each : numbered)
+        paths.push_back(std::move(each.second));
+    return paths;
+}
+
+std::vector<FoundMeter> findMeters(std::chrono::milliseconds timeout)
+{
+    std::vector<FoundMeter> found;
+    {
+        const std::lock_guard lock(discoveryMutex);
+        initLxi();
+        const SigpipeGuard guard;
+        lxi_info_t info{};
+        info.broadcast = onBroadcast;
+        info.device = onDevice;
+        discovered = &found;
+        lxi_discover(&info, static_cast<int>(timeout.count()), DISCOVER_VXI11);
+        discovered = nullptr;
+    }
+    MeterOptions options;
+    options.timeout = timeout;
+    for (const std::string &path : usbtmcDevices()) {
+        FoundMeter meter{path, {}};
+        try {
+            meter.description = openMeter(path, options)->identity();
+        } catch (const MeterError &error) {
+            meter.description = error.what();
+        }
+        found.push_back(std::move(meter));
+    }
+    return found;
+}
+
+} // namespace meter

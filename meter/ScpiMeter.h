@@ -1,0 +1,38 @@
+// A meter that speaks SCPI, whatever carries its lines (LAN, USBTMC, serial).
+#pragma once
+
+#include "Meter.h"
+#include "Transport.h"
+
+#include <memory>
+
+namespace meter {
+
+class ScpiMeter final : public Meter {
+public:
+    // commandTimeout bounds every exchange but the readings, which bring their own.
+    ScpiMeter(std::string resource, std::unique_ptr<Transport> transport, std::chrono::milliseconds commandTimeout);
+
+    std::string resource() const override { return m_resource; }
+    std::string identity() override;
+    void reset() override;
+    void configure(Function function, double range, double nplc) override;
+    double read(const ReadingRequest &request, std::chrono::milliseconds timeout) override;
+    void closeChannel(int scannerChannel) override;
+    std::vector<std::string> errors() override;
+
+private:
+    void send(const std::string &command);
+    std::string query(const std::string &command, std::chrono::milliseconds timeout);
+    // Sends command, then throws MeterError with the meter's text if it refused it.
+    void sendChecked(const std::string &command);
+
+    std::string m_resource;
+    std::unique_ptr<Transport> m_transport;
+    std::chrono::milliseconds m_commandTimeout;
+};
+
+// The number a meter sent, e.g. "+4.99998710E+00"; nothing for anything else.
+std::optional<double> parseReading(const std::string &answer);
+
+} // namespace meter

@@ -1,0 +1,30 @@
+#include "Transport.h"
+
+#include <cstdio>
+
+namespace meter {
+
+int remainingMs(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+std::string secondsText(std::chrono::milliseconds duration)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", duration.count() / 1000.0);
+    return text;
+}
+
+std::optional<std::string> LineBuffer::takeLine()
+{
+    const size_t end = m_data.find('\n');
+    if (end == std::string::npos)
+        return std::nullopt;
+    std::string line = m_data.substr(0, end > 0 && m_data[end - 1] == '\r' ? end - 1 : end);
+    m_data.erase(0, end + 1);
+    return line;
+}
+
+} // namespace meter

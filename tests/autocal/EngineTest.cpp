@@ -1,0 +1,316 @@
+// The calibration engine on simulated cards of 2, 8 and 16 channels with a meter that reads the
+// simulated outputs: detuned cards brought back to their factory trims in every range, each
+// diagnosis, and every way a run can stop, with the block left byte for byte as found.
+#include "EngineSim.h"
+#include "History.h"
+#include "Ranges.h"
+#include "TrimSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace enginetest;
+using autocal::Verdict;
+
+static ::testing::Environment *const simEnvironment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
+
+namespace {
+
+const std::atomic<bool> NotCancelled{false};
+
+CalImage fileBlock(const std::filesystem::path &path)
+{
+    CalImage image{};
+    std::ifstream file(path, std::ios::binary);
+    file.read(reinterpret_cast<char *>(image.data()), image.size());
+    EXPECT_TRUE(file) << path;
+    return image;
+}
+
+struct CalibrationCase {
+    SimCard card;
+    int range;
+    double noisePpm;
+    unsigned seed;
+    bool scanner;
+    friend void PrintTo(const CalibrationCase &c, std::ostream *os)
+    {
+        *os << c.card.channels << " channels, range " << c.range << ", noise " << c.noisePpm << " ppm, seed " << c.seed;
+    }
+};
+
+std::string caseName(const ::testing::TestParamInfo<CalibrationCase> &info)
+{
+    static const char *const rangeNames[] = {"0_5V", "0_2V5", "0_10V", "pm5V", "pm2V5", "pm10V", "4_20mA"};
+    return std::to_string(info.param.card.channels) + "ch_" + rangeNames[info.param.range] + "_noise" +
+           std::to_string(static_cast<int>(info.param.noisePpm)) + "_seed" + std::to_string(info.param.seed) +
+           (info.param.scanner ? "_scanner" : "_probe");
+}
+
+class DetunedCard : public ::testing::TestWithParam<CalibrationCase> {};
+
+TEST_P(DetunedCard, ComesBackToItsFactoryTrims)
+{
+    const CalibrationCase &c = GetParam();
+    detune(c.card, c.range, c.seed);
+    autocal::RegisterAccess card = access(c.card);
+    const CalImage before = card.readBlock();
+    LiveMeter meter(c.card, c.noisePpm, c.seed);
+    TestObserver observer(&meter);
+    autocal::RunSpec runSpec = spec(c.card, c.range);
+    runSpec.scanner = c.scanner;
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, NotCancelled);
+
+    ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
+    EXPECT_TRUE(result.failure.empty());
+    EXPECT_EQ(observer.probesPlaced, c.scanner ? 0 : c.card.channels);
+    const CalImage factory = factoryBlock(c.card);
+    const CalImage after = card.readBlock();
+    ASSERT_EQ(result.channels.size(), size_t(c.card.channels));
+    for (const autocal::ChannelResult &row : result.channels) {
+        SCOPED_TRACE("channel " + std::to_string(row.channel));
+        EXPECT_EQ(row.verdict, Verdict::Pass);
+        for (const TCalMode mode : {cmMinScale, cmFullScale}) {
+            const int offset = TrimOffset(mode, c.range, row.channel);
+            EXPECT_LE(std::abs(int(after[offset]) - int(factory[offset])), 1) << "trim byte at " << offset;
+        }
+        EXPECT_LE(std::abs(*row.minScale.asLeftError), result.tolerance);
+        EXPECT_LE(std::abs(*row.fullScale.asLeftError), result.tolerance);
+        EXPECT_TRUE(row.minScale.asFoundError && row.fullScale.asFoundError);
+    }
+    // Only the trims of this range and the range registers of the channels changed.
+    for (int offset = 0; offset < CalBlockSize; ++offset) {
+        const bool trimOfRange = offset / 32 == c.range && offset % 32 < 2 * c.card.channels;
+        const bool rangeRegister = offset >= 0xF0 && offset < 0xF0 + c.card.channels;
+        if (rangeRegister) {
+            EXPECT_EQ(after[offset], c.range);
+        } else if (!trimOfRange) {
+            EXPECT_EQ(after[offset], before[offset]) << "offset " << offset;
+        }
+    }
+    // At most three readings per trim on average, and the tolerance about half a trim step.
+    EXPECT_LE(double(result.readings.size()) / (2.0 * c.card.channels), 3.0);
+    EXPECT_LT(result.tolerance, autocal::nominalTrimStep(c.range));
+    // The history holds the block as found and as left.
+    ASSERT_TRUE(result.history);
+    EXPECT_EQ(fileBlock(result.history->folder / "as-found.bin"), before);
+    EXPECT_EQ(fileBlock(result.history->folder / "as-left.bin"), after);
+    ASSERT_TRUE(result.asLeft);
+    EXPECT_EQ(*result.asLeft, after);
+}
+
+std::vector<CalibrationCase> calibrationCases()
+{
+    std::vector<CalibrationCase> cases;
+    // Every range on the 8-channel card.
+    for (int range = 0; range < autocal::rangeCount; ++range)
+        cases.push_back({Card8, range, 2, 11u + unsigned(range), range % 2 == 0});
+    // The smallest and the largest card, several seeds and noise levels.
+    cases.push_back({Card2, 0, 0, 1, false});
+    cases.push_back({Card2, 6, 20, 2, true});
+    cases.push_back({Card16, 5, 5, 3, true});
+    cases.push_back({Card16, 3, 50, 4, false});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, DetunedCard, ::testing::ValuesIn(calibrationCases()), caseName);
+
+struct DiagnosisCase {
+    const char *name;
+    Fault fault;
+    int range;
+    std::vector<const char *> words; // the diagnosis must say these
+    friend void PrintTo(const DiagnosisCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class MisbehavingChannel : public ::testing::TestWithParam<DiagnosisCase> {};
+
+TEST_P(MisbehavingChannel, IsDiagnosedAndTheBlockStaysAsFound)
+{
+    const DiagnosisCase &c = GetParam();
+    detune(Card8, c.range, 7);
+    autocal::RegisterAccess card = access(Card8);
+    const CalImage before = card.readBlock();
+    LiveMeter meter(Card8, 2, 7);
+    meter.faults[3] = c.fault;
+    TestObserver observer(&meter);
+
+    const autocal::RunResult result =
+        autocal::runCalibration(card, meter, spec(Card8, c.range), observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    EXPECT_FALSE(result.asLeft);
+    EXPECT_NE(result.failure.find("channel 3 failed"), std::string::npos) << result.failure;
+    EXPECT_NE(result.failure.find("put back as found"), std::string::npos) << result.failure;
+    ASSERT_EQ(result.channels.size(), 8u);
+    for (const autocal::ChannelResult &row : result.channels) {
+        if (row.channel != 3) {
+            EXPECT_EQ(row.verdict, Verdict::Pass) << row.channel << ": " << row.diagnosis;
+            continue;
+        }
+        EXPECT_EQ(row.verdict, Verdict::Fail);
+        EXPECT_EQ(row.diagnosis.rfind("Channel 3: ", 0), 0u) << row.diagnosis;
+        for (const char *word : c.words)
+            EXPECT_NE(row.diagnosis.find(word), std::string::npos) << "missing \"" << word << "\" in " << row.diagnosis;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MisbehavingChannel,
+    ::testing::Values(
+        DiagnosisCase{"stuck", Fault::Stuck, 5, {"does not change with the output word", "DC voltage"}},
+        DiagnosisCase{"open_current", Fault::Open, 6, {"does not change", "DC current"}},
+        DiagnosisCase{"reversed", Fault::Reversed, 0, {"falls as the output word rises", "reversed", "swap HI and LO"}},
+        // Half the swing of +/-10V is the swing of +/-5V: switches set for the wrong range.
+        DiagnosisCase{"switches", Fault::HalfSpan, 5, {"far from +/-10V", "as in +/-5V", "range-switch diagram"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TargetOutsideTrimRange, IsDiagnosedWithTheWordNeeded)
+{
+    // A channel whose output sits 8% of the span too high needs a minimum-scale word below 0.
+    class OffsetMeter : public LiveMeter {
+    public:
+        using LiveMeter::LiveMeter;
+        double read(const meter::ReadingRequest &request, std::chrono::milliseconds timeout) override
+        {
+            return LiveMeter::read(request, timeout) + 1.6;
+        }
+    };
+    autocal::RegisterAccess card = access(Card2);
+    detune(Card2, 5, 1);
+    const CalImage before = card.readBlock();
+    OffsetMeter meter(Card2, 0, 1);
+    TestObserver observer(&meter);
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card2, 5), observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    for (const autocal::ChannelResult &row : result.channels) {
+        EXPECT_NE(row.diagnosis.find("outside the minimum-scale trim range 0 to 4080"), std::string::npos)
+            << row.diagnosis;
+    }
+}
+
+// How a run is stopped: after so many readings, or by the operator at a channel.
+struct StopCase {
+    const char *name;
+    int meterSilentAfter;  // readings the meter answers, -1 all
+    int cancelAtReading;   // -1 never
+    int refuseProbeAt;     // channel whose probe placement throws, -1 none
+    const char *failure;   // the failure begins so
+    friend void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class StoppedRun : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedRun, LeavesTheBlockByteForByteAsFound)
+{
+    const StopCase &c = GetParam();
+    detune(Card16, 5, 99);
+    autocal::RegisterAccess card = access(Card16);
+    // Range registers other than the run's show that they, too, go back.
+    card.writeRange(0, 2);
+    card.writeRange(15, 6);
+    const CalImage before = card.readBlock();
+    LiveMeter meter(Card16, 2, 5);
+    meter.silentAfter = c.meterSilentAfter;
+    TestObserver observer(&meter);
+    std::atomic<bool> cancel{false};
+    observer.onProgress = [&](int done) {
+        if (c.cancelAtReading >= 0 && done >= c.cancelAtReading)
+            cancel = true;
+    };
+    observer.onProbe = [&](int channel) {
+        if (channel == c.refuseProbeAt)
+            throw std::runtime_error("the operator stopped the run");
+    };
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card16, 5), observer, cancel);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    EXPECT_FALSE(result.asLeft);
+    EXPECT_EQ(result.failure.rfind(c.failure, 0), 0u) << result.failure;
+    EXPECT_NE(result.failure.find("the calibration block was put back as found"), std::string::npos)
+        << result.failure;
+    ASSERT_TRUE(result.history);
+    EXPECT_EQ(fileBlock(result.history->folder / "as-found.bin"), before);
+    EXPECT_FALSE(std::filesystem::exists(result.history->folder / "as-left.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interruptions, StoppedRun,
+    ::testing::Values(StopCase{"meter_silent_mid_run", 40, -1, -1, "meter at TCPIP::sim::SOCKET did not answer"},
+                      StopCase{"cancel_mid_run", -1, 37, -1, "cancelled"},
+                      StopCase{"probe_refused", -1, -1, 9, "the operator stopped the run"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Verification, MeasuresAsFoundAndLeavesTheBlockAsFound)
+{
+    autocal::RegisterAccess card = access(Card8);
+    for (const bool detuned : {false, true}) {
+        SCOPED_TRACE(detuned ? "detuned card" : "factory card");
+        if (detuned)
+            detune(Card8, 2, 4);
+        else
+            card.writeBlock(factoryBlock(Card8));
+        card.writeRange(1, 4); // switched to the run's range for the measurement only
+        const CalImage before = card.readBlock();
+        LiveMeter meter(Card8, 2, 4);
+        TestObserver observer(&meter);
+        autocal::RunSpec runSpec = spec(Card8, 2);
+        runSpec.verifyOnly = true;
+
+        const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, NotCancelled);
+
+        EXPECT_EQ(card.readBlock(), before);
+        EXPECT_FALSE(result.asLeft);
+        EXPECT_EQ(result.verdict, detuned ? Verdict::Fail : Verdict::Pass) << result.failure;
+        for (const autocal::ChannelResult &row : result.channels) {
+            EXPECT_TRUE(row.minScale.asFoundError && row.fullScale.asFoundError);
+            EXPECT_FALSE(row.minScale.trim || row.minScale.asLeftError);
+        }
+        if (detuned) {
+            EXPECT_NE(result.failure.find("out of tolerance"), std::string::npos) << result.failure;
+        }
+    }
+}
+
+struct NoiseCase {
+    double noisePpm; // of the meter's 5 V range
+    const char *says; // in the run's failure or a channel's diagnosis
+    friend void PrintTo(const NoiseCase &c, std::ostream *os) { *os << c.noisePpm << " ppm"; }
+};
+
+class NoisyMeter : public ::testing::TestWithParam<NoiseCase> {};
+
+// A trim step in +/-5V is 2.6 mV (520 ppm of 5 V).
+TEST_P(NoisyMeter, FailsTheRunSayingWhy)
+{
+    const NoiseCase &c = GetParam();
+    detune(Card2, 3, 8);
+    autocal::RegisterAccess card = access(Card2);
+    const CalImage before = card.readBlock();
+    LiveMeter meter(Card2, c.noisePpm, 8);
+    TestObserver observer(&meter);
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card2, 3), observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    std::string said = result.failure;
+    for (const autocal::ChannelResult &row : result.channels)
+        said += "\n" + row.diagnosis;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, NoisyMeter,
+                         ::testing::Values(NoiseCase{200, "readings scatter"},
+                                           NoiseCase{4000, "the meter's readings unsteady"}));
+
+} // namespace

@@ -1,0 +1,73 @@
+#include "SampleRuns.h"
+
+namespace sample {
+namespace {
+
+void addReadings(autocal::RunResult &r, int channel, autocal::Step step, double target, double asFound, double asLeft)
+{
+    using autocal::Phase;
+    const int word = step == autocal::Step::MinScale ? 1024 : 64512;
+    r.readings.push_back({channel, step, Phase::AsFound, word, target, target + asFound});
+    r.readings.push_back({channel, step, Phase::Search, word - 256, target, target - 0.07});
+    r.readings.push_back({channel, step, Phase::Search, word + 256, target, target + 0.09});
+    r.readings.push_back({channel, step, Phase::AsLeft, word + 16, target, target + asLeft});
+}
+
+} // namespace
+
+autocal::Record passedRun()
+{
+    autocal::Record record;
+    record.info = {"Ada Meyer", "1.0.0", "Vantor-16"};
+    autocal::RunResult &r = record.result;
+    r.spec.deviceId = 0x48F0;
+    r.spec.cardBase = 0xE800;
+    r.spec.calBase = 0xE400;
+    r.spec.range = 5;
+    r.spec.nplc = 1;
+    r.spec.scanner = true;
+    r.meterIdentity = "Simulated,DMM-6500,SIM0001,1.0";
+    r.meterResource = "TCPIP::127.0.0.1::5025::SOCKET";
+    r.tolerance = 0.0012;
+    r.startUtc = "2026-12-16T07:01:02Z";
+    r.endUtc = "2026-12-16T07:02:10Z";
+    for (int ch = 0; ch < 16; ++ch) {
+        r.spec.channels.push_back(ch);
+        const double found = 0.003 * (ch - 7);
+        const double left = 0.0001 * (ch % 5 - 2);
+        autocal::ChannelResult c;
+        c.channel = ch;
+        c.minScale = {found, 1024 + 16 * ch, left};
+        c.fullScale = {-found / 2, 64512 - 16 * ch, -left};
+        c.verdict = autocal::Verdict::Pass;
+        r.channels.push_back(c);
+        addReadings(r, ch, autocal::Step::MinScale, -10, found, left);
+        addReadings(r, ch, autocal::Step::FullScale, 10, -found / 2, -left);
+    }
+    r.verdict = autocal::Verdict::Pass;
+    for (size_t i = 0; i < r.asFound.size(); ++i)
+        r.asFound[i] = static_cast<uint8_t>(i);
+    r.asLeft = r.asFound;
+    (*r.asLeft)[5 * 32] = 64;
+    return record;
+}
+
+autocal::Record failedRun()
+{
+    autocal::Record record = passedRun();
+    autocal::RunResult &r = record.result;
+    autocal::ChannelResult &bad = r.channels[5];
+    bad.minScale = {2.5, std::nullopt, std::nullopt};
+    bad.fullScale = {};
+    bad.verdict = autocal::Verdict::Fail;
+    bad.diagnosis = "Channel 5: the output does not follow the output word (stuck at 2.5 V); check the wiring of "
+                    "channel 5 to the meter";
+    for (size_t i = 6; i < r.channels.size(); ++i)
+        r.channels[i] = {static_cast<int>(r.channels[i].channel), {}, {}, autocal::Verdict::NotRun, ""};
+    r.verdict = autocal::Verdict::Fail;
+    r.failure = "channel 5 failed; the calibration block was put back as found";
+    r.asLeft.reset();
+    return record;
+}
+
+} // namespace sample

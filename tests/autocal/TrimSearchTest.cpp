@@ -1,0 +1,96 @@
+// The arithmetic of the trim search and the diagnoses, on lines made up for the case.
+#include "Ranges.h"
+#include "TrimSearch.h"
+
+#include <gtest/gtest.h>
+
+using namespace autocal;
+
+namespace {
+
+TEST(TrimSearch, NearestTrimRoundsToWholeTrimSteps)
+{
+    EXPECT_EQ(nearestTrim(2047.9), 2048);
+    EXPECT_EQ(nearestTrim(2055.9), 2048);
+    EXPECT_EQ(nearestTrim(2056.1), 2064);
+    EXPECT_EQ(nearestTrim(-7.9), 0);
+    EXPECT_EQ(nearestTrim(-8.1), -16);
+    EXPECT_TRUE(inTrimRange(cmMinScale, 4080));
+    EXPECT_FALSE(inTrimRange(cmMinScale, 4096));
+    EXPECT_FALSE(inTrimRange(cmMinScale, -16));
+    EXPECT_TRUE(inTrimRange(cmFullScale, 61440));
+    EXPECT_FALSE(inTrimRange(cmFullScale, 61424));
+    EXPECT_FALSE(inTrimRange(cmFullScale, 65536));
+}
+
+TEST(TrimSearch, TwoPointsGiveTheWordOfATarget)
+{
+    // +/-10V with its anchors at 1600 and 63040: 20 V over 61440 words.
+    const double slope = 20.0 / 61440;
+    const Line line = lineThrough({100, -10 + slope * (100 - 1600)}, {65000, -10 + slope * (65000 - 1600)});
+    EXPECT_NEAR(line.slope, slope, 1e-12);
+    EXPECT_NEAR(line.wordFor(-10), 1600, 1e-6);
+    EXPECT_NEAR(line.wordFor(10), 63040, 1e-6);
+    EXPECT_NEAR(line.valueAt(63040), 10, 1e-9);
+    EXPECT_NEAR(trimStepSize(line), 16 * slope, 1e-12);
+    EXPECT_NEAR(nominalTrimStep(5), 16 * slope, 1e-12);
+}
+
+struct LineCase {
+    const char *name;
+    int range;
+    double atMin;  // output at the nominal minimum-scale word
+    double atFull; // output at the nominal full-scale word
+    const char *diagnosis; // a phrase of it; nullptr when the line is plausible
+    friend void PrintTo(const LineCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class LineDiagnosis : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineDiagnosis, NamesTheLikelyCause)
+{
+    const LineCase &c = GetParam();
+    const Line line = lineThrough({NominalMinWord, c.atMin}, {NominalFullWord, c.atFull});
+    const std::optional<std::string> diagnosis = diagnoseLine(7, c.range, line);
+    if (!c.diagnosis) {
+        EXPECT_FALSE(diagnosis) << *diagnosis;
+        return;
+    }
+    ASSERT_TRUE(diagnosis);
+    EXPECT_EQ(diagnosis->rfind("Channel 7: ", 0), 0u) << *diagnosis;
+    EXPECT_NE(diagnosis->find(c.diagnosis), std::string::npos) << *diagnosis;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineDiagnosis,
+    ::testing::Values(LineCase{"good", 5, -10.02, 9.97, nullptr},
+                      // Offset and gain a little beyond what the trims correct are still the
+                      // trims' business: the search says the target is out of reach.
+                      LineCase{"offset_near_edge", 0, 0.4, 5.4, nullptr},
+                      LineCase{"good_current", 6, 4.1, 19.8, nullptr},
+                      LineCase{"stuck", 5, 0.001, 0.0012, "does not change with the output word"},
+                      LineCase{"voltage_meter_on_current", 6, 0.0, 0.0, "set it to DC current"},
+                      LineCase{"reversed", 3, 5.0, -5.0, "meter leads are probably reversed"},
+                      LineCase{"reversed_unipolar", 0, 0.0, -5.0, "swap HI and LO"},
+                      LineCase{"switches_0_10V", 5, 0.0, 10.0, "swings as in 0-10V"},
+                      LineCase{"switches_pm2V5", 0, -2.5, 2.5, "swings as in +/-2.5V"},
+                      LineCase{"switches_unknown", 2, 3.0, 7.0, "range switches are probably not set"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TrimSearch, NoiseAllowanceIsThreeSigmaFromPairs)
+{
+    EXPECT_EQ(noiseAllowance({}), 0);
+    EXPECT_EQ(noiseAllowance({{1.0, 1.0}, {2.0, 2.0}}), 0);
+    // Differences of +/-0.2 between two readings: one reading's sigma is 0.2 / sqrt(2).
+    EXPECT_NEAR(noiseAllowance({{1.0, 1.2}, {3.0, 2.8}}), 3 * 0.2 / std::sqrt(2.0), 1e-12);
+}
+
+TEST(TrimSearch, OutsideTrimRangeNamesTheWordAndTheStep)
+{
+    const std::string text = outsideTrimRange(2, 6, cmFullScale, 65600.4);
+    EXPECT_NE(text.find("Channel 2: 20.0000 mA needs output word 65600, outside the full-scale trim range 61440 to 65520"),
+              std::string::npos)
+        << text;
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "EngineSim.h"
+
+#include "AnalogModel.h"
+#include "Ranges.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace enginetest {
+namespace {
+
+SimEnvironment *environment = nullptr;
+
+// Where a channel's output lies in the live state file (see the driver's LiveView).
+constexpr std::streamoff LiveOutputOffset = 32;
+
+} // namespace
+
+void SimEnvironment::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    environment = this;
+    setenv("VELDRV_SIM_CARDS", "48F0@E800:E400,48E8@D800:D400,48D0@C800:C400", 1);
+    setenv("VELDRV_SIM_DIR", stateFolder().c_str(), 1);
+    setenv("XDG_DATA_HOME", historyFolder().c_str(), 1);
+}
+
+std::string SimEnvironment::stateFolder()
+{
+    return environment->m_dir.filePath(QStringLiteral("sim")).toStdString();
+}
+
+std::string SimEnvironment::historyFolder()
+{
+    return environment->m_dir.filePath(QStringLiteral("data")).toStdString();
+}
+
+LiveMeter::LiveMeter(const SimCard &card, double noisePpm, unsigned seed)
+    : m_card(card)
+    , m_noisePpm(noisePpm)
+    , m_random(seed)
+{
+}
+
+void LiveMeter::configure(meter::Function function, double range, double)
+{
+    m_function = function;
+    m_range = range;
+}
+
+double LiveMeter::output(int channel) const
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/card-%04X.live", m_card.cardBase);
+    std::ifstream live(SimEnvironment::stateFolder() + name, std::ios::binary);
+    double value = 0;
+    live.seekg(LiveOutputOffset + channel * static_cast<std::streamoff>(sizeof value));
+    live.read(reinterpret_cast<char *>(&value), sizeof value);
+    if (!live)
+        throw meter::MeterError("live state of the card unreadable");
+    return value;
+}
+
+double LiveMeter::read(const meter::ReadingRequest &, std::chrono::milliseconds)
+{
+    if (silentAfter >= 0 && m_readings >= silentAfter)
+        throw meter::MeterError("meter at TCPIP::sim::SOCKET did not answer within 3 s");
+    ++m_readings;
+    const bool current = m_function == meter::Function::DcCurrent;
+    double value = output(m_probe) / (current ? 1000.0 : 1.0);
+    if (auto fault = faults.find(m_probe); fault != faults.end()) {
+        switch (fault->second) {
+        case Fault::Stuck: value = 0.0012; break;
+        case Fault::Reversed: value = -value; break;
+        case Fault::HalfSpan: value = value / 2; break;
+        case Fault::Open: value = 0; break;
+        }
+    }
+    std::normal_distribution<double> noise(0, m_noisePpm * 1e-6 * m_range);
+    return value + noise(m_random);
+}
+
+autocal::RegisterAccess access(const SimCard &card)
+{
+    return autocal::RegisterAccess(CalRegisters{card.cardBase, card.calBase});
+}
+
+autocal::RunSpec spec(const SimCard &card, int range)
+{
+    autocal::RunSpec result;
+    result.cardBase = card.cardBase;
+    result.calBase = card.calBase;
+    result.deviceId = card.deviceId;
+    result.range = range;
+    for (int channel = 0; channel < card.channels; ++channel)
+        result.channels.push_back(channel);
+    result.nplc = 0.01;
+    return result;
+}
+
+CalImage factoryBlock(const SimCard &card)
+{
+    const veldrv::CalibrationBlock block = veldrv::factoryBlock(card.cardBase);
+    CalImage image{};
+    std::copy(block.begin(), block.end(), image.begin());
+    return image;
+}
+
+void detune(const SimCard &card, int range, unsigned seed)
+{
+    CalImage image = factoryBlock(card);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int channel = 0; channel < card.channels; ++channel) {
+        image[TrimOffset(cmMinScale, range, channel)] = static_cast<uint8_t>(byte(random));
+        image[TrimOffset(cmFullScale, range, channel)] = static_cast<uint8_t>(byte(random));
+    }
+    access(card).writeBlock(image);
+}
+
+} // namespace enginetest

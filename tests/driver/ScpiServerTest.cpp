@@ -1,0 +1,192 @@
+// The simulated meter over real sockets: several clients, bad and endless input, idle clients.
+#include "SimBackend.h"
+#include "SimulatedMeterServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace veldrv;
+using Clock = std::chrono::steady_clock;
+constexpr auto generous = std::chrono::seconds(20);
+
+// A plain TCP client of the meter.
+class Client {
+public:
+    explicit Client(int port) : m_fd(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~Client() { close(m_fd); }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    bool connected() const { return m_connected; }
+
+    // False once the server has closed the connection.
+    bool send(const std::string &data)
+    {
+        for (size_t sent = 0; sent < data.size();) {
+            const ssize_t count = ::send(m_fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (count <= 0)
+                return false;
+            sent += static_cast<size_t>(count);
+        }
+        return true;
+    }
+
+    // The next line, or nothing when the connection closed or nothing came by the deadline.
+    std::optional<std::string> line(Clock::duration wait = generous)
+    {
+        const Clock::time_point deadline = Clock::now() + wait;
+        for (;;) {
+            const size_t end = m_input.find('\n');
+            if (end != std::string::npos) {
+                std::string text = m_input.substr(0, end);
+                m_input.erase(0, end + 1);
+                return text;
+            }
+            pollfd polled{m_fd, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0 || poll(&polled, 1, static_cast<int>(left)) <= 0)
+                return std::nullopt;
+            char buffer[4096];
+            const ssize_t count = recv(m_fd, buffer, sizeof buffer, 0);
+            if (count <= 0) {
+                m_closed = true;
+                return std::nullopt;
+            }
+            m_input.append(buffer, static_cast<size_t>(count));
+        }
+    }
+
+    std::optional<std::string> ask(const std::string &query)
+    {
+        return send(query + "\n") ? line() : std::nullopt;
+    }
+
+    // Waits (up to a generous deadline) until the server hangs up, reading what comes meanwhile.
+    bool closedByServer()
+    {
+        const Clock::time_point deadline = Clock::now() + generous;
+        while (!m_closed && Clock::now() < deadline)
+            line(deadline - Clock::now());
+        return m_closed;
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+    bool m_closed = false;
+    std::string m_input;
+};
+
+class MeterServer : public ::testing::Test {
+protected:
+    const SimCard &card() const { return *sim.cards().front(); }
+    SimBackend sim{{{0x48F0, 0xE800, 0xE400}}, ""};
+};
+
+TEST_F(MeterServer, AnswersSeveralClientsAtOnceWithoutOneWaitingForAnother)
+{
+    SimulatedMeterServer server(card());
+    Client slow(server.port()), quick(server.port());
+    ASSERT_TRUE(slow.connected() && quick.connected());
+    // 100 power-line cycles: two seconds before the slow client's reading is done.
+    ASSERT_TRUE(slow.send("VOLT:DC:NPLC 100;:READ?\n"));
+    EXPECT_EQ(quick.ask("*IDN?"), "veldrv-sim,Simulated DMM,0,1.0");
+    EXPECT_EQ(slow.line(std::chrono::milliseconds(0)), std::nullopt);
+    EXPECT_TRUE(slow.line().has_value());
+}
+
+TEST_F(MeterServer, AnswersClientsOneAfterAnother)
+{
+    SimulatedMeterServer server(card());
+    for (int i = 0; i < 3; ++i) {
+        Client client(server.port());
+        EXPECT_EQ(client.ask("*OPC?"), "1");
+    }
+}
+
+TEST_F(MeterServer, DropsAnOverlongLineAndGoesOn)
+{
+    SimulatedMeterServer server(card());
+    Client client(server.port());
+    ASSERT_TRUE(client.send(std::string(5000, 'A') + "\n"));
+    ASSERT_TRUE(client.send(std::string(3000, 'B')));
+    ASSERT_TRUE(client.send(std::string(3000, 'C') + "\n"));
+    EXPECT_EQ(client.ask("SYST:ERR?"), "-363,\"Input buffer overrun\"");
+    EXPECT_EQ(client.ask("SYST:ERR?"), "-363,\"Input buffer overrun\"");
+    EXPECT_EQ(client.ask("SYST:ERR?"), "+0,\"No error\"");
+}
+
+TEST_F(MeterServer, BinaryInputIsAnErrorNotAnEnd)
+{
+    SimulatedMeterServer server(card());
+    Client client(server.port());
+    std::string garbage;
+    for (int i = 0; i < 256; ++i)
+        garbage += static_cast<char>(i == '\n' ? 0 : i);
+    ASSERT_TRUE(client.send(garbage + "\n"));
+    EXPECT_EQ(client.ask("SYST:ERR?"), "-101,\"Invalid character\"");
+}
+
+TEST_F(MeterServer, ClosesAClientThatSendsWithoutEnd)
+{
+    SimulatedMeterServer server(card());
+    {
+        Client flood(server.port());
+        const std::string block(64 * 1024, 'X');
+        bool open = true;
+        for (int i = 0; i < 64 && open; ++i)
+            open = flood.send(block);
+        // Either the sends already failed, or the server drops the connection now.
+        EXPECT_TRUE(!open || flood.closedByServer());
+    }
+    Client next(server.port());
+    EXPECT_EQ(next.ask("*OPC?"), "1");
+}
+
+TEST_F(MeterServer, ClosesAClientThatNeverReadsItsAnswers)
+{
+    SimulatedMeterServer server(card());
+    Client deaf(server.port());
+    const std::string queries = [] {
+        std::string text;
+        for (int i = 0; i < 1000; ++i)
+            text += "*IDN?;*IDN?;*IDN?;*IDN?\n";
+        return text;
+    }();
+    bool open = true;
+    for (int i = 0; i < 200 && open; ++i)
+        open = deaf.send(queries);
+    EXPECT_FALSE(open);
+}
+
+TEST_F(MeterServer, ClosesIdleClientsAndSurvivesOnesThatLeaveMidReading)
+{
+    dmm::ServerLimits limits;
+    limits.idle = std::chrono::milliseconds(300);
+    SimulatedMeterServer server(card(), 1, 0, {}, limits);
+    {
+        Client leaving(server.port());
+        ASSERT_TRUE(leaving.send("READ?\n"));
+    }
+    Client idle(server.port());
+    EXPECT_EQ(idle.ask("*OPC?"), "1");
+    EXPECT_TRUE(idle.closedByServer());
+}
+
+} // namespace

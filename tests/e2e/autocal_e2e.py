@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""End-to-end automatic calibration from outside, as a user runs it.
+
+veldrv-sim detune scrambles a simulated 16-channel card's trims, veldrv-sim dmm measures its
+outputs as a SCPI meter on a local TCP port, calib-cli auto calibrates +/-10V through it, and
+veldrv-sim dump shows the block: the trims of +/-10V back at the factory's, everything else as
+the factory left it. Then a channel wired with reversed leads: calib-cli fails naming the
+channel and the card's block stays as found.
+
+Usage: autocal_e2e.py CALIB_CLI VELDRV_SIM
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+CARD_BASE = 0xE800
+CAL_BASE = 0xE400
+RANGE = 5  # +/-10V
+CHANNELS = 16
+
+
+def block_of(veldrv_sim, env):
+    """The card's 256-byte block from veldrv-sim dump."""
+    dump = subprocess.run([veldrv_sim, "dump", f"{CARD_BASE:04X}"], env=env, capture_output=True, text=True,
+                          check=True).stdout
+    data = bytearray()
+    for line in dump.splitlines():
+        match = re.match(r"^([0-9A-F]{2}): ((?:[0-9A-F]{2} +)+)", line)
+        if match:
+            data += bytes(int(b, 16) for b in match.group(2).split())
+    assert len(data) == 256, dump
+    return bytes(data)
+
+
+class Dmm:
+    """veldrv-sim dmm on a free local port, stopped when the block ends."""
+
+    def __init__(self, veldrv_sim, env, seed, faults=()):
+        args = [veldrv_sim, "dmm", "--listen", "127.0.0.1:0", "--card", f"{CARD_BASE:04X}", "--seed", str(seed)]
+        for fault in faults:
+            args += ["--fault", fault]
+        self.process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()  # printed once clients can connect
+        match = re.search(r"listening on ([0-9.]+):(\d+)", line)
+        if not match:
+            self.process.kill()
+            raise AssertionError("veldrv-sim dmm did not start: " + line + self.process.stderr.read())
+        self.resource = f"TCPIP::{match.group(1)}::{match.group(2)}::SOCKET"
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+def environment(folder):
+    # A login session has XDG_RUNTIME_DIR; without one Qt's printing says so on standard error.
+    return dict(os.environ, VELDRV_SIM_CARDS=f"48F0@{CARD_BASE:04X}:{CAL_BASE:04X}",
+                VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"),
+                XDG_RUNTIME_DIR=folder)
+
+
+def calibrate(calib_cli, env, resource, nplc, extra=()):
+    """calib-cli auto on +/-10V with the scanner; returns the process and its wall time [s]."""
+    start = time.monotonic()
+    done = subprocess.run([calib_cli, "auto", f"{CARD_BASE:04X}", "--meter", resource, "--range", "+/-10V",
+                           "--nplc", str(nplc), "--scanner", *extra], env=env, capture_output=True, text=True,
+                          timeout=600)
+    return done, time.monotonic() - start
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def trims_of(block):
+    return [(block[RANGE * 32 + 2 * ch], block[RANGE * 32 + 2 * ch + 1]) for ch in range(CHANNELS)]
+
+
+def main():
+    calib_cli, veldrv_sim = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as folder:
+        env = environment(folder)
+        factory = block_of(veldrv_sim, env)
+        subprocess.run([veldrv_sim, "detune", f"{CARD_BASE:04X}", "--seed", "5"], env=env, check=True,
+                       capture_output=True)
+        detuned = block_of(veldrv_sim, env)
+        check(trims_of(detuned) != trims_of(factory), "detune changed no trim of +/-10V")
+
+        # A calibration that passes: factory trims again, the history holds both blocks.
+        with Dmm(veldrv_sim, env, seed=5) as dmm:
+            done, _ = calibrate(calib_cli, env, dmm.resource, 0.02, ["--json"])
+        check(done.returncode == 0, f"calib-cli auto exited {done.returncode}: {done.stderr}")
+        result = json.loads(done.stdout)
+        check(result["verdict"] == "pass" and len(result["channels"]) == CHANNELS, done.stdout)
+        after = block_of(veldrv_sim, env)
+        for ch, ((min_after, full_after), (min_factory, full_factory)) in enumerate(zip(trims_of(after),
+                                                                                         trims_of(factory))):
+            check(abs(min_after - min_factory) <= 1 and abs(full_after - full_factory) <= 1,
+                  f"channel {ch}: trims {min_after},{full_after}, factory {min_factory},{full_factory}")
+        for offset in range(256):
+            if offset // 32 == RANGE and offset % 32 < 2 * CHANNELS:
+                continue
+            expected = RANGE if 0xF0 <= offset < 0xF0 + CHANNELS else detuned[offset]
+            check(after[offset] == expected, f"byte {offset:02X} is {after[offset]:02X}, not {expected:02X}")
+        history = result["history"]
+        with open(os.path.join(history, "as-found.bin"), "rb") as f:
+            check(f.read() == detuned, "as-found.bin is not the block as found")
+        with open(os.path.join(history, "as-left.bin"), "rb") as f:
+            check(f.read() == after, "as-left.bin is not the block as left")
+        for name in ("record.json", "certificate.pdf"):
+            check(os.path.getsize(os.path.join(history, name)) > 0, f"no {name} in {history}")
+
+        # A channel with reversed leads: the run fails naming it, the block stays as found.
+        subprocess.run([veldrv_sim, "detune", f"{CARD_BASE:04X}", "--seed", "6"], env=env, check=True,
+                       capture_output=True)
+        before = block_of(veldrv_sim, env)
+        with Dmm(veldrv_sim, env, seed=6, faults=["3=reversed"]) as dmm:
+            done, _ = calibrate(calib_cli, env, dmm.resource, 0.02)
+        check(done.returncode == 1, f"calib-cli auto exited {done.returncode} with reversed leads")
+        check(done.stderr.count("\n") == 1 and "channel 3" in done.stderr and "put back as found" in done.stderr,
+              "stderr: " + done.stderr)
+        check("Channel 3: the reading falls as the output word rises" in done.stdout, done.stdout)
+        check(block_of(veldrv_sim, env) == before, "the block changed after a failed run")
+    print("autocal e2e: passed")
+
+
+if __name__ == "__main__":
+    main()
