@@ -6,7 +6,7 @@
 
 #include "CalRegisters.h"
 #include "Engine.h"
-#include "Meter.h"
+#include "ManualMeter.h"
 #include "OperatorAnswers.h"
 
 #include <QObject>
@@ -25,9 +25,9 @@ class AutoCalRun : public QObject, private autocal::Observer
 public:
     using Engine = std::function<autocal::RunResult(autocal::CardAccess &, meter::Meter &, const autocal::RunSpec &,
                                                     autocal::Observer &, const std::atomic<bool> &)>;
-    // Opens the meter a resource names; a meter typed by hand takes its readings from ask.
-    using ReadingSource = std::function<double(const meter::ReadingRequest &)>;
-    using MeterOpener = std::function<std::unique_ptr<meter::Meter>(const std::string &resource, ReadingSource ask)>;
+    // Opens the meter a resource names; a meter read by hand takes its readings from ask.
+    using MeterOpener
+        = std::function<std::unique_ptr<meter::Meter>(const std::string &resource, meter::ReadingSource ask)>;
 
     AutoCalRun(Engine engine, MeterOpener openMeter, QObject *parent = nullptr);
     // Cancels a run still going and waits for it.

@@ -1,20 +1,9 @@
 #include "AutoCalText.h"
 
-#include "CalRegisters.h"
-
-#include <QLocale>
-
-#include <cmath>
-
 QString SwitchWords(int code)
 {
     const auto position = [code](int bit) { return (code & bit) ? QStringLiteral("up") : QStringLiteral("down"); };
     return QStringLiteral("left %1, middle %2, right %3").arg(position(4), position(2), position(1));
-}
-
-QString RangeUnit(int range)
-{
-    return RangeTexts().value(range).endsWith(QStringLiteral("mA")) ? QStringLiteral("mA") : QStringLiteral("V");
 }
 
 QString SignedValue(const std::optional<double> &value, const QString &unit)
@@ -35,15 +24,4 @@ QString VerdictText(autocal::Verdict verdict)
         break;
     }
     return QStringLiteral("Not run");
-}
-
-std::optional<double> ParseReading(const QString &text)
-{
-    QString number = text.trimmed();
-    number.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = QLocale::c().toDouble(number, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }

@@ -1,9 +1,11 @@
 #include "AutoCalWindow.h"
 
 #include "AutoCalText.h"
+#include "ErrorChartView.h"
 #include "MainFrmCoupling.h"
 #include "MainUnit.h"
 #include "RangeSwitches.h"
+#include "Ranges.h"
 #include "TImage.h"
 
 #include "Application.h"
@@ -66,6 +68,12 @@ AutoCalWindow::AutoCalWindow(TMainFrm &frm, Services services, QWidget *parent)
     ScannerCheck->setChecked(settings.value(QStringLiteral("autocal/scanner"), false).toBool());
     RangeBoxChange();
     showCard();
+}
+
+AutoCalWindow::~AutoCalWindow()
+{
+    if (m_discovery.joinable())
+        m_discovery.join();
 }
 
 void AutoCalWindow::buildControls()
@@ -264,16 +272,34 @@ void AutoCalWindow::CancelButtonClick()
 
 void AutoCalWindow::FindButtonClick()
 {
-    if (!m_services.discoverMeters)
+    if (!m_services.findMeters || m_discovery.joinable())
         return;
-    StatusLabel->setText(QStringLiteral("Looking for meters..."));
-    const std::vector<std::string> found = m_services.discoverMeters();
+    FindButton->setEnabled(false);
+    StatusLabel->setText(QStringLiteral("Looking for meters on the network and the USB ports..."));
+    // Discovery waits seconds for answers; the window goes on meanwhile.
+    m_discovery = std::thread([this] {
+        std::vector<meter::FoundMeter> found;
+        try {
+            found = m_services.findMeters();
+        } catch (const std::exception &) {
+            // Nothing found is what the person sees; a resource can still be typed.
+        }
+        QMetaObject::invokeMethod(this, [this, found] { metersFound(found); }, Qt::QueuedConnection);
+    });
+}
+
+void AutoCalWindow::metersFound(const std::vector<meter::FoundMeter> &found)
+{
+    m_discovery.join();
+    FindButton->setEnabled(!running());
     const QString typed = MeterBox->currentText();
     MeterBox->clear();
-    for (const std::string &resource : found)
-        MeterBox->addItem(QString::fromStdString(resource));
+    for (const meter::FoundMeter &meter : found) {
+        MeterBox->addItem(QString::fromStdString(meter.resource));
+        MeterBox->setItemData(MeterBox->count() - 1, QString::fromStdString(meter.description), Qt::ToolTipRole);
+    }
     MeterBox->addItem(ManualResource);
-    MeterBox->setCurrentText(typed);
+    MeterBox->setCurrentText(found.empty() ? typed : QString::fromStdString(found.front().resource));
     StatusLabel->setText(found.empty() ? QStringLiteral("No meter answered. Type its resource, or choose manual.")
                                        : QStringLiteral("Meters found: %1. Choose one in the list.").arg(found.size()));
 }
@@ -284,16 +310,17 @@ void AutoCalWindow::AnswerButtonClick()
         return;
     double value = 0;
     if (ReadingEdit->isVisible()) {
-        const std::optional<double> reading = ParseReading(ReadingEdit->text());
+        std::string error;
+        const std::optional<double> reading
+            = meter::parseTypedReading(ReadingEdit->text().toStdString(), m_readingFunction, error);
         if (!reading) {
-            PromptLabel->setText(PromptLabel->text().section(QLatin1Char('\n'), 0, 0)
-                                 + QStringLiteral("\n\"%1\" is not a number: type the reading, for example 4.9987.")
-                                       .arg(ReadingEdit->text()));
+            PromptLabel->setText(PromptLabel->text().section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')
+                                 + QString::fromStdString(error));
             ReadingEdit->selectAll();
             ReadingEdit->setFocus();
             return;
         }
-        value = *reading / m_readingScale;
+        value = *reading;
     }
     hidePrompt();
     m_run->answer(value);
@@ -311,7 +338,7 @@ void AutoCalWindow::channelChanged(const autocal::ChannelResult &channel)
     const auto row = m_rowOfChannel.find(channel.channel);
     if (row == m_rowOfChannel.end())
         return;
-    const QString unit = RangeUnit(m_range);
+    const QString unit = QString::fromStdString(autocal::rangeUnit(m_range));
     const auto trimText = [](const std::optional<int> &trim) { return trim ? QString::number(*trim) : QString(); };
     const QString cells[Columns] = {
         QString::number(channel.channel),
@@ -336,20 +363,20 @@ void AutoCalWindow::channelChanged(const autocal::ChannelResult &channel)
 
 void AutoCalWindow::probeWanted(int channel)
 {
-    m_readingScale = 1;
     showPrompt(QStringLiteral("Put the meter's probe on the output of channel %1, then press Continue.").arg(channel),
                false);
 }
 
 void AutoCalWindow::readingWanted(const meter::ReadingRequest &request)
 {
+    m_readingFunction = request.function;
+    // A handheld meter shows a current loop in mA; the meter layer counts in A.
     const bool current = request.function == meter::Function::DcCurrent;
-    // People read currents off a handheld meter in mA; the meter layer counts in A.
-    m_readingScale = current ? 1000 : 1;
     const QString unit = current ? QStringLiteral("mA") : QStringLiteral("V");
     showPrompt(QStringLiteral("Measure %1 and type the meter's reading.").arg(QString::fromStdString(request.probe)),
                true);
-    UnitLabel->setText(QStringLiteral("%1 (expected %2 %1)").arg(unit).arg(request.expected * m_readingScale, 0, 'f', 4));
+    UnitLabel->setText(
+        QStringLiteral("%1   expected %2 %1").arg(unit).arg(request.expected * (current ? 1000 : 1), 0, 'f', 4));
 }
 
 void AutoCalWindow::showPrompt(const QString &text, bool askValue)
@@ -396,15 +423,15 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
                                              "stored.")
                                   .arg(VerdictText(result.verdict).toUpper())
                                   .arg(result.tolerance, 0, 'f', 4)
-                                  .arg(RangeUnit(m_range)));
+                                  .arg(QString::fromStdString(autocal::rangeUnit(m_range))));
     }
     VerdictLabel->setStyleSheet(result.verdict == autocal::Verdict::Pass ? QStringLiteral("color: #007000")
                                                                          : QStringLiteral("color: #c00000"));
     StatusLabel->setText(QStringLiteral("Finished."));
     Progress->setValue(Progress->maximum());
 
-    if (!result.channels.empty() && m_services.makeChart) {
-        Chart = m_services.makeChart(result, this);
+    if (!result.channels.empty()) {
+        Chart = new ErrorChartView(result, this);
         m_chartPlace->addWidget(Chart);
     }
     if (m_services.keepRecord) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AutoCalRun.h"
+#include "OpenMeter.h"
 
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -22,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
+class ErrorChartView;
 class TImage;
 class TMainFrm;
 
@@ -34,14 +37,14 @@ public:
     {
         AutoCalRun::Engine engine;
         AutoCalRun::MeterOpener openMeter;
-        std::function<std::vector<std::string>()> discoverMeters; // resources of meters that answer
-        // Keeps the run's record and certificate; throws what it could not write.
+        std::function<std::vector<meter::FoundMeter>()> findMeters; // the meters that answer
+        // Keeps the run's record and certificate in its history folder; throws what it
+        // could not write.
         std::function<void(const autocal::RunResult &)> keepRecord;
-        // The chart of every channel's errors against the tolerance band.
-        std::function<QWidget *(const autocal::RunResult &, QWidget *parent)> makeChart;
     };
 
     AutoCalWindow(TMainFrm &frm, Services services, QWidget *parent = nullptr);
+    ~AutoCalWindow() override;
 
     bool running() const { return m_run->running(); }
     // Takes the card now selected in the calibration window.
@@ -67,7 +70,7 @@ public:
     QTableWidget *Table;       // a row per channel
     QPlainTextEdit *Diagnoses; // of the failed channels
     QLabel *VerdictLabel;
-    QWidget *Chart = nullptr;  // after a run
+    ErrorChartView *Chart = nullptr; // after a run
 
 signals:
     void historyWanted();
@@ -81,6 +84,7 @@ private:
     void StartButtonClick();
     void CancelButtonClick();
     void FindButtonClick();
+    void metersFound(const std::vector<meter::FoundMeter> &found);
     void AnswerButtonClick();
     void runProgressed(const QString &text, int done, int total);
     void channelChanged(const autocal::ChannelResult &channel);
@@ -98,6 +102,7 @@ private:
     AutoCalRun *m_run;
     QVBoxLayout *m_chartPlace;
     std::map<int, int> m_rowOfChannel;
-    double m_readingScale = 1; // typed unit per meter unit (1000 for mA typed, A read)
-    int m_range = 0;           // of the run going on or last run
+    meter::Function m_readingFunction = meter::Function::DcVoltage; // of the reading asked for
+    int m_range = 0;         // of the run going on or the last one
+    std::thread m_discovery; // looks for meters without freezing the window
 };

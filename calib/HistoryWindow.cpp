@@ -3,19 +3,27 @@
 #include "MainFrmCoupling.h"
 #include "MainUnit.h"
 
+#include "AutoCalText.h"
+#include "Record.h"
+#include "RestorePlan.h"
+
 #include "Application.h"
+#include "UserError.h"
 #include "MessageBoxes.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int MaxListedDifferences = 24; // in the question; the box's details list them all
 
 enum Column { DateColumn, KindColumn, RangeColumn, VerdictColumn, Columns };
 
@@ -60,17 +68,29 @@ HistoryWindow::HistoryWindow(TMainFrm &frm, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     CertificateButton = new QPushButton(QStringLiteral("&Open Certificate"), this);
-    RestoreButton = new QPushButton(QStringLiteral("&Restore..."), this);
+    RestoreFoundButton = new QPushButton(QStringLiteral("Restore As &Found..."), this);
+    RestoreFoundButton->setToolTip(QStringLiteral("Bring back the block the card held before this event"));
+    RestoreLeftButton = new QPushButton(QStringLiteral("Restore As &Left..."), this);
+    RestoreLeftButton->setToolTip(QStringLiteral("Bring back the block this event left on the card"));
     CloseButton = new QPushButton(QStringLiteral("Close"), this);
     buttons->addWidget(CertificateButton);
-    buttons->addWidget(RestoreButton);
+    buttons->addWidget(RestoreFoundButton);
+    buttons->addWidget(RestoreLeftButton);
     buttons->addStretch(1);
     buttons->addWidget(CloseButton);
     layout->addLayout(buttons);
 
     connect(Entries, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::selectionChanged);
     connect(CertificateButton, &QPushButton::clicked, this, Guarded([this] { CertificateButtonClick(); }));
-    connect(RestoreButton, &QPushButton::clicked, this, Guarded([this] { RestoreButtonClick(); }));
+    connect(RestoreFoundButton, &QPushButton::clicked, this, Guarded([this] {
+                if (const autocal::HistoryEntry *entry = selectedEntry())
+                    Restore(autocal::readAsFound(*entry), QStringLiteral("as found by"));
+            }));
+    connect(RestoreLeftButton, &QPushButton::clicked, this, Guarded([this] {
+                if (const autocal::HistoryEntry *entry = selectedEntry())
+                    if (const std::optional<CalImage> block = autocal::readAsLeft(*entry))
+                        Restore(*block, QStringLiteral("as left by"));
+            }));
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     showCard();
 }
@@ -96,8 +116,19 @@ void HistoryWindow::showCard()
         date.replace(QLatin1Char('T'), QLatin1Char(' ')).remove(QLatin1Char('Z'));
         Entries->setItem(row, DateColumn, new QTableWidgetItem(date));
         Entries->setItem(row, KindColumn, new QTableWidgetItem(KindName(entry.kind)));
-        Entries->setItem(row, RangeColumn, new QTableWidgetItem);
-        Entries->setItem(row, VerdictColumn, new QTableWidgetItem);
+        QString range, verdict;
+        const std::filesystem::path record = entry.folder / "record.json";
+        if (std::filesystem::exists(record)) {
+            try {
+                const autocal::RunResult result = autocal::readRecord(record).result;
+                range = RangeTexts().value(result.spec.range);
+                verdict = VerdictText(result.verdict);
+            } catch (const std::exception &) {
+                verdict = QStringLiteral("record unreadable");
+            }
+        }
+        Entries->setItem(row, RangeColumn, new QTableWidgetItem(range));
+        Entries->setItem(row, VerdictColumn, new QTableWidgetItem(verdict));
     }
     if (!m_entries.empty())
         Entries->selectRow(0);
@@ -116,7 +147,8 @@ void HistoryWindow::selectionChanged()
 {
     const autocal::HistoryEntry *entry = selectedEntry();
     CertificateButton->setEnabled(entry && std::filesystem::exists(entry->folder / "certificate.pdf"));
-    RestoreButton->setEnabled(entry != nullptr);
+    RestoreFoundButton->setEnabled(entry != nullptr);
+    RestoreLeftButton->setEnabled(entry && std::filesystem::exists(entry->folder / "as-left.bin"));
 }
 
 void HistoryWindow::CertificateButtonClick()
@@ -129,6 +161,58 @@ void HistoryWindow::CertificateButtonClick()
         ShowErrorBox(this, QStringLiteral("No viewer for PDF files could be started. The certificate is %1.").arg(pdf));
 }
 
-void HistoryWindow::RestoreButtonClick()
+void HistoryWindow::Restore(const CalImage &block, const QString &what)
 {
+    const autocal::HistoryEntry *entry = selectedEntry();
+    if (!entry)
+        return;
+    if (InTrimStep(m_frm)) {
+        ShowErrorBox(this, QStringLiteral("A trim step is running in the calibration window. Finish it with Done, "
+                                          "then restore."));
+        return;
+    }
+    const CalImage current = m_frm.Card.ReadBlock();
+    const std::vector<autocal::BlockDifference> differences = autocal::blockDifferences(current, block);
+    const QString event = QStringLiteral("the %1 of %2")
+                              .arg(KindName(entry->kind).toLower(), Entries->item(Entries->currentRow(), DateColumn)->text());
+    if (differences.empty()) {
+        QMessageBox::information(this, windowTitle(),
+                                 QStringLiteral("The card already holds the block %1 %2.").arg(what, event));
+        return;
+    }
+    QStringList lines;
+    for (const autocal::BlockDifference &difference : differences)
+        lines << QString::fromStdString(autocal::differenceText(difference));
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("Restore the calibration block %1 %2?\n\n%3 change (now -> after restore):\n%4\n\n"
+                                   "The block the card holds now is kept in its history first.")
+                        .arg(what, event)
+                        .arg(differences.size())
+                        .arg(lines.mid(0, MaxListedDifferences).join(QLatin1Char('\n')))
+                        + (lines.size() > MaxListedDifferences
+                               ? QStringLiteral("\n... and %1 more").arg(lines.size() - MaxListedDifferences)
+                               : QString()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDetailedText(lines.join(QLatin1Char('\n')));
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
+        return;
+
+    HoldWorkflow(m_frm);
+    try {
+        const autocal::HistoryEntry backup
+            = autocal::beginEntry(SelectedCardKey(m_frm), autocal::EntryKind::Restore, current);
+        m_frm.Card.WriteBlock(block);
+        const CalImage written = m_frm.Card.ReadBlock();
+        autocal::keepAsLeft(backup, written);
+        if (written != block)
+            throw UserError(QStringLiteral("The card did not keep the restored block; it is kept in %1.")
+                                .arg(QString::fromStdString(backup.folder.string())));
+    } catch (...) {
+        ReleaseWorkflow(m_frm);
+        showCard();
+        throw;
+    }
+    ReleaseWorkflow(m_frm);
+    showCard();
 }

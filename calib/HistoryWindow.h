@@ -27,7 +27,8 @@ public:
     QLabel *CardLabel;
     QTableWidget *Entries; // date, kind, range, verdict
     QPushButton *CertificateButton;
-    QPushButton *RestoreButton;
+    QPushButton *RestoreFoundButton; // the block the event found: undoes it
+    QPushButton *RestoreLeftButton;  // the block the event left
     QPushButton *CloseButton;
 
     // The selected event, when one is.
@@ -36,7 +37,8 @@ public:
 private:
     void selectionChanged();
     void CertificateButtonClick();
-    void RestoreButtonClick();
+    // Shows what changes, asks, keeps the card's block as a backup, then writes block.
+    void Restore(const CalImage &block, const QString &what);
 
     TMainFrm &m_frm;
     std::vector<autocal::HistoryEntry> m_entries;

@@ -1,6 +1,7 @@
 #include "MainFrmCoupling.h"
 
 #include "CardList.h"
+#include "CardLookup.h"
 #include "MainUnit.h"
 
 #include <QTimer>
@@ -17,7 +18,7 @@ autocal::CardKey SelectedCardKey(const TMainFrm &frm)
 
 QString SelectedCardModel(const TMainFrm &frm)
 {
-    return QStringLiteral("Vantor-%1").arg(frm.LastChannel + 1);
+    return QString::fromStdString(cli::cardModel(SelectedCardKey(frm).deviceId, frm.LastChannel + 1));
 }
 
 bool InTrimStep(const TMainFrm &frm)
