@@ -6,11 +6,17 @@ QString SwitchWords(int code)
     return QStringLiteral("left %1, middle %2, right %3").arg(position(4), position(2), position(1));
 }
 
-QString SignedValue(const std::optional<double> &value, const QString &unit)
+QString ErrorText(const std::optional<double> &error, bool current)
 {
-    if (!value)
+    if (!error)
         return {};
-    return QStringLiteral("%1%2 %3").arg(*value < 0 ? QString() : QStringLiteral("+")).arg(*value, 0, 'f', 4).arg(unit);
+    const QString number = QString::number(*error * 1000, 'f', 2);
+    // A value that rounds to zero shows no sign.
+    const bool zero = number.toDouble() == 0;
+    return QStringLiteral("%1%2 %3")
+        .arg(zero ? QString() : (*error < 0 ? QStringLiteral("-") : QStringLiteral("+")))
+        .arg(zero ? QStringLiteral("0.00") : number.mid(number.startsWith(QLatin1Char('-')) ? 1 : 0))
+        .arg(current ? QStringLiteral("\u00B5A") : QStringLiteral("mV"));
 }
 
 QString VerdictText(autocal::Verdict verdict)

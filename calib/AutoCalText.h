@@ -10,7 +10,8 @@
 // "left up, middle down, right down" for a switch code (4 left, 2 middle, 1 right; set = up).
 QString SwitchWords(int code);
 
-// An error or value with its sign and unit, "+0.0012 V"; empty when there is none.
-QString SignedValue(const std::optional<double> &value, const QString &unit);
+// An error [V or mA] in mV or uA (micro sign) with its sign, "+1.20 mV", as the error chart
+// counts; empty when there is none.
+QString ErrorText(const std::optional<double> &error, bool current);
 
 QString VerdictText(autocal::Verdict verdict);

@@ -97,7 +97,9 @@ void AutoCalWindow::buildControls()
     meterRow->addWidget(MeterBox, 1);
     meterRow->addWidget(FindButton);
     meterRow->addWidget(ScannerCheck);
-    form->addRow(QStringLiteral("&Meter:"), meterRow);
+    auto *meterLabel = new QLabel(QStringLiteral("&Meter:"), this);
+    meterLabel->setBuddy(MeterBox);
+    form->addRow(meterLabel, meterRow);
 
     auto *rangeRow = new QHBoxLayout;
     RangeBox = new QComboBox(this);
@@ -109,7 +111,9 @@ void AutoCalWindow::buildControls()
     rangeRow->addWidget(RangeBox);
     rangeRow->addWidget(SwitchImage);
     rangeRow->addWidget(SwitchLabel, 1);
-    form->addRow(QStringLiteral("&Range:"), rangeRow);
+    auto *rangeLabel = new QLabel(QStringLiteral("&Range:"), this);
+    rangeLabel->setBuddy(RangeBox);
+    form->addRow(rangeLabel, rangeRow);
 
     auto *channelGrid = new QGridLayout;
     for (int channel = 0; channel < ChannelCapacity; ++channel) {
@@ -136,8 +140,16 @@ void AutoCalWindow::buildControls()
     Progress->setValue(0);
     StatusLabel = new QLabel(this);
     StatusLabel->setWordWrap(true);
+    VerdictLabel = new QLabel(this);
+    QFont verdictFont = VerdictLabel->font();
+    verdictFont.setPixelSize(28);
+    verdictFont.setBold(true);
+    VerdictLabel->setFont(verdictFont);
     layout->addWidget(Progress);
-    layout->addWidget(StatusLabel);
+    auto *outcome = new QHBoxLayout;
+    outcome->addWidget(VerdictLabel);
+    outcome->addWidget(StatusLabel, 1);
+    layout->addLayout(outcome);
 
     auto *prompt = new QHBoxLayout;
     PromptLabel = new QLabel(this);
@@ -161,7 +173,7 @@ void AutoCalWindow::buildControls()
     Table->verticalHeader()->hide();
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    Table->setMinimumHeight(200);
+    Table->setMinimumHeight(160);
     layout->addWidget(Table, 1);
 
     Diagnoses = new QPlainTextEdit(this);
@@ -173,13 +185,7 @@ void AutoCalWindow::buildControls()
     m_chartPlace = new QVBoxLayout;
     layout->addLayout(m_chartPlace);
 
-    VerdictLabel = new QLabel(this);
-    QFont verdictFont = VerdictLabel->font();
-    verdictFont.setPixelSize(22);
-    verdictFont.setBold(true);
-    VerdictLabel->setFont(verdictFont);
-    VerdictLabel->setWordWrap(true);
-    layout->addWidget(VerdictLabel);
+    resize(700, 860);
 }
 
 void AutoCalWindow::showCard()
@@ -338,16 +344,16 @@ void AutoCalWindow::channelChanged(const autocal::ChannelResult &channel)
     const auto row = m_rowOfChannel.find(channel.channel);
     if (row == m_rowOfChannel.end())
         return;
-    const QString unit = QString::fromStdString(autocal::rangeUnit(m_range));
+    const bool current = autocal::rangeEnds(m_range).current;
     const auto trimText = [](const std::optional<int> &trim) { return trim ? QString::number(*trim) : QString(); };
     const QString cells[Columns] = {
         QString::number(channel.channel),
-        SignedValue(channel.minScale.asFoundError, unit),
-        SignedValue(channel.fullScale.asFoundError, unit),
+        ErrorText(channel.minScale.asFoundError, current),
+        ErrorText(channel.fullScale.asFoundError, current),
         trimText(channel.minScale.trim),
         trimText(channel.fullScale.trim),
-        SignedValue(channel.minScale.asLeftError, unit),
-        SignedValue(channel.fullScale.asLeftError, unit),
+        ErrorText(channel.minScale.asLeftError, current),
+        ErrorText(channel.fullScale.asLeftError, current),
         channel.verdict == autocal::Verdict::NotRun ? QString() : VerdictText(channel.verdict),
     };
     for (int column = 0; column < Columns; ++column)
@@ -411,28 +417,25 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     for (const autocal::ChannelResult &channel : result.channels)
         channelChanged(channel);
 
-    const bool kept = result.asLeft.has_value();
-    if (!result.failure.empty()) {
-        VerdictLabel->setText(QStringLiteral("Stopped: %1. The calibration block is as it was found.")
-                                  .arg(QString::fromStdString(result.failure)));
-    } else if (result.spec.verifyOnly || !kept) {
-        VerdictLabel->setText(QStringLiteral("%1: the calibration block is as it was found.")
-                                  .arg(VerdictText(result.verdict).toUpper()));
-    } else {
-        VerdictLabel->setText(QStringLiteral("%1: every channel within \u00B1%2 %3 of its target; the new trims are "
-                                             "stored.")
-                                  .arg(VerdictText(result.verdict).toUpper())
-                                  .arg(result.tolerance, 0, 'f', 4)
-                                  .arg(QString::fromStdString(autocal::rangeUnit(m_range))));
-    }
+    VerdictLabel->setText(result.failure.empty() && result.verdict == autocal::Verdict::Pass
+                              ? QStringLiteral("PASS")
+                              : QStringLiteral("FAIL"));
     VerdictLabel->setStyleSheet(result.verdict == autocal::Verdict::Pass ? QStringLiteral("color: #007000")
                                                                          : QStringLiteral("color: #c00000"));
-    StatusLabel->setText(QStringLiteral("Finished."));
+    if (!result.failure.empty())
+        StatusLabel->setText(QString::fromStdString(result.failure));
+    else if (result.asLeft)
+        StatusLabel->setText(QStringLiteral("Every channel is within %1 of its target; the new trims are stored.")
+                                 .arg(ErrorText(result.tolerance, autocal::rangeEnds(m_range).current)
+                                          .prepend(QStringLiteral("\u00B1"))));
+    else
+        StatusLabel->setText(QStringLiteral("Finished; the calibration block is as it was found."));
     Progress->setValue(Progress->maximum());
 
     if (!result.channels.empty()) {
         Chart = new ErrorChartView(result, this);
         m_chartPlace->addWidget(Chart);
+        Chart->show();
     }
     if (m_services.keepRecord) {
         try {
