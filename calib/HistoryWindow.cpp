@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int MaxListedDifferences = 24; // in the question; the box's details list them all
+constexpr int MaxListedDifferences = 40; // in the question, so that it fits on the screen
 
 enum Column { DateColumn, KindColumn, RangeColumn, VerdictColumn, Columns };
 
@@ -180,20 +180,21 @@ void HistoryWindow::Restore(const CalImage &block, const QString &what)
                                  QStringLiteral("The card already holds the block %1 %2.").arg(what, event));
         return;
     }
-    QStringList lines;
-    for (const autocal::BlockDifference &difference : differences)
-        lines << QString::fromStdString(autocal::differenceText(difference));
+    // Range registers first: a changed range matters more than a trim step.
+    QStringList lines, trims;
+    for (const autocal::BlockDifference &difference : differences) {
+        (difference.what == autocal::BlockDifference::What::RangeRegister ? lines : trims)
+            << QString::fromStdString(autocal::differenceText(difference));
+    }
+    lines << trims;
+    QString listed = lines.mid(0, MaxListedDifferences).join(QLatin1Char('\n'));
+    if (lines.size() > MaxListedDifferences)
+        listed += QStringLiteral("\n... and %1 more").arg(lines.size() - MaxListedDifferences);
     QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QStringLiteral("Restore the calibration block %1 %2?\n\n%3 change (now -> after restore):\n%4\n\n"
+                    QStringLiteral("Restore the calibration block %1 %2?\n\nWhat changes (now -> after the restore):\n%3\n\n"
                                    "The block the card holds now is kept in its history first.")
-                        .arg(what, event)
-                        .arg(differences.size())
-                        .arg(lines.mid(0, MaxListedDifferences).join(QLatin1Char('\n')))
-                        + (lines.size() > MaxListedDifferences
-                               ? QStringLiteral("\n... and %1 more").arg(lines.size() - MaxListedDifferences)
-                               : QString()),
+                        .arg(what, event, listed),
                     QMessageBox::Yes | QMessageBox::No, this);
-    box.setDetailedText(lines.join(QLatin1Char('\n')));
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes)
         return;

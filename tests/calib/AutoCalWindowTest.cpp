@@ -4,6 +4,7 @@
 #include "AutoCalServices.h"
 #include "AutoCalWindow.h"
 #include "ErrorChartView.h"
+#include "HistoryWindow.h"
 #include "MainUnit.h"
 
 #include "History.h"
@@ -230,6 +231,16 @@ TEST_F(AutoCalWindowTest, CalibratesADetunedCardWithTheSimulatedMeter)
     EXPECT_TRUE(frm->isEnabled());
     EXPECT_EQ(frm->CalMode, cmChooseRanges);
     EXPECT_EQ(frm->RangeBoxes[3]->currentIndex(), PlusMinus10V);
+
+    // The history lists the run with its record.
+    QTest::mouseClick(window->HistoryButton, Qt::LeftButton);
+    ASSERT_TRUE(entry->History->isVisible());
+    ASSERT_GE(entry->History->Entries->rowCount(), 1);
+    const QStringList row{entry->History->Entries->item(0, 1)->text(), entry->History->Entries->item(0, 2)->text(),
+                          entry->History->Entries->item(0, 3)->text()};
+    EXPECT_EQ(row, (QStringList{"Automatic calibration", "+/-10V", "Pass"}));
+    EXPECT_TRUE(entry->History->CertificateButton->isEnabled());
+    EXPECT_TRUE(entry->History->RestoreLeftButton->isEnabled());
 }
 
 TEST_F(AutoCalWindowTest, ManualMeterTakesTypedReadings)
