@@ -26,6 +26,8 @@
 #include <QSettings>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString ManualResource = QStringLiteral("manual");
@@ -260,7 +262,8 @@ void AutoCalWindow::StartButtonClick()
         Table->insertRow(Table->rowCount());
         Table->setItem(Table->rowCount() - 1, ChannelColumn, new QTableWidgetItem(QString::number(channel)));
     }
-    StatusLabel->setText(QStringLiteral("Starting: opening the meter %1.").arg(resource));
+    StatusLabel->setText(resource == ManualResource ? QStringLiteral("Starting: you type each reading.")
+                                                    : QStringLiteral("Starting: connecting to the meter at %1.").arg(resource));
     setInputsEnabled(false);
     HoldWorkflow(m_frm);
     m_run->start(m_frm.Card, spec, resource.toStdString());
@@ -430,9 +433,13 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
                                           .prepend(QStringLiteral("\u00B1"))));
     else
         StatusLabel->setText(QStringLiteral("Finished; the calibration block is as it was found."));
-    Progress->setValue(Progress->maximum());
+    if (result.failure.empty())
+        Progress->setValue(Progress->maximum());
 
-    if (!result.channels.empty()) {
+    const bool measured = std::any_of(result.channels.begin(), result.channels.end(), [](const auto &channel) {
+        return channel.minScale.asFoundError || channel.fullScale.asFoundError;
+    });
+    if (measured) {
         Chart = new ErrorChartView(result, this);
         m_chartPlace->addWidget(Chart);
         Chart->show();
