@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts calib or settings on the simulated cards.
+# Installs what is missing, builds, and starts a program on the simulated cards.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 case "${1:-}" in
-  calib|settings|veldrv-sim) program=$1; shift ;;
-  *) echo "usage: ./run.sh calib|settings|veldrv-sim [arguments]" >&2; exit 2 ;;
+  calib|settings|veldrv-sim|calib-cli) program=$1; shift ;;
+  *) echo "usage: ./run.sh calib|settings|veldrv-sim|calib-cli [arguments]" >&2; exit 2 ;;
 esac
 
 . tools/deps.sh
@@ -13,7 +13,7 @@ ensure_packages
 cmake --preset default >/dev/null
 cmake --build --preset default --target "$program"
 
-if [ "$program" != veldrv-sim ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ "$program" != veldrv-sim ] && [ "$program" != calib-cli ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. On a machine without one, start it as: xvfb-run -a ./run.sh $program" >&2
   exit 1
 fi

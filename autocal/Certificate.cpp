@@ -2,6 +2,7 @@
 
 #include "DurableFile.h"
 #include "ErrorChart.h"
+#include "HexText.h"
 #include "PrintingApplication.h"
 #include "Ranges.h"
 
@@ -12,6 +13,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace autocal {
@@ -23,8 +25,6 @@ const QColor PassColour(0x2e, 0x7d, 0x32);
 const QColor FailColour(0xc6, 0x28, 0x28);
 
 QString q(const std::string &text) { return QString::fromStdString(text); }
-
-QString hex4(unsigned value) { return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper(); }
 
 // "0-7, 9, 12-13"
 QString channelList(const std::vector<int> &channels)
@@ -121,8 +121,8 @@ void drawHeader(PageCursor &cursor, const Record &record)
     const QString smallUnit = unit == QLatin1String("mA") ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
     const QList<std::pair<QString, QString>> rows{
         {QStringLiteral("Card"), QStringLiteral("%1, device %2, card base %3, calibration base %4")
-                                     .arg(q(record.info.cardModel), hex4(r.spec.deviceId), hex4(r.spec.cardBase),
-                                          hex4(r.spec.calBase))},
+                                     .arg(q(record.info.cardModel), q(hexText(r.spec.deviceId)), q(hexText(r.spec.cardBase)),
+                                          q(hexText(r.spec.calBase)))},
         {QStringLiteral("Range"), QStringLiteral("%1, channels %2").arg(q(rangeText(r.spec.range)), channelList(r.spec.channels))},
         {QStringLiteral("Meter"), q(r.meterIdentity)},
         {QStringLiteral("Meter resource"),
@@ -152,7 +152,8 @@ QString errorText(const std::optional<double> &error, double tolerance)
 {
     if (!error)
         return QStringLiteral("\u2013"); // not measured
-    const QString text = QString::number(*error * 1000, 'f', 3);
+    // Adding 0.0 turns a rounded -0 into 0, so a tiny negative error does not print as "-0.000".
+    const QString text = QString::number(std::round(*error * 1e6) / 1000 + 0.0, 'f', 3);
     return std::abs(*error) <= tolerance ? text : text + QStringLiteral(" *");
 }
 
@@ -232,10 +233,9 @@ void drawFindings(PageCursor &cursor, const RunResult &r)
         drawParagraph(cursor, QStringLiteral("The run stopped: %1").arg(q(r.failure)), font(10, true), FailColour);
     for (const ChannelResult &c : r.channels)
         if (c.verdict == Verdict::Fail)
+            // A diagnosis names its channel.
             drawParagraph(cursor,
-                          QStringLiteral("Channel %1 failed: %2")
-                              .arg(c.channel)
-                              .arg(c.diagnosis.empty() ? QStringLiteral("outside the tolerance") : q(c.diagnosis)),
+                          c.diagnosis.empty() ? QStringLiteral("Channel %1 failed.").arg(c.channel) : q(c.diagnosis),
                           font(10), FailColour);
 }
 

@@ -27,6 +27,8 @@ constexpr int VerifyReadingsPerChannel = 4;
 constexpr int MaxRefinements = 3;
 // A confirmation further off than this many trim steps is refined: rounding alone leaves half.
 constexpr double RefineBeyondSteps = 0.6;
+// Meters send +/-9.9E37 for an input beyond their range.
+constexpr double OverloadReading = 9e37;
 
 std::string utcNow()
 {
@@ -82,7 +84,7 @@ public:
                                           m_spec.verifyOnly ? EntryKind::Verify : EntryKind::Auto, m_result.asFound);
             measureChannels();
         } catch (const Cancelled &) {
-            m_result.failure = "cancelled";
+            m_result.failure = "cancelled by the user";
         } catch (const std::exception &error) {
             m_result.failure = error.what();
         } catch (...) {
@@ -237,7 +239,10 @@ private:
         request.expected = target / m_unitsPerReading;
         request.function = m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage;
         const auto timeout = std::chrono::milliseconds(3000 + static_cast<int>(std::ceil(m_spec.nplc * 20 * 4)));
-        const double value = m_meter.read(request, timeout) * m_unitsPerReading;
+        const double reading = m_meter.read(request, timeout);
+        if (std::abs(reading) >= OverloadReading)
+            throw ChannelFailed{overloaded(channel, m_spec.range, word, target)};
+        const double value = reading * m_unitsPerReading;
         m_result.readings.push_back({channel, step, phase, word, target, value});
         ++m_done;
         m_observer.progress(m_status, std::min(m_done, m_total), m_total);
@@ -273,11 +278,13 @@ private:
         for (ChannelResult &row : m_result.channels) {
             if (row.verdict != Verdict::Fail && complete(row))
                 row.verdict = withinTolerance(row) ? Verdict::Pass : Verdict::Fail;
-            if (row.verdict == Verdict::Fail && row.diagnosis.empty()) {
-                row.diagnosis = "Channel " + std::to_string(row.channel) + ": " +
-                                (m_spec.verifyOnly ? "as found" : "as left") +
-                                " error beyond the tolerance of +/-" + formatValue(m_result.tolerance, m_spec.range) +
-                                (m_spec.verifyOnly ? "; the channel needs calibrating." : ".");
+            // A channel found out of tolerance needs calibrating, nothing more to say; one that is
+            // still out after its calibration is a fault.
+            if (row.verdict == Verdict::Fail && row.diagnosis.empty() && !m_spec.verifyOnly) {
+                row.diagnosis = "Channel " + std::to_string(row.channel) +
+                                ": the as-left error is beyond the tolerance of +/-" +
+                                formatValue(m_result.tolerance, m_spec.range) +
+                                " although the trims were found; check the meter's leads and the load on the channel.";
             }
             if (row.verdict == Verdict::Fail)
                 failed.push_back(row.channel);
@@ -334,7 +341,8 @@ private:
         try {
             m_card.writeBlock(m_result.asFound);
             if (m_card.readBlock() == m_result.asFound) {
-                if (!m_result.failure.empty())
+                // A verification stores nothing; saying so after each one would only alarm.
+                if (!m_result.failure.empty() && !m_spec.verifyOnly)
                     m_result.failure += "; the calibration block was put back as found";
                 return;
             }

@@ -1,10 +1,10 @@
 #include "History.h"
 
 #include "DurableFile.h"
+#include "HexText.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -131,9 +131,7 @@ std::filesystem::path historyRoot()
 
 std::filesystem::path cardHistoryFolder(const CardKey &card)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "%04X-%04X", card.deviceId, static_cast<unsigned>(card.cardBase));
-    return historyRoot() / name;
+    return historyRoot() / (hexText(card.deviceId) + "-" + hexText(card.cardBase));
 }
 
 HistoryEntry beginEntry(const CardKey &card, EntryKind kind, const CalImage &asFound,

@@ -40,4 +40,19 @@ Record readRecord(const std::filesystem::path &recordFile)
     return record;
 }
 
+EntrySummary summarizeEntry(const HistoryEntry &entry)
+{
+    const auto file = entry.folder / "record.json";
+    std::error_code error;
+    if (!std::filesystem::exists(file, error))
+        return {};
+    try {
+        const Record record = readRecord(file);
+        return {record.result.spec.range, record.result.verdict, false};
+    } catch (const std::exception &) {
+        // A damaged record must not hide the rest of the history.
+        return {std::nullopt, std::nullopt, true};
+    }
+}
+
 } // namespace autocal

@@ -7,6 +7,7 @@
 #include "RunResult.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace autocal {
@@ -36,5 +37,13 @@ Record parseRecordJson(const std::string &text);
 // Reads a record.json file, with the as-found and as-left blocks beside it when they are
 // there. Throws std::runtime_error naming the file and what is wrong with it.
 Record readRecord(const std::filesystem::path &recordFile);
+
+// What a listing of the history shows of an event besides its time and kind.
+struct EntrySummary {
+    std::optional<int> range;       // from the event's record; nothing without one
+    std::optional<Verdict> verdict; // likewise
+    bool unreadable = false;        // the event has a record that cannot be read
+};
+EntrySummary summarizeEntry(const HistoryEntry &entry);
 
 } // namespace autocal

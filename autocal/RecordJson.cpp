@@ -1,13 +1,13 @@
 // record.json: what a run measured and decided, in a form other programs can read.
 #include "Record.h"
 
+#include "HexText.h"
 #include "Ranges.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace autocal {
@@ -33,13 +33,6 @@ const char *verdictText(Verdict verdict)
     case Verdict::NotRun: return "notRun";
     }
     return "notRun";
-}
-
-QString hex4(unsigned value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X", value);
-    return QString::fromLatin1(text);
 }
 
 QJsonValue optionalNumber(const std::optional<double> &value)
@@ -228,9 +221,9 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
         {"programVersion", QString::fromStdString(info.programVersion)},
         {"kind", result.spec.verifyOnly ? "verify" : "auto"},
         {"card", QJsonObject{{"model", QString::fromStdString(info.cardModel)},
-                             {"deviceId", hex4(result.spec.deviceId)},
-                             {"cardBase", hex4(result.spec.cardBase)},
-                             {"calBase", hex4(result.spec.calBase)}}},
+                             {"deviceId", QString::fromStdString(hexText(result.spec.deviceId))},
+                             {"cardBase", QString::fromStdString(hexText(result.spec.cardBase))},
+                             {"calBase", QString::fromStdString(hexText(result.spec.calBase))}}},
         {"range", QJsonObject{{"index", result.spec.range},
                               {"text", QString::fromStdString(rangeText(result.spec.range))},
                               {"unit", QString::fromStdString(rangeUnit(result.spec.range))},

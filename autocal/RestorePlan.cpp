@@ -1,6 +1,6 @@
 #include "RestorePlan.h"
 
-#include <cstdio>
+#include "HexText.h"
 
 namespace autocal {
 namespace {
@@ -11,13 +11,6 @@ constexpr int RangeRegisters = 0xF0;       // range register of channel ch at 0x
 std::string rangeRegisterText(int value)
 {
     return value < RangeCount ? RangeTexts().at(value).toStdString() : std::to_string(value) + " (no range)";
-}
-
-std::string hex(int value, int digits)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
 }
 
 } // namespace
@@ -66,7 +59,7 @@ std::string differenceText(const BlockDifference &d)
     case What::OtherByte:
         break;
     }
-    return "byte " + hex(d.offset, 2) + ": " + hex(d.oldValue, 2) + " -> " + hex(d.newValue, 2);
+    return "byte " + hexText(d.offset, 2) + ": " + hexText(d.oldValue, 2) + " -> " + hexText(d.newValue, 2);
 }
 
 } // namespace autocal

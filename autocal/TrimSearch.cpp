@@ -73,8 +73,10 @@ double nominalTrimStep(int range)
 
 std::string formatValue(double value, int range)
 {
+    // Rounded first, so that a tiny negative value shows as 0.0000, not -0.0000.
+    const double shown = std::round(value * 1e4) / 1e4 + 0.0;
     char text[48];
-    std::snprintf(text, sizeof text, "%.4f %s", value, rangeUnit(range).c_str());
+    std::snprintf(text, sizeof text, "%.4f %s", shown, rangeUnit(range).c_str());
     return text;
 }
 
@@ -130,6 +132,14 @@ std::string notConverging(int channel, int range, TCalMode step, double error)
            " scale stays " + formatValue(error, range) +
            " off although the output is otherwise linear. The output may be overloaded (check the load"
            " on the channel) or the meter's readings unsteady (check the leads, use a longer integration time).";
+}
+
+std::string overloaded(int channel, int range, int word, double target)
+{
+    return channelText(channel) + ": the meter shows overload at output word " + std::to_string(word) + " (about " +
+           formatValue(target, range) + " expected). The channel's range switches are probably set for a larger" +
+           " range than the range-switch diagram for " + rangeText(range) +
+           " shows, or the meter measures the wrong quantity: set it to " + quantity(range) + ".";
 }
 
 double noiseAllowance(const std::vector<std::pair<double, double>> &pairs)

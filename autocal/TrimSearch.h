@@ -49,6 +49,9 @@ std::string outsideTrimRange(int channel, int range, TCalMode step, double word)
 // The diagnosis of a channel whose reading near a target is still off after refining.
 std::string notConverging(int channel, int range, TCalMode step, double error);
 
+// The diagnosis of a channel whose reading overloads the meter at word, where target was due.
+std::string overloaded(int channel, int range, int word, double target);
+
 // The noise allowance from pairs of readings taken at the same word: three times the standard
 // deviation of one reading, estimated from the differences within the pairs [V or mA].
 double noiseAllowance(const std::vector<std::pair<double, double>> &pairs);

@@ -5,6 +5,7 @@
 #include "MeterConnection.h"
 #include "Record.h"
 #include "RegisterAccess.h"
+#include "Resource.h"
 #include "ResultReport.h"
 #include "Usage.h"
 
@@ -83,8 +84,11 @@ std::string loginName()
 // Progress on the terminal, and the operator asked to move the probe without a scanner.
 class TerminalObserver : public autocal::Observer {
 public:
-    explicit TerminalObserver(Context &context)
+    // askForProbe: without a scanner, ask the operator to move the probe (a manual meter's
+    // prompt for each reading already says where it goes).
+    TerminalObserver(Context &context, bool askForProbe)
         : m_context(context)
+        , m_askForProbe(askForProbe)
     {
     }
 
@@ -102,6 +106,8 @@ public:
 
     void placeProbe(int channel) override
     {
+        if (!m_askForProbe)
+            return;
         endLine();
         m_context.err << "Put the meter's probe on channel " << channel
                       << " of the card, then press Enter (Ctrl+C stops and puts the block back): " << std::flush;
@@ -121,6 +127,7 @@ private:
     }
 
     Context &m_context;
+    const bool m_askForProbe;
     bool m_lineOpen = false;
 };
 
@@ -128,6 +135,12 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
 {
     expectPositional(arguments, 1, 1, "BASE");
     const std::string resource = arguments.required("--meter");
+    meter::Resource parsed;
+    try {
+        parsed = meter::parseResource(resource); // a mistyped resource is wrong usage, not a meter failure
+    } catch (const meter::MeterError &error) {
+        throw UsageError(error.what());
+    }
     const int range = requireRange(arguments.required("--range"));
     const double nplc = arguments.option("--nplc") ? parseNplc(*arguments.option("--nplc")) : 1.0;
     const int baud = arguments.option("--baud") ? parseBaud(*arguments.option("--baud")) : 9600;
@@ -149,24 +162,24 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     static const std::atomic<bool> never{false};
     autocal::RunResult result;
     {
-        TerminalObserver observer(context);
+        TerminalObserver observer(context, parsed.kind != meter::Resource::Kind::Manual);
         result = autocal::runCalibration(access, *meter, spec, observer, context.cancel ? *context.cancel : never);
     }
 
+    const autocal::RecordInfo info{arguments.option("--operator").value_or(loginName()), PROJECT_VERSION, card.model};
     std::string recordProblem;
     if (result.history) {
         try {
-            autocal::writeRecord(*result.history, result,
-                                 {arguments.option("--operator").value_or(loginName()), PROJECT_VERSION, card.model});
+            autocal::writeRecord(*result.history, result, info);
         } catch (const std::exception &error) {
             recordProblem = error.what();
         }
     }
-    const ReportedCard reported{card.model};
+    // --json prints the run as its record.json holds it: one documented format for both.
     if (arguments.flag("--json"))
-        context.out << resultJson(result, reported);
+        context.out << autocal::recordJson(result, info);
     else
-        printResultTable(result, reported, context.out);
+        printResultTable(result, card.model, context.out);
     context.out.flush();
     if (!recordProblem.empty())
         throw Failure("the record of the run could not be written: " + recordProblem);

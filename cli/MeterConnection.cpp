@@ -8,8 +8,17 @@ std::unique_ptr<meter::Meter> connectMeter(const std::string &resource, int baud
 {
     meter::MeterOptions options;
     options.baudRate = baud;
-    // Prompts go to standard error, so that standard output holds only the result.
-    options.manualReadings = meter::terminalReadings(context.in, context.err);
+    // Prompts go to standard error, so that standard output holds only the result. A prompt left
+    // unanswered is ended, so that the line saying why the run stopped stands on its own.
+    options.manualReadings = [prompt = meter::terminalReadings(context.in, context.err),
+                              &err = context.err](const meter::ReadingRequest &request) {
+        try {
+            return prompt(request);
+        } catch (...) {
+            err << '\n';
+            throw;
+        }
+    };
     return meter::openMeter(resource, options);
 }
 

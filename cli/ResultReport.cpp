@@ -4,10 +4,6 @@
 #include "Ranges.h"
 #include "TrimSearch.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <cstdio>
 #include <ostream>
 
@@ -41,34 +37,12 @@ std::string column(const std::string &text, int width)
     return std::string(text.size() < size_t(width) ? size_t(width) - text.size() : 0, ' ') + text;
 }
 
-QJsonValue jsonNumber(const std::optional<double> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue jsonNumber(const std::optional<int> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonObject jsonStep(const autocal::StepResult &step)
-{
-    return {{"asFoundError", jsonNumber(step.asFoundError)},
-            {"trim", jsonNumber(step.trim)},
-            {"asLeftError", jsonNumber(step.asLeftError)}};
-}
-
-QString text(const std::string &value)
-{
-    return QString::fromStdString(value);
-}
-
 } // namespace
 
-void printResultTable(const autocal::RunResult &result, const ReportedCard &card, std::ostream &out)
+void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out)
 {
     const int range = result.spec.range;
-    out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << card.model << " at "
+    out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << cardModel << " at "
         << hexBase(result.spec.cardBase) << ", range " << autocal::rangeText(range) << ", tolerance +/-"
         << autocal::formatValue(result.tolerance, range) << '\n';
     out << "Meter: " << result.meterIdentity << " (" << result.meterResource << ")\n\n";
@@ -97,42 +71,6 @@ void printResultTable(const autocal::RunResult &result, const ReportedCard &card
     }
     if (result.history)
         out << "History: " << result.history->folder.string() << '\n';
-}
-
-std::string resultJson(const autocal::RunResult &result, const ReportedCard &card)
-{
-    const int range = result.spec.range;
-    QJsonArray channels;
-    for (const autocal::ChannelResult &row : result.channels) {
-        QJsonObject channel{{"channel", row.channel},
-                            {"minScale", jsonStep(row.minScale)},
-                            {"fullScale", jsonStep(row.fullScale)},
-                            {"verdict", text(verdictText(row.verdict))}};
-        if (!row.diagnosis.empty())
-            channel["diagnosis"] = text(row.diagnosis);
-        channels.append(channel);
-    }
-    const QJsonObject document{
-        {"kind", result.spec.verifyOnly ? "verify" : "auto"},
-        {"card",
-         QJsonObject{{"model", text(card.model)},
-                     {"deviceId", text(hexBase(result.spec.deviceId))},
-                     {"cardBase", text(hexBase(result.spec.cardBase))},
-                     {"calBase", text(hexBase(result.spec.calBase))}}},
-        {"range", text(autocal::rangeText(range))},
-        {"unit", text(autocal::rangeUnit(range))},
-        {"tolerance", result.tolerance},
-        {"meter", QJsonObject{{"resource", text(result.meterResource)}, {"identity", text(result.meterIdentity)}}},
-        {"start", text(result.startUtc)},
-        {"end", text(result.endUtc)},
-        {"readings", static_cast<int>(result.readings.size())},
-        {"channels", channels},
-        {"verdict", text(verdictText(result.verdict))},
-        {"failure", result.failure.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text(result.failure))},
-        {"history", result.history ? QJsonValue(text(result.history->folder.string()))
-                                   : QJsonValue(QJsonValue::Null)},
-    };
-    return QJsonDocument(document).toJson(QJsonDocument::Indented).toStdString();
 }
 
 } // namespace cli

@@ -1,5 +1,4 @@
-// How calib-cli shows a run's result: a table per channel for people, one JSON document for
-// programs.
+// How calib-cli shows a run's result to people: a table per channel.
 #pragma once
 
 #include "RunResult.h"
@@ -9,16 +8,8 @@
 
 namespace cli {
 
-// The card as the report names it.
-struct ReportedCard {
-    std::string model; // "Vantor-16"
-};
-
 // The table: as-found error, trims found, as-left error and verdict per channel, the diagnoses
-// of failed channels, and the verdict of the run.
-void printResultTable(const autocal::RunResult &result, const ReportedCard &card, std::ostream &out);
-
-// The same as one JSON document (indented, ending in a newline).
-std::string resultJson(const autocal::RunResult &result, const ReportedCard &card);
+// of failed channels, and the verdict of the run. cardModel e.g. "Vantor-16".
+void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out);
 
 } // namespace cli

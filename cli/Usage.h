@@ -76,7 +76,8 @@ Options:
   --scanner          the meter has a scanner: card channel k is on scanner
                      channel 101+k; without it you are asked to move the probe
   --operator NAME    who calibrates, for the record (default: your login name)
-  --json             print the result as one JSON document instead of a table
+  --json             print the run as its record.json holds it (see the README,
+                     "Records") instead of the table
 
 Before the first write, the block as found is kept in the card's calibration
 history; after a pass, the block as left and a record with its certificate.

@@ -44,6 +44,7 @@ public:
     // cycles; then reads the error queue and throws MeterError when the meter refused anything.
     virtual void configure(Function function, double range, double nplc) = 0;
     // One reading [V or A]; throws MeterError on a timeout or an answer that is not a number.
+    // An overloaded meter's reading comes back as the meter sends it: +/-9.9E37.
     virtual double read(const ReadingRequest &request, std::chrono::milliseconds timeout) = 0;
     // Closes scanner channel nnn (ROUT:CLOS (@nnn)), then checks the error queue.
     virtual void closeChannel(int scannerChannel) = 0;

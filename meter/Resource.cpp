@@ -15,11 +15,13 @@ std::string upper(std::string text)
     return text;
 }
 
+// The fields between "::", which an IPv6 address in brackets may hold itself.
 std::vector<std::string> fields(const std::string &text)
 {
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
-        const size_t end = text.find("::", start);
+        const size_t close = text[start] == '[' ? text.find(']', start) : std::string::npos;
+        const size_t end = text.find("::", close == std::string::npos ? start : close);
         parts.push_back(text.substr(start, end - start));
         if (end == std::string::npos)
             return parts;

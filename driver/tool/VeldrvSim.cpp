@@ -199,13 +199,6 @@ void resetCard(SimCard &card, std::ostream &out)
         << ": calibration block back to factory contents, output words 0.\n";
 }
 
-std::optional<uint64_t> parseSeed(const std::string &text)
-{
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19)
-        return std::nullopt;
-    return std::stoull(text);
-}
-
 // Writes the detuned trims byte by byte, as a program would through the card's ports.
 void detuneCard(SimCard &card, uint64_t seed, std::ostream &out)
 {

@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosisCase{"open_current", Fault::Open, 6, {"does not change", "DC current"}},
         DiagnosisCase{"reversed", Fault::Reversed, 0, {"falls as the output word rises", "reversed", "swap HI and LO"}},
         // Half the swing of +/-10V is the swing of +/-5V: switches set for the wrong range.
-        DiagnosisCase{"switches", Fault::HalfSpan, 5, {"far from +/-10V", "as in +/-5V", "range-switch diagram"}}),
+        DiagnosisCase{"switches", Fault::HalfSpan, 5, {"far from +/-10V", "as in +/-5V", "range-switch diagram"}},
+        DiagnosisCase{"overload", Fault::Overload, 1, {"overload at output word", "larger range than", "0-2.5V"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TargetOutsideTrimRange, IsDiagnosedWithTheWordNeeded)

@@ -326,9 +326,11 @@ TEST_F(Records, CertificateIsOnePageWithEverythingALabFiles)
                              "Ada Meyer", "\u00b11.2 mV", "1.0.0", "As found", "As left", "Error [mV]", "Channel",
                              // channel 0's row: found -21 mV at min scale, 10.5 mV at full, left -0.2 / 0.2
                              "0 -21.000 * 10.500 * 1024 64512 -0.200 0.200 PASS",
-                             "15 24.000 * -12.000 * 1264 64272 -0.200 0.200 PASS"})
+                             // channel 15 left a tiny negative error, which shows as 0
+                             "15 24.000 * -12.000 * 1264 64272 0.000 0.000 PASS"})
         EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
-    EXPECT_FALSE(contains(text, "FAIL"));
+    for (const char *part : {"-0.000", "FAIL"})
+        EXPECT_FALSE(contains(text, part)) << part;
 }
 
 TEST_F(Records, CertificateOfAFailedRunShowsTheFailureAndDiagnosis)
@@ -339,7 +341,7 @@ TEST_F(Records, CertificateOfAFailedRunShowsTheFailureAndDiagnosis)
     EXPECT_EQ(pdfPages(pdf), 1);
     const std::string text = squeezed(pdfText(pdf));
     for (const char *part : {"FAIL", "The run stopped: channel 5 failed; the calibration block was put back as found",
-                             "Channel 5 failed: Channel 5: the output does not follow the output word (stuck at 2.5 V)",
+                             "Channel 5: the output does not follow the output word (stuck at 2.5 V)",
                              "5 2500.000 * \u2013 \u2013 \u2013 \u2013 \u2013 FAIL", "6 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 NOT RUN"})
         EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
 }

@@ -34,7 +34,7 @@ autocal::Record passedRun()
     for (int ch = 0; ch < 16; ++ch) {
         r.spec.channels.push_back(ch);
         const double found = 0.003 * (ch - 7);
-        const double left = 0.0001 * (ch % 5 - 2);
+        const double left = ch == 15 ? -0.0000004 : 0.0001 * (ch % 5 - 2);
         autocal::ChannelResult c;
         c.channel = ch;
         c.minScale = {found, 1024 + 16 * ch, left};

@@ -94,3 +94,15 @@ TEST(TrimSearch, OutsideTrimRangeNamesTheWordAndTheStep)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TrimSearch, ValuesShowWithTheirUnitAndNoNegativeZero)
+{
+    EXPECT_EQ(formatValue(-0.00001, 5), "0.0000 V");
+    EXPECT_EQ(formatValue(-0.00006, 5), "-0.0001 V");
+    EXPECT_EQ(formatValue(19.99996, 6), "20.0000 mA");
+    EXPECT_EQ(formatValue(-10.0023, 5), "-10.0023 V");
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // The simulated meter over real sockets: several clients, bad and endless input, idle clients.
+#include "AnalogModel.h"
 #include "SimBackend.h"
 #include "SimulatedMeterServer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,10 @@
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -104,8 +109,8 @@ TEST_F(MeterServer, AnswersSeveralClientsAtOnceWithoutOneWaitingForAnother)
     SimulatedMeterServer server(card());
     Client slow(server.port()), quick(server.port());
     ASSERT_TRUE(slow.connected() && quick.connected());
-    // 100 power-line cycles: two seconds before the slow client's reading is done.
-    ASSERT_TRUE(slow.send("VOLT:DC:NPLC 100;:READ?\n"));
+    // Two readings of 100 power-line cycles: four seconds before the slow client's answer.
+    ASSERT_TRUE(slow.send("VOLT:DC:NPLC 100;:READ?;:READ?\n"));
     EXPECT_EQ(quick.ask("*IDN?"), "veldrv-sim,Simulated DMM,0,1.0");
     EXPECT_EQ(slow.line(std::chrono::milliseconds(0)), std::nullopt);
     EXPECT_TRUE(slow.line().has_value());
@@ -187,6 +192,101 @@ TEST_F(MeterServer, ClosesIdleClientsAndSurvivesOnesThatLeaveMidReading)
     Client idle(server.port());
     EXPECT_EQ(idle.ask("*OPC?"), "1");
     EXPECT_TRUE(idle.closedByServer());
+}
+
+// veldrv-sim dmm as a program: the card another process drives, measured; Ctrl+C ends it.
+class DmmProgram : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            close(m_output);
+    }
+
+    void start(const std::vector<std::string> &args)
+    {
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        m_pid = fork();
+        ASSERT_GE(m_pid, 0);
+        if (m_pid == 0) {
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            close(pipeEnds[0]);
+            setenv("VELDRV_SIM_DIR", state.path().c_str(), 1);
+            setenv("VELDRV_SIM_CARDS", "48E8@D800:D400", 1);
+            std::vector<char *> argv{const_cast<char *>(VELDRV_SIM_PATH)};
+            for (const std::string &arg : args)
+                argv.push_back(const_cast<char *>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(VELDRV_SIM_PATH, argv.data());
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        m_output = pipeEnds[0];
+    }
+
+    // What the program printed until text appeared, the program ended or the deadline passed.
+    std::string outputUntil(const std::string &text)
+    {
+        const Clock::time_point deadline = Clock::now() + generous;
+        while (m_printed.find(text) == std::string::npos && Clock::now() < deadline) {
+            pollfd polled{m_output, POLLIN, 0};
+            if (poll(&polled, 1, 100) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t count = read(m_output, buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            m_printed.append(buffer, static_cast<size_t>(count));
+        }
+        return m_printed;
+    }
+
+    // The exit status once the program has ended, or -1 when it is still running at the deadline.
+    int exitStatus()
+    {
+        const Clock::time_point deadline = Clock::now() + generous;
+        int status = 0;
+        while (Clock::now() < deadline) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    TempDir state;
+    pid_t m_pid = -1;
+    int m_output = -1;
+    std::string m_printed;
+};
+
+TEST_F(DmmProgram, MeasuresTheCardAnotherProcessDrivesAndEndsOnCtrlC)
+{
+    start({"dmm", "--listen", "127.0.0.1:0", "--noise", "0"});
+    const std::string banner = outputUntil("; press Ctrl+C");
+    const size_t at = banner.find("listening on 127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << banner;
+    const int port = std::stoi(banner.substr(at + 23));
+
+    SimBackend program({{0x48E8, 0xD800, 0xD400}}, state.path());
+    program.write(0xD400 + rangeRegisterOffset(3), PortWidth::Byte, 2);
+    program.write(0xD800 + 2 * 3, PortWidth::Word, 40000);
+    Client client(port);
+    const std::optional<std::string> answer = client.ask("SIM:PROB 3;:CONF:VOLT:DC 10;:VOLT:DC:NPLC 1;:READ?");
+    ASSERT_TRUE(answer);
+    EXPECT_NEAR(std::stod(*answer), *outputValue(0xD800, 3, 2, 40000), 1e-8);
+
+    kill(m_pid, SIGINT);
+    EXPECT_EQ(exitStatus(), 0);
+    EXPECT_NE(outputUntil("stopped.").find("Simulated meter stopped."), std::string::npos);
+    EXPECT_TRUE(client.closedByServer());
 }
 
 } // namespace

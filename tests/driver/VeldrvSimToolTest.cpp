@@ -1,6 +1,8 @@
 // The veldrv-sim commands as a technician types them.
 #include "VeldrvSim.h"
 
+#include "AnalogModel.h"
+#include "Detune.h"
 #include "SimBackend.h"
 #include "TestSupport.h"
 
@@ -63,13 +65,28 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"MalformedBase", {"dump", "E8G0"}, 2, "\"E8G0\" is not a hexadecimal"},
                       UsageCase{"TooLongBase", {"reset", "1E800"}, 2, "\"1E800\" is not a hexadecimal"},
                       UsageCase{"UnknownBase", {"dump", "E900"}, 1, "no simulated card at E900 (cards at: E800 or E400, D800 or D400)"},
-                      UsageCase{"UnknownBaseToReset", {"reset", "0x1000"}, 1, "no simulated card at 1000"}),
+                      UsageCase{"UnknownBaseToReset", {"reset", "0x1000"}, 1, "no simulated card at 1000"},
+                      UsageCase{"DmmListenWithoutPort", {"dmm", "--listen", "localhost"}, 2, "is not ADDR:PORT"},
+                      UsageCase{"DmmListenPortTooLarge", {"dmm", "--listen", "127.0.0.1:65536"}, 2, "is not ADDR:PORT"},
+                      UsageCase{"DmmOptionWithoutValue", {"dmm", "--seed"}, 2, "--seed needs a value"},
+                      UsageCase{"DmmSeedNotANumber", {"dmm", "--seed", "x1"}, 2, "--seed \"x1\" is not a whole number"},
+                      UsageCase{"DmmNegativeNoise", {"dmm", "--noise", "-1"}, 2, "--noise \"-1\""},
+                      UsageCase{"DmmIdleZero", {"dmm", "--idle", "0"}, 2, "--idle \"0\""},
+                      UsageCase{"DmmUnknownFault", {"dmm", "--fault", "3=loose"}, 2, "fault \"3=loose\""},
+                      UsageCase{"DmmUnknownOption", {"dmm", "--port", "5025"}, 2, "unexpected argument \"--port\""},
+                      UsageCase{"DmmUnknownCard", {"dmm", "--card", "E900"}, 1, "no simulated card at E900"},
+                      UsageCase{"DetuneWithoutBase", {"detune"}, 2, "detune needs the BASE"},
+                      UsageCase{"DetuneBadSeed", {"detune", "E800", "--seed", "-5"}, 2, "--seed \"-5\""},
+                      UsageCase{"DetuneExtraArgument", {"detune", "E800", "now"}, 2, "unexpected argument \"now\""},
+                      UsageCase{"DetuneUnknownCard", {"detune", "E900"}, 1, "no simulated card at E900"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VeldrvSimTool, HelpNamesEveryCommand)
 {
     EXPECT_EQ(run({"--help"}), 0);
-    for (const char *command : {"list", "meter [--watch]", "dump BASE", "reset [BASE]", "VELDRV_SIM_CARDS", "VELDRV_SIM_DIR"})
+    for (const char *command : {"list", "meter [--watch]", "dump BASE", "reset [BASE]", "detune BASE [--seed N]",
+                                "dmm [OPTIONS]", "--listen ADDR:PORT", "--fault CH=KIND", "SIM:PROB n",
+                                "VELDRV_SIM_CARDS", "VELDRV_SIM_DIR"})
         EXPECT_NE(out.str().find(command), std::string::npos) << command;
 }
 
@@ -137,6 +154,58 @@ TEST_F(VeldrvSimTool, ResetRestoresOnlyTheNamedCard)
 
     EXPECT_EQ(run({"reset"}), 0);
     EXPECT_EQ(after.read(0xD4F0, PortWidth::Byte), 0u);
+}
+
+TEST_F(VeldrvSimTool, DetuneMovesEveryTrimOfTheCardAndNothingElse)
+{
+    const CalibrationBlock factory = factoryBlock(0xE800);
+    EXPECT_EQ(run({"detune", "E800", "--seed", "42"}), 0);
+    EXPECT_NE(out.str().find("Card 48F0 at E800: trims of 7 ranges x 16 channels detuned (seed 42)."),
+              std::string::npos)
+        << out.str();
+    SimBackend after({{0x48F0, 0xE800, 0xE400}, {0x48E8, 0xD800, 0xD400}}, state.path());
+    const CalibrationBlock detuned = after.cardAt(0xE800)->calibrationBlock();
+    for (int offset = 0; offset < calibrationBlockSize; ++offset) {
+        const int off = std::abs(detuned[offset] - factory[offset]);
+        if (offset < rangeCount * 32)
+            EXPECT_TRUE(off >= detuneMinSteps && off <= detuneMaxSteps) << offset << ": " << off;
+        else
+            EXPECT_EQ(off, 0) << offset;
+    }
+    EXPECT_EQ(after.cardAt(0xD800)->calibrationBlock(), factoryBlock(0xD800));
+
+    EXPECT_EQ(run({"reset", "E800"}), 0);
+    EXPECT_EQ(run({"detune", "E800", "--seed", "42"}), 0);
+    EXPECT_EQ(after.cardAt(0xE800)->calibrationBlock(), detuned);
+}
+
+TEST(Detune, StaysWithinTheTrimRangeAtItsEnds)
+{
+    for (const uint8_t value : {0, 1, 254, 255}) {
+        CalibrationBlock block{};
+        block.fill(value);
+        for (uint64_t seed = 0; seed < 20; ++seed) {
+            const CalibrationBlock detuned = detunedBlock(block, 2, seed);
+            for (int offset : {minScaleTrimOffset(6, 1), fullScaleTrimOffset(0, 0)})
+                EXPECT_GE(std::abs(detuned[offset] - value), detuneMinSteps) << int(value) << " seed " << seed;
+            EXPECT_EQ(detuned[minScaleTrimOffset(0, 2)], value); // channel 2 is not on the card
+        }
+    }
+}
+
+TEST_F(VeldrvSimTool, DmmPrintsWhereItListensAndStopsWhenAsked)
+{
+    EXPECT_EQ(run({"dmm", "--listen", "127.0.0.1:0", "--seed", "9", "--fault", "2=open"}), 0);
+    EXPECT_NE(out.str().find("Simulated meter on card E800 (16 channels, noise seed 9) listening on 127.0.0.1:"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("Simulated meter stopped."), std::string::npos) << out.str();
+}
+
+TEST_F(VeldrvSimTool, DmmSaysWhenItCannotListen)
+{
+    EXPECT_EQ(run({"dmm", "--listen", "192.0.2.1:5025"}), 1);
+    EXPECT_NE(err.str().find("veldrv-sim: cannot listen on 192.0.2.1:5025: "), std::string::npos) << err.str();
 }
 
 TEST_F(VeldrvSimTool, WatchStopsWhenAsked)

@@ -12,6 +12,7 @@ Usage: autocal_e2e.py CALIB_CLI VELDRV_SIM
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,21 @@ def calibrate(calib_cli, env, resource, nplc, extra=()):
     return done, time.monotonic() - start
 
 
+def history_events(env):
+    card_history = os.path.join(env["XDG_DATA_HOME"], "kordel-cards", "history", f"48F0-{CARD_BASE:04X}")
+    return set(os.listdir(card_history)) if os.path.isdir(card_history) else set()
+
+
+def wait_for_new_event(env, known, timeout=60):
+    """Until a run's as-found block is in the card's history: from then on it writes the card."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if history_events(env) - known:
+            return
+        time.sleep(0.05)
+    raise AssertionError("the run did not start")
+
+
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
@@ -101,7 +117,7 @@ def main():
             done, _ = calibrate(calib_cli, env, dmm.resource, 0.02, ["--json"])
         check(done.returncode == 0, f"calib-cli auto exited {done.returncode}: {done.stderr}")
         result = json.loads(done.stdout)
-        check(result["verdict"] == "pass" and len(result["channels"]) == CHANNELS, done.stdout)
+        check(result["verdict"] == "pass" and len(result["results"]) == CHANNELS, done.stdout)
         after = block_of(veldrv_sim, env)
         for ch, ((min_after, full_after), (min_factory, full_factory)) in enumerate(zip(trims_of(after),
                                                                                          trims_of(factory))):
@@ -112,7 +128,10 @@ def main():
                 continue
             expected = RANGE if 0xF0 <= offset < 0xF0 + CHANNELS else detuned[offset]
             check(after[offset] == expected, f"byte {offset:02X} is {after[offset]:02X}, not {expected:02X}")
-        history = result["history"]
+        card_history = os.path.join(env["XDG_DATA_HOME"], "kordel-cards", "history", f"48F0-{CARD_BASE:04X}")
+        runs = [name for name in os.listdir(card_history) if name.endswith("-auto")]
+        check(len(runs) == 1, f"history: {os.listdir(card_history)}")
+        history = os.path.join(card_history, runs[0])
         with open(os.path.join(history, "as-found.bin"), "rb") as f:
             check(f.read() == detuned, "as-found.bin is not the block as found")
         with open(os.path.join(history, "as-left.bin"), "rb") as f:
@@ -131,6 +150,20 @@ def main():
               "stderr: " + done.stderr)
         check("Channel 3: the reading falls as the output word rises" in done.stdout, done.stdout)
         check(block_of(veldrv_sim, env) == before, "the block changed after a failed run")
+
+        # Ctrl+C in the middle of a run at 1 power-line cycle (about 4 s): the block as found.
+        with Dmm(veldrv_sim, env, seed=7) as dmm:
+            known = history_events(env)
+            process = subprocess.Popen([calib_cli, "auto", f"{CARD_BASE:04X}", "--meter", dmm.resource, "--range",
+                                        "+/-10V", "--nplc", "1", "--scanner"], env=env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True)
+            wait_for_new_event(env, known)
+            time.sleep(0.5)  # into the readings; any moment after the backup must end the same way
+            process.send_signal(signal.SIGINT)
+            out, err = process.communicate(timeout=60)
+        check(process.returncode == 1, f"calib-cli auto exited {process.returncode} after Ctrl+C: {err}")
+        check(err.count("\n") == 1 and "put back as found" in err, "stderr after Ctrl+C: " + err)
+        check(block_of(veldrv_sim, env) == before, "the block changed after Ctrl+C")
     print("autocal e2e: passed")
 
 

@@ -47,6 +47,11 @@ std::optional<Number> number(const std::string &text)
 
 } // namespace
 
+std::optional<uint64_t> parseSeed(const std::string &text)
+{
+    return number<uint64_t>(text);
+}
+
 std::optional<DmmOptions> parseDmmOptions(const std::vector<std::string> &args, std::string &problem)
 {
     DmmOptions options;
@@ -79,7 +84,7 @@ std::optional<DmmOptions> parseDmmOptions(const std::vector<std::string> &args, 
         } else if (option == "--card") {
             options.card = value;
         } else if (option == "--seed") {
-            options.seed = number<uint64_t>(value);
+            options.seed = parseSeed(value);
             if (!options.seed) {
                 problem = "--seed \"" + value + "\" is not a whole number";
                 return std::nullopt;

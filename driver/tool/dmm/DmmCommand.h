@@ -24,6 +24,9 @@ struct DmmOptions {
     std::chrono::milliseconds idle{300000};  // silent clients are closed after this
 };
 
+// A seed of random numbers as typed: a whole number, at most 2^64 - 1.
+std::optional<uint64_t> parseSeed(const std::string &text);
+
 // The help text of the dmm command, part of veldrv-sim --help.
 extern const char *const dmmUsage;
 

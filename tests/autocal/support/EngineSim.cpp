@@ -1,9 +1,11 @@
 #include "EngineSim.h"
 
 #include "AnalogModel.h"
+#include "LiveView.h"
 #include "Ranges.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,8 +15,8 @@ namespace {
 
 SimEnvironment *environment = nullptr;
 
-// Where a channel's output lies in the live state file (see the driver's LiveView).
-constexpr std::streamoff LiveOutputOffset = 32;
+// Where the channels' outputs lie in the live state file.
+constexpr std::streamoff LiveOutputOffset = offsetof(veldrv::LiveViewData, output);
 
 } // namespace
 
@@ -76,6 +78,7 @@ double LiveMeter::read(const meter::ReadingRequest &, std::chrono::milliseconds)
         case Fault::Reversed: value = -value; break;
         case Fault::HalfSpan: value = value / 2; break;
         case Fault::Open: value = 0; break;
+        case Fault::Overload: return 9.9e37; // as the meter sends it
         }
     }
     std::normal_distribution<double> noise(0, m_noisePpm * 1e-6 * m_range);

@@ -42,7 +42,7 @@ private:
 };
 
 // How a channel misbehaves for the meter.
-enum class Fault { Stuck, Reversed, HalfSpan, Open };
+enum class Fault { Stuck, Reversed, HalfSpan, Open, Overload };
 
 // Reads the simulated card's outputs from its live state, as the simulated meter does, with
 // Gaussian noise; the probe is where the engine last placed it, or the scanner channel.

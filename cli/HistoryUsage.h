@@ -1,0 +1,40 @@
+// The help texts of calib-cli's history, restore and report commands.
+#pragma once
+
+namespace cli::usage {
+
+inline constexpr const char *history = R"(Usage: calib-cli history BASE
+
+Lists the card's calibration history, newest first: when (UTC), what happened
+(auto: an automatic calibration, verify: a verification, load: an image file
+loaded, restore: an earlier block brought back), the range and the verdict of
+calibrations and verifications, and the folder that keeps the blocks, the
+record and the certificate. Give that folder to 'calib-cli restore' or
+'calib-cli report'.
+)";
+
+inline constexpr const char *restore = R"(Usage: calib-cli restore BASE (FILE | FOLDER | --last) [--yes]
+
+Brings an earlier calibration block back onto the card:
+  FILE     a calibration image file (the first 256 bytes are used), for example
+           one saved with 'calib-cli save' or an as-found.bin from the history
+  FOLDER   an event's folder from 'calib-cli history': the block that event
+           left (as-left.bin), or the block it found when it left none
+  --last   undoes the newest change: the block the card held before the newest
+           event in its history that changed it (a calibration, a load or a
+           restore); events that changed nothing are passed over
+
+Shows every trim and range register that will change, old and new, and asks
+before writing; --yes writes without asking (needed without a terminal). The
+block the card holds now is kept in its history first, so a restore can be
+undone with another 'calib-cli restore BASE --last'.
+)";
+
+inline constexpr const char *report = R"(Usage: calib-cli report RECORD [-o FILE]
+
+Renders the certificate of a recorded calibration or verification again from its
+record: RECORD is a record.json or the event's folder that holds it. Writes
+certificate.pdf beside the record, replacing it, or FILE with -o.
+)";
+
+} // namespace cli::usage

@@ -1,0 +1,225 @@
+// The engine with the real meter layer: the SCPI meter against the simulated meter server on a
+// local port (faults of its own making, a server that goes away mid-run), and the manual meter
+// fed typed readings.
+#include "EngineSim.h"
+#include "ManualMeter.h"
+#include "OpenMeter.h"
+#include "SimBackend.h"
+#include "SimulatedMeterServer.h"
+#include "TrimSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <streambuf>
+
+using namespace enginetest;
+using autocal::Verdict;
+using veldrv::dmm::ChannelFault;
+
+static ::testing::Environment *const simEnvironment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
+
+namespace {
+
+const std::atomic<bool> NotCancelled{false};
+
+// The simulated card as the meter server sees it: the same state files the driver writes.
+class ServedCard {
+public:
+    explicit ServedCard(const SimCard &card)
+        : m_sim({{card.deviceId, card.cardBase, card.calBase}}, SimEnvironment::stateFolder())
+    {
+    }
+    const veldrv::SimCard &card() const { return *m_sim.cards().front(); }
+
+private:
+    veldrv::SimBackend m_sim;
+};
+
+std::unique_ptr<meter::Meter> connect(const SimulatedMeterServer &server)
+{
+    return meter::openMeter(server.resource(), {});
+}
+
+autocal::RunSpec scannerSpec(const SimCard &card, int range)
+{
+    autocal::RunSpec result = spec(card, range);
+    result.scanner = true;
+    result.nplc = 0.02; // the shortest integration the meter takes
+    return result;
+}
+
+TEST(ScpiMeter, DetunedSixteenChannelCardComesBackToItsFactoryTrims)
+{
+    for (const unsigned seed : {21u, 22u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        detune(Card16, 5, seed);
+        ServedCard served(Card16);
+        SimulatedMeterServer server(served.card(), seed, 2);
+        const std::unique_ptr<meter::Meter> meter = connect(server);
+        autocal::RegisterAccess card = access(Card16);
+        TestObserver observer;
+
+        const autocal::RunResult result =
+            autocal::runCalibration(card, *meter, scannerSpec(Card16, 5), observer, NotCancelled);
+
+        ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
+        EXPECT_EQ(result.meterResource, server.resource());
+        EXPECT_NE(result.meterIdentity.find(','), std::string::npos) << result.meterIdentity;
+        const CalImage factory = factoryBlock(Card16);
+        const CalImage after = card.readBlock();
+        for (int channel = 0; channel < Card16.channels; ++channel) {
+            for (const TCalMode mode : {cmMinScale, cmFullScale}) {
+                const int offset = TrimOffset(mode, 5, channel);
+                EXPECT_LE(std::abs(int(after[offset]) - int(factory[offset])), 1) << "channel " << channel;
+            }
+        }
+        EXPECT_LE(double(result.readings.size()) / (2.0 * Card16.channels), 3.0);
+    }
+}
+
+struct ServerFaultCase {
+    const char *name;
+    ChannelFault fault;
+    int range;
+    const char *says;
+    friend void PrintTo(const ServerFaultCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class ServerFault : public ::testing::TestWithParam<ServerFaultCase> {};
+
+TEST_P(ServerFault, IsDiagnosedAndTheBlockStaysAsFound)
+{
+    const ServerFaultCase &c = GetParam();
+    detune(Card8, c.range, 3);
+    ServedCard served(Card8);
+    SimulatedMeterServer server(served.card(), 3, 2, {{6, c.fault}});
+    const std::unique_ptr<meter::Meter> meter = connect(server);
+    autocal::RegisterAccess card = access(Card8);
+    const CalImage before = card.readBlock();
+    TestObserver observer;
+
+    const autocal::RunResult result =
+        autocal::runCalibration(card, *meter, scannerSpec(Card8, c.range), observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    ASSERT_EQ(result.channels.size(), 8u);
+    for (const autocal::ChannelResult &row : result.channels) {
+        if (row.channel == 6) {
+            EXPECT_EQ(row.verdict, Verdict::Fail);
+            EXPECT_NE(row.diagnosis.find(c.says), std::string::npos) << row.diagnosis;
+        } else {
+            EXPECT_EQ(row.verdict, Verdict::Pass) << row.diagnosis;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ServerFault,
+    ::testing::Values(
+        ServerFaultCase{"stuck", {ChannelFault::Kind::Stuck, 0}, 2, "Channel 6: the reading does not change"},
+        ServerFaultCase{"open", {ChannelFault::Kind::Open, 0}, 5, "Channel 6: the reading does not change"},
+        ServerFaultCase{"reversed", {ChannelFault::Kind::Reversed, 0}, 5, "Channel 6: the reading falls"},
+        ServerFaultCase{"switches_0_10V", {ChannelFault::Kind::Range, 2}, 5, "swings as in 0-10V"},
+        ServerFaultCase{"switches_pm5V", {ChannelFault::Kind::Range, 3}, 0, "range-switch diagram for 0-5V"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ScpiMeter, GoingSilentMidRunPutsTheBlockBackByteForByte)
+{
+    detune(Card16, 6, 4);
+    ServedCard served(Card16);
+    std::optional<SimulatedMeterServer> server(std::in_place, served.card(), 4, 2);
+    const std::unique_ptr<meter::Meter> meter = connect(*server);
+    autocal::RegisterAccess card = access(Card16);
+    const CalImage before = card.readBlock();
+    TestObserver observer;
+    observer.onProgress = [&](int done) {
+        if (done == 30)
+            server.reset(); // the meter's connection goes with it
+    };
+
+    const autocal::RunResult result =
+        autocal::runCalibration(card, *meter, scannerSpec(Card16, 6), observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    EXPECT_NE(result.failure.find("the calibration block was put back as found"), std::string::npos)
+        << result.failure;
+    EXPECT_NE(result.failure.find("meter"), std::string::npos) << result.failure;
+}
+
+// Types what the meter shows on the channel the probe is on, one line each time the program
+// reads; the first line is a slip of the finger the meter's prompt must ask again for.
+class Typist : public std::streambuf {
+public:
+    Typist(LiveMeter &display, bool current)
+        : m_display(display)
+        , m_current(current)
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (m_first) {
+            m_line = "4,9x\n";
+            m_first = false;
+        } else {
+            const double value = m_display.read({}, std::chrono::seconds(1)) * (m_current ? 1000 : 1);
+            char text[32];
+            std::snprintf(text, sizeof text, "%.4f %s\n", value, m_current ? "mA" : "V");
+            m_line = text;
+        }
+        setg(m_line.data(), m_line.data(), m_line.data() + m_line.size());
+        return traits_type::to_int_type(m_line[0]);
+    }
+
+private:
+    LiveMeter &m_display;
+    const bool m_current;
+    bool m_first = true;
+    std::string m_line;
+};
+
+TEST(ManualMeter, TypedReadingsCalibrateTheCard)
+{
+    for (const int range : {0, 6}) {
+        SCOPED_TRACE("range " + std::to_string(range));
+        const bool current = range == 6;
+        detune(Card2, range, 9);
+        LiveMeter display(Card2, 0, 9); // what the handheld meter shows
+        display.configure(current ? meter::Function::DcCurrent : meter::Function::DcVoltage, 1, 1);
+        Typist typist(display, current);
+        std::istream typed(&typist);
+        std::ostringstream prompts;
+        meter::ManualMeter meter(meter::terminalReadings(typed, prompts));
+        TestObserver observer(&display); // places the handheld meter's probe
+        autocal::RegisterAccess card = access(Card2);
+
+        const autocal::RunResult result =
+            autocal::runCalibration(card, meter, spec(Card2, range), observer, NotCancelled);
+
+        ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
+        EXPECT_EQ(result.meterIdentity, "manual entry");
+        EXPECT_EQ(observer.probesPlaced, 2);
+        const CalImage factory = factoryBlock(Card2);
+        const CalImage after = card.readBlock();
+        for (int channel = 0; channel < 2; ++channel) {
+            for (const TCalMode mode : {cmMinScale, cmFullScale}) {
+                const int offset = TrimOffset(mode, range, channel);
+                EXPECT_LE(std::abs(int(after[offset]) - int(factory[offset])), 1) << "channel " << channel;
+            }
+        }
+        EXPECT_NE(prompts.str().find("\",9x\" is not a unit"), std::string::npos) << prompts.str();
+        // Each prompt names the channel and the value to expect.
+        EXPECT_NE(prompts.str().find(std::string("Put the probe on channel 1 and type the reading in ") +
+                                     (current ? "mA (about 20.0000 mA)" : "V (about 5.0000 V)")),
+                  std::string::npos)
+            << prompts.str();
+    }
+}
+
+} // namespace
