@@ -5,10 +5,11 @@
 
 #include "AutoCalText.h"
 #include "Record.h"
+#include "RegisterAccess.h"
+#include "Restore.h"
 #include "RestorePlan.h"
 
 #include "Application.h"
-#include "UserError.h"
 #include "MessageBoxes.h"
 
 #include <QDesktopServices>
@@ -116,19 +117,12 @@ void HistoryWindow::showCard()
         date.replace(QLatin1Char('T'), QLatin1Char(' ')).remove(QLatin1Char('Z'));
         Entries->setItem(row, DateColumn, new QTableWidgetItem(date));
         Entries->setItem(row, KindColumn, new QTableWidgetItem(KindName(entry.kind)));
-        QString range, verdict;
-        const std::filesystem::path record = entry.folder / "record.json";
-        if (std::filesystem::exists(record)) {
-            try {
-                const autocal::RunResult result = autocal::readRecord(record).result;
-                range = RangeTexts().value(result.spec.range);
-                verdict = VerdictText(result.verdict);
-            } catch (const std::exception &) {
-                verdict = QStringLiteral("record unreadable");
-            }
-        }
-        Entries->setItem(row, RangeColumn, new QTableWidgetItem(range));
-        Entries->setItem(row, VerdictColumn, new QTableWidgetItem(verdict));
+        const autocal::EntrySummary summary = autocal::summarizeEntry(entry);
+        Entries->setItem(row, RangeColumn, new QTableWidgetItem(summary.range ? RangeTexts().value(*summary.range) : QString()));
+        Entries->setItem(row, VerdictColumn,
+                         new QTableWidgetItem(summary.unreadable ? QStringLiteral("record unreadable")
+                                              : summary.verdict ? VerdictText(*summary.verdict)
+                                                                : QString()));
     }
     if (!m_entries.empty())
         Entries->selectRow(0);
@@ -201,14 +195,8 @@ void HistoryWindow::Restore(const CalImage &block, const QString &what)
 
     HoldWorkflow(m_frm);
     try {
-        const autocal::HistoryEntry backup
-            = autocal::beginEntry(SelectedCardKey(m_frm), autocal::EntryKind::Restore, current);
-        m_frm.Card.WriteBlock(block);
-        const CalImage written = m_frm.Card.ReadBlock();
-        autocal::keepAsLeft(backup, written);
-        if (written != block)
-            throw UserError(QStringLiteral("The card did not keep the restored block; it is kept in %1.")
-                                .arg(QString::fromStdString(backup.folder.string())));
+        autocal::RegisterAccess access(m_frm.Card);
+        autocal::restoreBlock(access, SelectedCardKey(m_frm), block);
     } catch (...) {
         ReleaseWorkflow(m_frm);
         showCard();
