@@ -32,6 +32,15 @@ int ChannelCount(uint32_t deviceId)
     return 0;
 }
 
+uint32_t DeviceIdOf(int channels)
+{
+    for (const auto &[id, count] : SupportedCards) {
+        if (count == channels)
+            return id;
+    }
+    return 0;
+}
+
 QString CardListEntry(uint32_t base, uint32_t barBase, int channels)
 {
     return QStringLiteral("BASE: ") + Hex4(base) + QLatin1Char(':') + Hex4(barBase) + QLatin1Char(':')

@@ -24,6 +24,8 @@ struct SelectedCard
 
 // Channel count of a supported device id; 0 for any other id.
 int ChannelCount(uint32_t deviceId);
+// The supported device id with that many channels; 0 for any other count.
+uint32_t DeviceIdOf(int channels);
 
 // "BASE: E800:E400:16": both bases as four uppercase hex digits, then the channel count.
 QString CardListEntry(uint32_t base, uint32_t barBase, int channels);

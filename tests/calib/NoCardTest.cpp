@@ -1,6 +1,7 @@
 // No supported card in the machine.
 #include "TSpinEdit.h"
 
+#include "support/EntryLayoutCheck.h"
 #include "support/MainFrmFixture.h"
 
 #include <QLabel>
@@ -47,6 +48,11 @@ TEST_F(NoCard, EverySelectionShowsTheBoxAgain)
     frm->AddressListChange();
     ASSERT_EQ(watcher.Boxes.size(), 3u);
     EXPECT_EQ(watcher.Boxes[2].Text, CardNotFound);
+}
+
+TEST_F(NoCard, TheAutomaticCalibrationsButtonLeavesTheWindowAsItIs)
+{
+    ExpectEntryLeavesWindowAsIs(0);
 }
 
 } // namespace

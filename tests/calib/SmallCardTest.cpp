@@ -1,6 +1,7 @@
 // A 2-channel card beside a card of an unlisted kind.
 #include "TSpinEdit.h"
 
+#include "support/EntryLayoutCheck.h"
 #include "support/MainFrmFixture.h"
 
 #include <QLabel>
@@ -59,6 +60,11 @@ TEST_F(SmallCard, TimerWritesTwoOutputWords)
     EXPECT_EQ(trace[0].Op, "outw");
     EXPECT_EQ(trace[0].Port, 0xB800u);
     EXPECT_EQ(trace[1].Port, 0xB802u);
+}
+
+TEST_F(SmallCard, TheAutomaticCalibrationsButtonLeavesTheWindowAsItIs)
+{
+    ExpectEntryLeavesWindowAsIs(0);
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#include "AutoCalEntry.h"
+
+#include "HistoryWindow.h"
+#include "MainUnit.h"
+
+#include "Application.h"
+
+#include <QEvent>
+#include <QPushButton>
+#include <QShortcut>
+
+AutoCalEntry::AutoCalEntry(TMainFrm &frm, AutoCalWindow::Services services)
+    : QObject(&frm)
+    , m_frm(frm)
+{
+    // Between Done and Set All Ranges, a gap that no state of the window fills.
+    AutoButton = new QPushButton(QStringLiteral("&Automatic..."), frm.Panel3);
+    AutoButton->setObjectName(QStringLiteral("AutoButton"));
+    AutoButton->setGeometry(300, 8, 75, 25);
+    AutoButton->setToolTip(QStringLiteral("Calibrate automatically with a multimeter; calibration history (Alt+A)"));
+    AutoButton->setEnabled(frm.CardFound);
+    AutoButton->show();
+
+    AutoWindow = new AutoCalWindow(frm, std::move(services));
+    History = new HistoryWindow(frm);
+
+    connect(AutoButton, &QPushButton::clicked, this, Guarded([this] { AutoButtonClick(); }));
+    connect(AutoWindow, &AutoCalWindow::historyWanted, this, Guarded([this] { ShowHistory(); }));
+    connect(frm.AddressList, &QComboBox::activated, AutoWindow, &AutoCalWindow::showCard);
+    connect(frm.AddressList, &QComboBox::activated, History, &HistoryWindow::showCard);
+    for (QWidget *window : {static_cast<QWidget *>(&frm), static_cast<QWidget *>(AutoWindow)}) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), window);
+        connect(shortcut, &QShortcut::activated, this, Guarded([this] { ShowHistory(); }));
+    }
+    frm.installEventFilter(this);
+}
+
+AutoCalEntry::~AutoCalEntry()
+{
+    delete AutoWindow;
+    delete History;
+}
+
+void AutoCalEntry::AutoButtonClick()
+{
+    AutoWindow->showCard();
+    AutoWindow->show();
+    AutoWindow->raise();
+    AutoWindow->activateWindow();
+}
+
+void AutoCalEntry::ShowHistory()
+{
+    if (AutoWindow->running())
+        return;
+    History->showCard();
+    History->show();
+    History->raise();
+    History->activateWindow();
+}
+
+bool AutoCalEntry::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_frm && event->type() == QEvent::Close) {
+        AutoWindow->close();
+        History->close();
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,101 @@
+#include "AutoCalRun.h"
+
+#include "GuiCardAccess.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+
+AutoCalRun::AutoCalRun(Engine engine, MeterOpener openMeter, QObject *parent)
+    : QObject(parent)
+    , m_engine(std::move(engine))
+    , m_openMeter(std::move(openMeter))
+{
+}
+
+AutoCalRun::~AutoCalRun()
+{
+    cancel();
+    waitFinished();
+}
+
+void AutoCalRun::start(const CalRegisters &card, const autocal::RunSpec &spec, const std::string &resource)
+{
+    if (running())
+        return;
+    m_cancel = false;
+    m_answers.reset();
+    m_worker = std::thread([this, card, spec, resource] {
+        const autocal::RunResult result = work(card, spec, resource);
+        QMetaObject::invokeMethod(this, [this, result] { workerDone(result); }, Qt::QueuedConnection);
+    });
+}
+
+autocal::RunResult AutoCalRun::work(const CalRegisters &card, const autocal::RunSpec &spec,
+                                    const std::string &resource)
+{
+    autocal::RunResult result;
+    result.spec = spec;
+    result.meterResource = resource;
+    try {
+        GuiCardAccess access(this, card);
+        const std::unique_ptr<meter::Meter> meter
+            = m_openMeter(resource, [this](const meter::ReadingRequest &request) { return askReading(request); });
+        result = m_engine(access, *meter, spec, *this, m_cancel);
+    } catch (const std::exception &error) {
+        // Opening the meter failed, or the engine gave up before it could say so itself.
+        result.failure = error.what();
+        result.verdict = autocal::Verdict::Fail;
+    }
+    return result;
+}
+
+void AutoCalRun::workerDone(const autocal::RunResult &result)
+{
+    m_worker.join();
+    emit finished(result);
+}
+
+void AutoCalRun::cancel()
+{
+    m_cancel = true;
+    m_answers.cancel();
+}
+
+void AutoCalRun::waitFinished()
+{
+    if (!running())
+        return;
+    QEventLoop loop;
+    connect(this, &AutoCalRun::finished, &loop, &QEventLoop::quit);
+    if (running())
+        loop.exec();
+}
+
+void AutoCalRun::answer(double value)
+{
+    m_answers.answer(value);
+}
+
+void AutoCalRun::progress(const std::string &text, int done, int total)
+{
+    QMetaObject::invokeMethod(
+        this, [this, text = QString::fromStdString(text), done, total] { emit progressed(text, done, total); },
+        Qt::QueuedConnection);
+}
+
+void AutoCalRun::channelUpdated(const autocal::ChannelResult &channel)
+{
+    QMetaObject::invokeMethod(this, [this, channel] { emit channelChanged(channel); }, Qt::QueuedConnection);
+}
+
+void AutoCalRun::placeProbe(int channel)
+{
+    QMetaObject::invokeMethod(this, [this, channel] { emit probeWanted(channel); }, Qt::QueuedConnection);
+    m_answers.await();
+}
+
+double AutoCalRun::askReading(const meter::ReadingRequest &request)
+{
+    QMetaObject::invokeMethod(this, [this, request] { emit readingWanted(request); }, Qt::QueuedConnection);
+    return m_answers.await();
+}

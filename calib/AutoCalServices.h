@@ -1,0 +1,6 @@
+// The real engine, meters and records behind the automatic calibration window.
+#pragma once
+
+#include "AutoCalWindow.h"
+
+AutoCalWindow::Services DefaultAutoCalServices();

@@ -1,0 +1,207 @@
+#include "HistoryWindow.h"
+
+#include "MainFrmCoupling.h"
+#include "MainUnit.h"
+
+#include "AutoCalText.h"
+#include "Record.h"
+#include "RegisterAccess.h"
+#include "Restore.h"
+#include "RestorePlan.h"
+
+#include "Application.h"
+#include "MessageBoxes.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int MaxListedDifferences = 40; // in the question, so that it fits on the screen
+
+enum Column { DateColumn, KindColumn, RangeColumn, VerdictColumn, Columns };
+
+QString KindName(autocal::EntryKind kind)
+{
+    switch (kind) {
+    case autocal::EntryKind::Auto:
+        return QStringLiteral("Automatic calibration");
+    case autocal::EntryKind::Verify:
+        return QStringLiteral("Verification");
+    case autocal::EntryKind::Load:
+        return QStringLiteral("Backup before a load");
+    case autocal::EntryKind::Restore:
+        return QStringLiteral("Backup before a restore");
+    }
+    return {};
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(TMainFrm &frm, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_frm(frm)
+{
+    setObjectName(QStringLiteral("HistoryForm"));
+    setWindowTitle(QStringLiteral("Calibration History"));
+    resize(620, 360);
+
+    auto *layout = new QVBoxLayout(this);
+    CardLabel = new QLabel(this);
+    layout->addWidget(CardLabel);
+    Entries = new QTableWidget(0, Columns, this);
+    Entries->setHorizontalHeaderLabels(
+        {QStringLiteral("Date (UTC)"), QStringLiteral("Kind"), QStringLiteral("Range"), QStringLiteral("Verdict")});
+    Entries->verticalHeader()->hide();
+    Entries->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Entries->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Entries->setSelectionMode(QAbstractItemView::SingleSelection);
+    Entries->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Entries->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(Entries, 1);
+
+    auto *buttons = new QHBoxLayout;
+    CertificateButton = new QPushButton(QStringLiteral("&Open Certificate"), this);
+    RestoreFoundButton = new QPushButton(QStringLiteral("Restore As &Found..."), this);
+    RestoreFoundButton->setToolTip(QStringLiteral("Bring back the block the card held before this event"));
+    RestoreLeftButton = new QPushButton(QStringLiteral("Restore As &Left..."), this);
+    RestoreLeftButton->setToolTip(QStringLiteral("Bring back the block this event left on the card"));
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    buttons->addWidget(CertificateButton);
+    buttons->addWidget(RestoreFoundButton);
+    buttons->addWidget(RestoreLeftButton);
+    buttons->addStretch(1);
+    buttons->addWidget(CloseButton);
+    layout->addLayout(buttons);
+
+    connect(Entries, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::selectionChanged);
+    connect(CertificateButton, &QPushButton::clicked, this, Guarded([this] { CertificateButtonClick(); }));
+    connect(RestoreFoundButton, &QPushButton::clicked, this, Guarded([this] {
+                if (const autocal::HistoryEntry *entry = selectedEntry())
+                    Restore(autocal::readAsFound(*entry), QStringLiteral("as found by"));
+            }));
+    connect(RestoreLeftButton, &QPushButton::clicked, this, Guarded([this] {
+                if (const autocal::HistoryEntry *entry = selectedEntry())
+                    if (const std::optional<CalImage> block = autocal::readAsLeft(*entry))
+                        Restore(*block, QStringLiteral("as left by"));
+            }));
+    connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    showCard();
+}
+
+void HistoryWindow::showCard()
+{
+    Entries->setRowCount(0);
+    m_entries.clear();
+    if (!HasCard(m_frm)) {
+        CardLabel->setText(QStringLiteral("No card found."));
+        selectionChanged();
+        return;
+    }
+    const autocal::CardKey key = SelectedCardKey(m_frm);
+    CardLabel->setText(QStringLiteral("History of the %1 at %2")
+                           .arg(SelectedCardModel(m_frm))
+                           .arg(QStringLiteral("%1").arg(key.cardBase, 4, 16, QLatin1Char('0')).toUpper()));
+    m_entries = autocal::listEntries(key);
+    for (const autocal::HistoryEntry &entry : m_entries) {
+        const int row = Entries->rowCount();
+        Entries->insertRow(row);
+        QString date = QString::fromStdString(entry.timeUtc);
+        date.replace(QLatin1Char('T'), QLatin1Char(' ')).remove(QLatin1Char('Z'));
+        Entries->setItem(row, DateColumn, new QTableWidgetItem(date));
+        Entries->setItem(row, KindColumn, new QTableWidgetItem(KindName(entry.kind)));
+        const autocal::EntrySummary summary = autocal::summarizeEntry(entry);
+        Entries->setItem(row, RangeColumn, new QTableWidgetItem(summary.range ? RangeTexts().value(*summary.range) : QString()));
+        Entries->setItem(row, VerdictColumn,
+                         new QTableWidgetItem(summary.unreadable ? QStringLiteral("record unreadable")
+                                              : summary.verdict ? VerdictText(*summary.verdict)
+                                                                : QString()));
+    }
+    if (!m_entries.empty())
+        Entries->selectRow(0);
+    selectionChanged();
+}
+
+const autocal::HistoryEntry *HistoryWindow::selectedEntry() const
+{
+    const int row = Entries->currentRow();
+    if (row < 0 || row >= int(m_entries.size()) || !Entries->selectionModel()->isRowSelected(row, {}))
+        return nullptr;
+    return &m_entries[row];
+}
+
+void HistoryWindow::selectionChanged()
+{
+    const autocal::HistoryEntry *entry = selectedEntry();
+    CertificateButton->setEnabled(entry && std::filesystem::exists(entry->folder / "certificate.pdf"));
+    RestoreFoundButton->setEnabled(entry != nullptr);
+    RestoreLeftButton->setEnabled(entry && std::filesystem::exists(entry->folder / "as-left.bin"));
+}
+
+void HistoryWindow::CertificateButtonClick()
+{
+    const autocal::HistoryEntry *entry = selectedEntry();
+    if (!entry)
+        return;
+    const QString pdf = QString::fromStdString((entry->folder / "certificate.pdf").string());
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(pdf)))
+        ShowErrorBox(this, QStringLiteral("No viewer for PDF files could be started. The certificate is %1.").arg(pdf));
+}
+
+void HistoryWindow::Restore(const CalImage &block, const QString &what)
+{
+    const autocal::HistoryEntry *entry = selectedEntry();
+    if (!entry)
+        return;
+    if (InTrimStep(m_frm)) {
+        ShowErrorBox(this, QStringLiteral("A trim step is running in the calibration window. Finish it with Done, "
+                                          "then restore."));
+        return;
+    }
+    const CalImage current = m_frm.Card.ReadBlock();
+    const std::vector<autocal::BlockDifference> differences = autocal::blockDifferences(current, block);
+    const QString event = QStringLiteral("the %1 of %2")
+                              .arg(KindName(entry->kind).toLower(), Entries->item(Entries->currentRow(), DateColumn)->text());
+    if (differences.empty()) {
+        QMessageBox::information(this, windowTitle(),
+                                 QStringLiteral("The card already holds the block %1 %2.").arg(what, event));
+        return;
+    }
+    // Range registers first: a changed range matters more than a trim step.
+    QStringList lines, trims;
+    for (const autocal::BlockDifference &difference : differences) {
+        (difference.what == autocal::BlockDifference::What::RangeRegister ? lines : trims)
+            << QString::fromStdString(autocal::differenceText(difference));
+    }
+    lines << trims;
+    QString listed = lines.mid(0, MaxListedDifferences).join(QLatin1Char('\n'));
+    if (lines.size() > MaxListedDifferences)
+        listed += QStringLiteral("\n... and %1 more").arg(lines.size() - MaxListedDifferences);
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("Restore the calibration block %1 %2?\n\nWhat changes (now -> after the restore):\n%3\n\n"
+                                   "The block the card holds now is kept in its history first.")
+                        .arg(what, event, listed),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
+        return;
+
+    HoldWorkflow(m_frm);
+    try {
+        autocal::RegisterAccess access(m_frm.Card);
+        autocal::restoreBlock(access, SelectedCardKey(m_frm), block);
+    } catch (...) {
+        ReleaseWorkflow(m_frm);
+        showCard();
+        throw;
+    }
+    ReleaseWorkflow(m_frm);
+    showCard();
+}
