@@ -54,6 +54,45 @@ void TPopupForm::setOuterMinimumSize(const QSize &outer)
     setMinimumSize(outer.shrunkBy(frameMargins()));
 }
 
+void TPopupForm::PlaceOnScreen(const QPoint &topLeft, const QMargins &frameEstimate)
+{
+    FPlacement = topLeft;
+    FPlacementPending = true;
+    placeOnScreen(frameEstimate);
+}
+
+void TPopupForm::placeOnScreen(const QMargins &frame)
+{
+    FPlacedFrame = frame;
+    const QRect outer(FPlacement, size().grownBy(frame));
+    move(KeepOnScreen(outer, QGuiApplication::primaryScreen()->size()));
+}
+
+void TPopupForm::correctPlacement()
+{
+    // The frame is known once the window manager has framed the mapped window, which shows
+    // as a move or a resize; without a window manager it stays as estimated.
+    if (!FPlacementPending || !isVisible())
+        return;
+    const QMargins frame = frameMargins();
+    if (frame == FPlacedFrame)
+        return;
+    FPlacementPending = false;
+    placeOnScreen(frame);
+}
+
+void TPopupForm::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    correctPlacement();
+}
+
+void TPopupForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    correctPlacement();
+}
+
 void TPopupForm::AddControls(int memoHeight)
 {
     const PopupControlRects rects = PopupControlLayout(size(), memoHeight);
@@ -97,7 +136,28 @@ void TPopupForm::AddControls(int memoHeight)
 
 void TPopupForm::focusWindowChanged(QWindow *focusWindow)
 {
-    const bool active = focusWindow && focusWindow == windowHandle();
+    setActive(focusWindow && focusWindow == windowHandle());
+}
+
+void TPopupForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Hidden while it had the focus, and nothing took the focus since: shown again it is active,
+    // though the focus window does not change.
+    if (QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == windowHandle())
+        setActive(true);
+}
+
+void TPopupForm::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A hidden popup is no longer active, wherever the window system leaves the focus (without
+    // a window manager, or with one that focuses nothing, the focus window does not change).
+    setActive(false);
+}
+
+void TPopupForm::setActive(bool active)
+{
     if (active == FActive)
         return;
     FActive = active;

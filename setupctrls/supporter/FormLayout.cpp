@@ -1,10 +1,16 @@
 #include "FormLayout.h"
 
 #include "Anchors.h"
+#include "MainWindowParts.h"
 
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 void ResizeClient(QWidget *window, const QSize &size)
 {
@@ -38,4 +44,30 @@ void AlignToTop(QWidget *control)
 {
     control->setGeometry(0, 0, control->parentWidget()->width(), control->height());
     setControlAnchors(control, TAnchors(akLeft) | akTop | akRight);
+}
+
+QPoint BelowMenuAtRight(const QRect &free, const QSize &outer, const QRect &workArea)
+{
+    const int left = free.left() + free.width() - outer.width();
+    const int right = workArea.left() + workArea.width() - outer.width();
+    const int bottom = workArea.top() + workArea.height() - outer.height();
+    return QPoint(std::max(workArea.left(), std::min(left, right)),
+                  std::max(workArea.top(), std::min(free.top(), bottom)));
+}
+
+void PlaceBelowMenu(QWidget *window, QWidget *mainWindow)
+{
+    const QWidget *client = ClientArea(mainWindow);
+    QRect free(client->mapToGlobal(QPoint(0, 0)), client->size());
+    // A menu bar inside the client area (a window that is not a main window) is kept clear too.
+    if (const QMenuBar *menu = MainMenu(mainWindow); menu && menu->isVisibleTo(mainWindow))
+        free.setTop(std::max(free.top(), menu->mapToGlobal(QPoint(0, menu->height())).y()));
+    const QWindow *handle = window->windowHandle();
+    const QWindow *mainHandle = mainWindow->windowHandle();
+    const QMargins frame = handle && handle->isExposed() ? handle->frameMargins()
+                           : mainHandle                  ? mainHandle->frameMargins()
+                                                         : QMargins();
+    const QScreen *screen = mainWindow->screen();
+    const QRect workArea = screen ? screen->availableGeometry() : free;
+    window->move(BelowMenuAtRight(free, window->size().grownBy(frame), workArea));
 }

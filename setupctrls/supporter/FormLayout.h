@@ -1,4 +1,6 @@
 #pragma once
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 
 class QWidget;
@@ -16,3 +18,13 @@ void FitToControls(QWidget *window);
 // Puts the control along its parent's top edge across the full width, at its present height,
 // and keeps it there when the parent resizes.
 void AlignToTop(QWidget *control);
+
+// Top left corner of a window of outer size `outer` at the right edge of `free` (the part of the
+// main window's client area below its menu bar, in screen coordinates) and at its top, moved as
+// little as needed to lie wholly on the work area `workArea`.
+QPoint BelowMenuAtRight(const QRect &free, const QSize &outer, const QRect &workArea);
+
+// Places a window where it covers neither the main window's menus nor its title bar: at the
+// right of its client area below the menu bar, on the screen. Before the window is mapped its
+// frame is not known; the main window's stands for it.
+void PlaceBelowMenu(QWidget *window, QWidget *mainWindow);
