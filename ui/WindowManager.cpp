@@ -65,8 +65,13 @@ bool WindowManagerPresent()
 
 void ShowMaximized(QWidget *window)
 {
-    if (!WindowManagerPresent())
+    if (!WindowManagerPresent()) {
         if (const QScreen *screen = window->screen())
             window->setGeometry(screen->availableGeometry());
+    } else {
+        // Set explicitly, the designed position reaches the window manager as well as the size,
+        // so restoring returns to the designed bounds rather than a place of the manager's.
+        window->setGeometry(window->geometry());
+    }
     window->showMaximized();
 }

@@ -2,6 +2,7 @@
 
 #include "Anchors.h"
 #include "DesignFonts.h"
+#include "FramePlacement.h"
 #include "PopupGeometry.h"
 #include "TBoardHighlight.h"
 
@@ -56,41 +57,13 @@ void TPopupForm::setOuterMinimumSize(const QSize &outer)
 
 void TPopupForm::PlaceOnScreen(const QPoint &topLeft, const QMargins &frameEstimate)
 {
-    FPlacement = topLeft;
-    FPlacementPending = true;
-    placeOnScreen(frameEstimate);
-}
-
-void TPopupForm::placeOnScreen(const QMargins &frame)
-{
-    FPlacedFrame = frame;
-    const QRect outer(FPlacement, size().grownBy(frame));
-    move(KeepOnScreen(outer, QGuiApplication::primaryScreen()->size()));
-}
-
-void TPopupForm::correctPlacement()
-{
-    // The frame is known once the window manager has framed the mapped window, which shows
-    // as a move or a resize; without a window manager it stays as estimated.
-    if (!FPlacementPending || !isVisible())
-        return;
-    const QMargins frame = frameMargins();
-    if (frame == FPlacedFrame)
-        return;
-    FPlacementPending = false;
-    placeOnScreen(frame);
-}
-
-void TPopupForm::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    correctPlacement();
-}
-
-void TPopupForm::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    correctPlacement();
+    PlaceWindowFrame(
+        this,
+        [this, topLeft](const QMargins &frame) {
+            return KeepOnScreen(QRect(topLeft, size().grownBy(frame)),
+                                QGuiApplication::primaryScreen()->size());
+        },
+        frameEstimate);
 }
 
 void TPopupForm::AddControls(int memoHeight)

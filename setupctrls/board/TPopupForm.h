@@ -65,24 +65,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QMargins frameMargins() const;
     void focusWindowChanged(QWindow *focusWindow);
     void setActive(bool active);
-    void placeOnScreen(const QMargins &frame);
-    void correctPlacement();
 
     QStatusBar *FPopupStatus = nullptr;
     QPointer<TBoardHighlight> FHighlight;
     bool FCloseOnLeave = false;
     bool FActive = false;  // the popup is the window system's focus window
     int FTag = 0;
-    QPoint FPlacement;         // where the frame was meant to start
-    QMargins FPlacedFrame;     // the frame the placement counted with
-    bool FPlacementPending = false;  // the real frame has not been counted with yet
     TNotifyEvent FOnActivate;
     TNotifyEvent FOnDeactivate;
     TNotifyEvent FOnClose;

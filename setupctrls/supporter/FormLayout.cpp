@@ -1,6 +1,7 @@
 #include "FormLayout.h"
 
 #include "Anchors.h"
+#include "FramePlacement.h"
 #include "MainWindowParts.h"
 
 #include <QCoreApplication>
@@ -57,17 +58,16 @@ QPoint BelowMenuAtRight(const QRect &free, const QSize &outer, const QRect &work
 
 void PlaceBelowMenu(QWidget *window, QWidget *mainWindow)
 {
-    const QWidget *client = ClientArea(mainWindow);
-    QRect free(client->mapToGlobal(QPoint(0, 0)), client->size());
-    // A menu bar inside the client area (a window that is not a main window) is kept clear too.
-    if (const QMenuBar *menu = MainMenu(mainWindow); menu && menu->isVisibleTo(mainWindow))
-        free.setTop(std::max(free.top(), menu->mapToGlobal(QPoint(0, menu->height())).y()));
-    const QWindow *handle = window->windowHandle();
+    const auto target = [window, mainWindow](const QMargins &frame) {
+        const QWidget *client = ClientArea(mainWindow);
+        QRect free(client->mapToGlobal(QPoint(0, 0)), client->size());
+        // A menu bar inside the client area (a window that is no main window) is kept clear too.
+        if (const QMenuBar *menu = MainMenu(mainWindow); menu && menu->isVisibleTo(mainWindow))
+            free.setTop(std::max(free.top(), menu->mapToGlobal(QPoint(0, menu->height())).y()));
+        const QScreen *screen = mainWindow->screen();
+        const QRect workArea = screen ? screen->availableGeometry() : free;
+        return BelowMenuAtRight(free, window->size().grownBy(frame), workArea);
+    };
     const QWindow *mainHandle = mainWindow->windowHandle();
-    const QMargins frame = handle && handle->isExposed() ? handle->frameMargins()
-                           : mainHandle                  ? mainHandle->frameMargins()
-                                                         : QMargins();
-    const QScreen *screen = mainWindow->screen();
-    const QRect workArea = screen ? screen->availableGeometry() : free;
-    window->move(BelowMenuAtRight(free, window->size().grownBy(frame), workArea));
+    PlaceWindowFrame(window, target, mainHandle ? mainHandle->frameMargins() : QMargins(), mainWindow);
 }

@@ -25,6 +25,8 @@ void AlignToTop(QWidget *control);
 QPoint BelowMenuAtRight(const QRect &free, const QSize &outer, const QRect &workArea);
 
 // Places a window where it covers neither the main window's menus nor its title bar: at the
-// right of its client area below the menu bar, on the screen. Before the window is mapped its
-// frame is not known; the main window's stands for it.
+// right of its client area below the menu bar, on the screen (the main window's frame stands
+// for the window's own until that is known). The window follows while the main window moves or
+// changes size, as a window manager frames and maximizes it after start-up, until the window is
+// moved elsewhere.
 void PlaceBelowMenu(QWidget *window, QWidget *mainWindow);
