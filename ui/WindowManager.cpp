@@ -3,11 +3,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #if QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +66,59 @@ bool WindowManagerPresent()
     return true;
 }
 
+namespace {
+
+// Owned by the main window: once the user restores it from maximized, its restored bounds are
+// kept on the work area, frame included, so that its title bar can be reached (the designed
+// bounds may be larger than a small screen, and the window manager then puts them anywhere).
+class RestoredOnScreen : public QObject
+{
+public:
+    explicit RestoredOnScreen(QWidget *window) : QObject(window), window_(window), restoredSize_(window->size())
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowStateChange)
+            restoring_ = static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMaximized;
+        if (restoring_ && (type == QEvent::WindowStateChange || type == QEvent::Move || type == QEvent::Resize))
+            QMetaObject::invokeMethod(this, &RestoredOnScreen::keepOnScreen, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void keepOnScreen()
+    {
+        const bool restored = !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+        // The restored bounds have arrived once the window has its size from before maximizing.
+        if (!restoring_ || !restored || window_->size() != restoredSize_ || !window_->windowHandle())
+            return;
+        restoring_ = false;
+        const QScreen *screen = window_->screen();
+        if (!screen)
+            return;
+        const QRect work = screen->availableGeometry();
+        const QMargins frame = window_->windowHandle()->frameMargins();
+        const QSize client = window_->size().boundedTo(work.size().shrunkBy(frame));
+        const QSize outer = client.grownBy(frame);
+        const QPoint at = window_->frameGeometry().topLeft();
+        const QPoint left(std::max(work.left(), std::min(at.x(), work.left() + work.width() - outer.width())),
+                          std::max(work.top(), std::min(at.y(), work.top() + work.height() - outer.height())));
+        const QRect fitted(left + QPoint(frame.left(), frame.top()), client);
+        if (fitted != window_->geometry())
+            window_->setGeometry(fitted);
+    }
+
+    QWidget *window_;
+    QSize restoredSize_;
+    bool restoring_ = false;
+};
+
+} // namespace
+
 void ShowMaximized(QWidget *window)
 {
     if (!WindowManagerPresent()) {
@@ -72,6 +128,7 @@ void ShowMaximized(QWidget *window)
         // Set explicitly, the designed position reaches the window manager as well as the size,
         // so restoring returns to the designed bounds rather than a place of the manager's.
         window->setGeometry(window->geometry());
+        new RestoredOnScreen(window);
     }
     window->showMaximized();
 }

@@ -196,8 +196,7 @@ popup_outer_h=$((FT + HEIGHT + FB))
 
 # Closed (close box under a window manager, Done without one), its circle goes dark at once.
 if [ $wm = 1 ]; then
-    xdotool windowactivate --sync "$range" 2>/dev/null || true
-    xdotool key --window "$range" alt+F4
+    click $((X + WIDTH + FR - 9)) $((Y - FT / 2))
 else
     click $((X + WIDTH - 64 + 29)) $((Y + HEIGHT - 44 + 12))
 fi
@@ -222,13 +221,17 @@ if [ $wm = 1 ]; then
     xdotool mousemove --sync $((main_x + main_w / 2)) $((main_y - FT / 2))
     xdotool click --repeat 2 --delay 80 1
     for _ in $(seq 50); do
-        window_geometry "$main"
-        [ "$WIDTH" != "$main_w" ] && break
+        xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED || break
         sleep 0.1
     done
+    xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED && fail "a double click on the title bar does not restore"
     settle "$main"
-    [ "${WIDTH}x${HEIGHT}" = 889x645 ] || fail "restored to ${WIDTH}x${HEIGHT}, not the designed 889x645"
+    # The designed bounds where they fit on the screen; otherwise as much of them as fits.
+    if [ $((FL + 889 + FR)) -le "$screen_w" ] && [ $((FT + 645 + FB)) -le "$screen_h" ]; then
+        [ "${WIDTH}x${HEIGHT}" = 889x645 ] || fail "restored to ${WIDTH}x${HEIGHT}, not the designed 889x645"
+    fi
     [ $((Y - FT)) -ge 0 ] || fail "the restored title bar starts above the screen (row $((Y - FT)))"
+    on_screen "$main" "restored main window"
 fi
 
 # File, Exit ends the program normally.
