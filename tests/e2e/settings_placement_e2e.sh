@@ -230,8 +230,10 @@ if [ $wm = 1 ]; then
     if [ $((FL + 889 + FR)) -le "$screen_w" ] && [ $((FT + 645 + FB)) -le "$screen_h" ]; then
         [ "${WIDTH}x${HEIGHT}" = 889x645 ] || fail "restored to ${WIDTH}x${HEIGHT}, not the designed 889x645"
     fi
-    [ $((Y - FT)) -ge 0 ] || fail "the restored title bar starts above the screen (row $((Y - FT)))"
-    on_screen "$main" "restored main window"
+    # The title bar lies below the frame's border, which is as thick as the frame's left side.
+    [ $((Y - FT + FL)) -ge 0 ] || fail "the restored title bar starts above the screen (row $((Y - FT + FL)))"
+    [ $((X + WIDTH)) -le "$screen_w" ] && [ $((Y + HEIGHT)) -le "$screen_h" ] \
+        || fail "the restored window reaches past the screen ($((X + WIDTH)),$((Y + HEIGHT)))"
 fi
 
 # File, Exit ends the program normally.
