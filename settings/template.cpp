@@ -69,8 +69,9 @@ void TMainForm::connectEvents()
     connect(Howtousethisprogram1, &QAction::triggered, this,
             [this] { Howtousethisprogram1Click(Howtousethisprogram1); });
     connect(TechnicalSupport1, &QAction::triggered, this, [this] { TechnicalSupport1Click(TechnicalSupport1); });
-    // Only the user's choice raises the change event; a selection made in code does not.
-    connect(RangeBox, &QComboBox::activated, this, [this] { RangeBoxChange(RangeBox); });
+    // Every change of the selection, the user's or one made in code (entering the panel resets
+    // it), redraws the switch: the drawing always shows the setting the list shows.
+    connect(RangeBox, &QComboBox::currentIndexChanged, this, [this] { RangeBoxChange(RangeBox); });
     RangePanel->setOnEnter([this](QObject *Sender) { RangePanelEnter(Sender); });
     // A radio button raises its click when it becomes checked, by the user or from code.
     for (QRadioButton *radio : {HighLevel5Radio, HighLevel33Radio})

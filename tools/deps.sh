@@ -1,9 +1,9 @@
 # Debian packages the project needs to build, run and test; sourced by run.sh and test.sh.
 VELDRV_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev libjpeg62-turbo-dev
+  qt6-base-dev libgl-dev libjpeg62-turbo-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick openbox
   fonts-liberation fonts-dejavu-core desktop-file-utils
   librsvg2-bin dpkg-dev file
   liblxi-dev libtirpc-dev qt6-serialport-dev

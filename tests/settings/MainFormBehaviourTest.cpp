@@ -55,10 +55,15 @@ TEST_F(MainFormTest, EachRangeSetsItsSwitchPatternAndNoSelectionKeepsIt)
     EXPECT_EQ(form->RangeDips->BinaryValueStr(), "0001");
 }
 
-TEST_F(MainFormTest, SelectingARangeFromCodeLeavesTheSwitchAlone)
+TEST_F(MainFormTest, ASelectionMadeInCodeAlsoRedrawsTheSwitch)
 {
-    form->RangeBox->setCurrentIndex(5);
-    EXPECT_EQ(form->RangeDips->BinaryValueStr(), "0000");
+    const char *const patterns[] = {"0110", "0000", "0010", "1110", "1000", "1010", "0001"};
+    // Backwards, so that each step really changes the selection (and the last one ends on 0-5V).
+    for (int index = int(std::size(patterns)) - 1; index >= 0; --index) {
+        SCOPED_TRACE(index);
+        form->RangeBox->setCurrentIndex(index);
+        EXPECT_EQ(form->RangeDips->BinaryValueStr(), QString::fromLatin1(patterns[index]));
+    }
 }
 
 TEST_F(MainFormTest, JumperAndRadioButtonsStayInStepFromEitherSide)
@@ -151,10 +156,10 @@ TEST_F(MainFormTest, StartOpensTheRangePopupPinnedWithTheFirstRangeListed)
     EXPECT_TRUE(entry->isChecked());
     ASSERT_TRUE(runEventLoopUntil([this] { return form->RangeBox->currentIndex() == 0; }));
     EXPECT_EQ(form->RangeBox->currentText(), "0-2.5V (unipolar)");
-    EXPECT_EQ(form->RangeDips->BinaryValueStr(), "0000");
+    EXPECT_EQ(form->RangeDips->BinaryValueStr(), "0110");
 }
 
-TEST_F(MainFormTest, FocusReEnteringTheRangePanelResetsTheListButNotTheSwitch)
+TEST_F(MainFormTest, FocusReEnteringTheRangePanelResetsTheListAndTheSwitchWithIt)
 {
     ASSERT_NO_FATAL_FAILURE(runStartUp());
     form->SetSup->HelpForm()->StartButton->click();
@@ -163,12 +168,16 @@ TEST_F(MainFormTest, FocusReEnteringTheRangePanelResetsTheListButNotTheSwitch)
     popup->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
     ASSERT_TRUE(runEventLoopUntil([this] { return form->RangeBox->currentIndex() == 0; }));
-    pickRange(*form, 2);
-    ASSERT_EQ(form->RangeDips->BinaryValueStr(), "0010");
-    popup->DoneButton()->setFocus();
-    ASSERT_TRUE(popup->DoneButton()->hasFocus());
-    EXPECT_EQ(form->RangeBox->currentIndex(), 2);
-    form->RangeBox->setFocus();
-    EXPECT_EQ(form->RangeBox->currentIndex(), 0);
-    EXPECT_EQ(form->RangeDips->BinaryValueStr(), "0010");
+    const char *const patterns[] = {"0110", "0000", "0010", "1110", "1000", "1010", "0001"};
+    for (int index = 1; index < int(std::size(patterns)); ++index) {
+        SCOPED_TRACE(index);
+        pickRange(*form, index);
+        ASSERT_EQ(form->RangeDips->BinaryValueStr(), QString::fromLatin1(patterns[index]));
+        popup->DoneButton()->setFocus();
+        ASSERT_TRUE(popup->DoneButton()->hasFocus());
+        EXPECT_EQ(form->RangeBox->currentIndex(), index);
+        form->RangeBox->setFocus();
+        EXPECT_EQ(form->RangeBox->currentIndex(), 0);
+        EXPECT_EQ(form->RangeDips->BinaryValueStr(), "0110");
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -308,5 +309,62 @@ INSTANTIATE_TEST_SUITE_P(
                     TourCase{"DirectBoardAfterNestedOne", Layout::BoardInPanelThenDirect, Press::StartClick, {"direct"}},
                     TourCase{"CentralWidgetOfAMainWindow", Layout::MainWindowCentral, Press::Esc, {"first"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Place of the cards-installed window ----
+
+struct BelowMenuCase
+{
+    const char *name;
+    QRect free;
+    QSize outer;
+    QPoint expected;
+};
+
+void PrintTo(const BelowMenuCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class BelowMenu : public testing::TestWithParam<BelowMenuCase>
+{
+};
+
+TEST_P(BelowMenu, RightOfTheClientAreaBelowTheMenuAndOnTheWorkArea)
+{
+    const QRect workArea(0, 0, 640, 480);
+    EXPECT_EQ(BelowMenuAtRight(GetParam().free, GetParam().outer, workArea), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BelowMenu,
+    testing::Values(BelowMenuCase{"InsideTheClientArea", {10, 60, 600, 400}, {305, 140}, {305, 60}},
+                    BelowMenuCase{"ClientAreaPastTheRightEdge", {304, 98, 889, 627}, {305, 140}, {335, 98}},
+                    BelowMenuCase{"ClientAreaLeftOfTheScreen", {-500, 40, 600, 400}, {305, 140}, {0, 40}},
+                    BelowMenuCase{"TooLowForTheScreen", {10, 400, 600, 400}, {305, 140}, {305, 340}},
+                    BelowMenuCase{"WiderThanTheScreen", {10, 60, 600, 400}, {700, 140}, {0, 60}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// In a main window with a menu bar, and in a plain window holding its menu bar itself.
+TEST(CardsInstalledPlace, ClearOfTheMenuBarAtTheRightOfTheClientArea)
+{
+    QMainWindow main;
+    main.menuBar()->addMenu("&File");
+    main.setCentralWidget(new QWidget);
+    QWidget plain;
+    auto *plainMenu = new QMenuBar(&plain);
+    plainMenu->addMenu("&File");
+    plainMenu->setGeometry(0, 0, 500, 20);
+    for (QWidget *owner : std::initializer_list<QWidget *>{&main, &plain}) {
+        owner->setGeometry(40, 30, 500, 400);
+        owner->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner));
+        const QMenuBar *menu = owner == &main ? main.menuBar() : plainMenu;
+        const QWidget *client = owner == &main ? main.centralWidget() : owner;
+        TPCIForm *pci = BuildPCIForm(owner, "Vantor-8/16");
+        const QRect frame = pci->frameGeometry();
+        EXPECT_EQ(frame.top(), menu->mapToGlobal(QPoint(0, menu->height())).y()) << owner->metaObject()->className();
+        EXPECT_EQ(frame.right(), client->mapToGlobal(QPoint(client->width() - 1, 0)).x());
+    }
+}
 
 } // namespace

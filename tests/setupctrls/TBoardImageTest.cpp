@@ -3,6 +3,9 @@
 #include "TBoardImage.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
 #include <QMetaProperty>
 #include "NamedCase.h"
 
@@ -133,6 +136,28 @@ TEST(BoardImage, AutoSizeFollowsAPictureWithASize)
     EXPECT_DOUBLE_EQ(board->AspectRatio(), 0.5);
 }
 
+TEST(BoardImage, WithoutAPictureTheSizeStaysWhenShownOrResized)
+{
+    TBoardImage alone;
+    alone.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
+    EXPECT_EQ(alone.size(), QSize(105, 105));
+
+    QWidget form;
+    form.resize(400, 300);
+    auto *board = new TBoardImage(&form);
+    board->setCenterOnForm(false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    paint(board);
+    EXPECT_EQ(board->size(), QSize(105, 105));
+    board->resize(200, 150);
+    EXPECT_EQ(board->size(), QSize(200, 150));
+    board->setAutoSize(false);
+    board->setAutoSize(true);
+    EXPECT_EQ(board->size(), QSize(200, 150));
+}
+
 TEST(BoardImage, CanAutoSizeKeepsTheSizeOnlyForAnEmptyPictureInDesignMode)
 {
     TBoardImage board;
@@ -181,6 +206,26 @@ TEST(BoardImage, CentresInTheParentAtEveryPaintAndRecordsTheFirstPosition)
     paint(board);
     EXPECT_EQ(board->x(), (form.frameGeometry().width() - 600) / 2);
     EXPECT_EQ(QPoint(board->RecordedLeft(), board->RecordedTop()), QPoint(166, 122));
+}
+
+// The board centres by the outer size of its window whether it sits in the window itself or
+// in a main window's client area below the menu bar.
+TEST(BoardImage, CentresByTheWindowsOuterSizeBelowAMenuBar)
+{
+    QMainWindow window;
+    window.menuBar()->addMenu("&File");
+    auto *client = new QWidget;
+    window.setCentralWidget(client);
+    window.resize(889, 645);
+    auto *board = new TBoardImage(client);
+    board->setAutoSize(false);
+    board->setGeometry(166, 122, 600, 274);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_GT(client->y(), 0);
+    paint(board);
+    const QSize outer = window.frameGeometry().size();
+    EXPECT_EQ(board->pos(), QPoint((outer.width() - 600) / 2, (outer.height() - 274) / 2));
 }
 
 TEST(BoardImage, CentresInAChildParentBySize)

@@ -1,5 +1,6 @@
 #include "BoardFixture.h"
 #include "NamedCase.h"
+#include "PaintedPicture.h"
 #include "PopupGeometry.h"
 
 #include <QPlainTextEdit>
@@ -276,5 +277,65 @@ TEST_F(BoardFixture, ActivationFollowsThePopupWindow)
     EXPECT_FALSE(second->PopupActive());
     EXPECT_EQ(events, QStringList({"activate", "deactivate"}));
 }
+
+} // namespace
+
+namespace {
+
+// Ways a pinned, active popup goes away.
+struct CloseCase {
+    const char *name;
+    void (*close)(BoardFixture &fixture, TPopupForm *popup);
+};
+
+struct PopupDeactivation : BoardFixture, ::testing::WithParamInterface<CloseCase> {};
+
+// Whatever the focus does afterwards (no window manager moves it), a popup that goes away is no
+// longer active: the circles drop their brightest image and the panel hears of it.
+TEST_P(PopupDeactivation, AClosedPopupIsNoLongerActive)
+{
+    TRadioPanel *panel = addPanel("RangePanel", {480, 300, 240, 49});
+    QStringList events;
+    panel->setOnActivate([&](QObject *) { events << "activate"; });
+    panel->setOnDeactivate([&](QObject *) { events << "deactivate"; });
+    TBoardHighlight *first = addHighlight("Range1", "Output &Range");
+    TBoardHighlight *second = addHighlight("Range2", "Output &Range");
+    first->setRadioPanel(panel);
+    showBoard();
+    first->MouseEnter(0);
+    first->Click();
+    TPopupForm *popup = first->Popup();
+    ASSERT_TRUE(waitForFocus(popup));
+    ASSERT_TRUE(second->PopupActive());
+
+    GetParam().close(*this, popup);
+    ASSERT_FALSE(popup->isVisible());
+    EXPECT_FALSE(first->PopupActive());
+    EXPECT_FALSE(second->PopupActive());
+    EXPECT_EQ(events, QStringList({"activate", "deactivate"}));
+    // Closing also puts the circles out; a popup merely hidden leaves them lit, not brightest.
+    for (TBoardHighlight *highlight : {first, second})
+        EXPECT_EQ(paintedPicture(*highlight), highlight->Lit() ? highlight->LitImage() : highlight->NormalImage())
+            << highlight->objectName().toStdString();
+
+    // Shown again and focused, it is active again.
+    popup->show();
+    popup->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([first] { return first->PopupActive(); }));
+    EXPECT_EQ(events, QStringList({"activate", "deactivate", "activate"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PopupDeactivation,
+    ::testing::Values(
+        CloseCase{"Done", [](BoardFixture &, TPopupForm *popup) { QTest::mouseClick(popup->DoneButton(), Qt::LeftButton); }},
+        CloseCase{"CloseOnLeave",
+                  [](BoardFixture &fixture, TPopupForm *popup) {
+                      popup->setCloseOnLeave(true);
+                      BoardFixture::hover(popup);
+                      fixture.moveElsewhere();
+                  }},
+        CloseCase{"Hide", [](BoardFixture &, TPopupForm *popup) { popup->hide(); }}),
+    caseName);
 
 } // namespace

@@ -30,6 +30,7 @@ TPCIForm *BuildPCIForm(QWidget *owner, const QString &cardName)
     FitToControls(form);
     setControlAnchors(form->PCIMemo, TAnchors(akLeft) | akTop | akRight | akBottom);
     setControlAnchors(form->CloseButton, TAnchors(akBottom));
+    PlaceBelowMenu(form, owner);
     form->show();
     return form;
 }

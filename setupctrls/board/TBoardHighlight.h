@@ -100,8 +100,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void clicked() override;
 
 private:
     bool isLinkedTo(const TBoardHighlight *other) const;
@@ -129,5 +128,4 @@ private:
     QPointer<TRadioPanel> FRadioPanel;
     bool FPopupActive = false;
     TNotifyEvent FOnClick;
-    bool FPressed = false;  // a left button press began on the highlight
 };

@@ -52,6 +52,13 @@ Q_FLAG_NS(TAnchors)
 // An event handler taking the control that fires it; empty when none is assigned.
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 
+// Mouse handlers: the button pressed or released, the keyboard modifiers held, and the mouse
+// position in the control's own coordinates.
+using TMouseEvent = std::function<void(QObject *Sender, Qt::MouseButton Button,
+                                       Qt::KeyboardModifiers Shift, int X, int Y)>;
+using TMouseMoveEvent =
+    std::function<void(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
+
 }  // namespace SetupCtrls
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SetupCtrls::TAnchors)
@@ -64,6 +71,8 @@ using SetupCtrls::TBorderStyle;
 using SetupCtrls::TColor;
 using SetupCtrls::THighlightType;
 using SetupCtrls::TJumperState;
+using SetupCtrls::TMouseEvent;
+using SetupCtrls::TMouseMoveEvent;
 using SetupCtrls::TNotifyEvent;
 using SetupCtrls::TOrientationType;
 using enum SetupCtrls::TAnchorKind;

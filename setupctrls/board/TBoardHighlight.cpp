@@ -11,11 +11,11 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <typeinfo>
 
 namespace {
@@ -274,20 +274,9 @@ void TBoardHighlight::leaveEvent(QEvent *)
     MouseLeave(0);
 }
 
-void TBoardHighlight::mousePressEvent(QMouseEvent *event)
+void TBoardHighlight::clicked()
 {
-    FPressed = event->button() == Qt::LeftButton;
-    TSetupControl::mousePressEvent(event);
-}
-
-void TBoardHighlight::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = FPressed && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
-    FPressed = false;
-    TSetupControl::mouseReleaseEvent(event);
-    if (click)
-        Click();
+    Click();
 }
 
 void TBoardHighlight::ShowPopup()
@@ -337,7 +326,9 @@ void TBoardHighlight::ShowPopup()
         popup->StatusMemo()->setPlainText(panel->Lines().join(u'\n'));
         panel->setLinkedMemo(popup->StatusMemo());
     }
-    popup->move(KeepOnScreen(popup->frameGeometry(), QGuiApplication::primaryScreen()->size()));
+    // The popup's frame is known only once it is mapped; the main window's stands for it.
+    const QWindow *mainWindow = window()->windowHandle();
+    popup->PlaceOnScreen(popup->pos(), mainWindow ? mainWindow->frameMargins() : QMargins());
     popup->show();
     popup->activateWindow();
     if (panel)

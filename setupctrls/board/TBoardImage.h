@@ -16,6 +16,11 @@ Q_MOC_INCLUDE("TBoardHighlight.h")
 // picture is larger), or at its own size in the top left corner.
 QRect DrawRect(const QSize &picture, const QSize &control, bool stretch, bool center);
 
+// The size a board image centres itself in, for the parent `parent`: the outer size of the
+// window it is placed in (frame and menu bar included) when the parent is that window or the
+// window's client area, else the parent's own size.
+QSize CentringArea(const QWidget *parent);
+
 class TBoardImage : public TSetupControl {
     Q_OBJECT
     Q_PROPERTY(QImage Picture READ Picture WRITE setPicture)
@@ -58,6 +63,11 @@ public:
     bool AutoSize() const { return FAutoSize; }
     void setAutoSize(bool autoSize);
 
+    const TNotifyEvent &OnClick() const { return FOnClick; }
+    void setOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
+    const TNotifyEvent &OnDblClick() const { return FOnDblClick; }
+    void setOnDblClick(TNotifyEvent handler) { FOnDblClick = std::move(handler); }
+
     // Picture height divided by picture width; 1.0 until a picture with a positive size is loaded.
     double AspectRatio() const { return FAspectRatio; }
     bool Drawing() const { return FDrawing; }
@@ -80,8 +90,11 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void clicked() override;
+    void doubleClicked() override;
 
 private:
+    void followPicture();
     void drawFrame(QPainter &painter) const;
     void drawGraphic(QPainter &painter) const;
 
@@ -99,4 +112,6 @@ private:
     int FRecordedLeft = 0;
     int FRecordedTop = 0;
     bool FAutoSize = true;
+    TNotifyEvent FOnClick;
+    TNotifyEvent FOnDblClick;
 };

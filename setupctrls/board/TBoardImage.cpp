@@ -3,6 +3,7 @@
 #include "StartTour.h"
 #include "TBoardHighlight.h"
 
+#include <QMainWindow>
 #include <QPainter>
 #include <QResizeEvent>
 #include <cmath>
@@ -16,6 +17,15 @@ QRect DrawRect(const QSize &picture, const QSize &control, bool stretch, bool ce
                             (control.height() - picture.height()) / 2),
                      picture);
     return QRect(QPoint(0, 0), picture);
+}
+
+QSize CentringArea(const QWidget *parent)
+{
+    const QWidget *window = parent->window();
+    const auto *frame = qobject_cast<const QMainWindow *>(window);
+    if (parent == window || (frame && frame->centralWidget() == parent))
+        return window->frameGeometry().size();
+    return parent->size();
 }
 
 TBoardImage::TBoardImage(QWidget *parent) : TSetupControl(parent)
@@ -76,12 +86,19 @@ void TBoardImage::setAutoSize(bool autoSize)
     if (autoSize == FAutoSize)
         return;
     FAutoSize = autoSize;
-    if (FAutoSize) {
-        int newWidth = width();
-        int newHeight = height();
-        CanAutoSize(newWidth, newHeight);
+    followPicture();
+}
+
+void TBoardImage::followPicture()
+{
+    // Without a picture of its own size there is nothing to follow: the control keeps its size.
+    if (!FAutoSize || FPicture.width() <= 0 || FPicture.height() <= 0)
+        return;
+    int newWidth = width();
+    int newHeight = height();
+    CanAutoSize(newWidth, newHeight);
+    if (newWidth != width() || newHeight != height())
         resize(newWidth, newHeight);
-    }
 }
 
 QRect TBoardImage::DrawRect() const
@@ -152,8 +169,7 @@ void TBoardImage::paintEvent(QPaintEvent *)
         FPositionRecorded = true;
     }
     if (FCenterOnForm && !designMode() && parentWidget()) {
-        // The parent's outer size: for a window, frame and menu bar included.
-        const QSize outer = parentWidget()->frameGeometry().size();
+        const QSize outer = CentringArea(parentWidget());
         const QPoint centred((outer.width() - width()) / 2, (outer.height() - height()) / 2);
         if (centred != pos()) {
             move(centred);
@@ -180,13 +196,19 @@ void TBoardImage::paintEvent(QPaintEvent *)
 void TBoardImage::resizeEvent(QResizeEvent *event)
 {
     TSetupControl::resizeEvent(event);
-    if (!FAutoSize)
-        return;
-    int newWidth = width();
-    int newHeight = height();
-    CanAutoSize(newWidth, newHeight);
-    if (newWidth != width() || newHeight != height())
-        resize(newWidth, newHeight);
+    followPicture();
+}
+
+void TBoardImage::clicked()
+{
+    if (FOnClick)
+        FOnClick(this);
+}
+
+void TBoardImage::doubleClicked()
+{
+    if (FOnDblClick)
+        FOnDblClick(this);
 }
 
 void TBoardImage::drawFrame(QPainter &painter) const

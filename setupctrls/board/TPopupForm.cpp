@@ -2,6 +2,7 @@
 
 #include "Anchors.h"
 #include "DesignFonts.h"
+#include "FramePlacement.h"
 #include "PopupGeometry.h"
 #include "TBoardHighlight.h"
 
@@ -54,6 +55,17 @@ void TPopupForm::setOuterMinimumSize(const QSize &outer)
     setMinimumSize(outer.shrunkBy(frameMargins()));
 }
 
+void TPopupForm::PlaceOnScreen(const QPoint &topLeft, const QMargins &frameEstimate)
+{
+    PlaceWindowFrame(
+        this,
+        [this, topLeft](const QMargins &frame) {
+            return KeepOnScreen(QRect(topLeft, size().grownBy(frame)),
+                                QGuiApplication::primaryScreen()->size());
+        },
+        frameEstimate);
+}
+
 void TPopupForm::AddControls(int memoHeight)
 {
     const PopupControlRects rects = PopupControlLayout(size(), memoHeight);
@@ -97,7 +109,28 @@ void TPopupForm::AddControls(int memoHeight)
 
 void TPopupForm::focusWindowChanged(QWindow *focusWindow)
 {
-    const bool active = focusWindow && focusWindow == windowHandle();
+    setActive(focusWindow && focusWindow == windowHandle());
+}
+
+void TPopupForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Hidden while it had the focus, and nothing took the focus since: shown again it is active,
+    // though the focus window does not change.
+    if (QGuiApplication::focusWindow() && QGuiApplication::focusWindow() == windowHandle())
+        setActive(true);
+}
+
+void TPopupForm::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A hidden popup is no longer active, wherever the window system leaves the focus (without
+    // a window manager, or with one that focuses nothing, the focus window does not change).
+    setActive(false);
+}
+
+void TPopupForm::setActive(bool active)
+{
     if (active == FActive)
         return;
     FActive = active;

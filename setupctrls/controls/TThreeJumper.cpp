@@ -4,7 +4,6 @@
 #include "JumperGeometry.h"
 #include "TRadioPanel.h"
 
-#include <QMouseEvent>
 #include <typeinfo>
 
 namespace {
@@ -69,19 +68,9 @@ void TThreeJumper::Click()
         FOnClick(this);
 }
 
-void TThreeJumper::mousePressEvent(QMouseEvent *event)
+void TThreeJumper::clicked()
 {
-    Pressed = event->button() == Qt::LeftButton;
-}
-
-void TThreeJumper::mouseReleaseEvent(QMouseEvent *event)
-{
-    // A click is a press and a release of the left button, both on the control.
-    const bool click = Pressed && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
-    Pressed = false;
-    if (click)
-        Click();
+    Click();
 }
 
 TColor TThreeJumper::backgroundColor() const

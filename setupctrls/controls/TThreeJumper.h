@@ -56,8 +56,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void clicked() override;
 
 private:
     TColor backgroundColor() const;
@@ -70,6 +69,5 @@ private:
     TBorderStyle FBorderStyle = bsSingle;
     bool FAllowOpen = true;
     TNotifyEvent FOnClick;
-    bool Pressed = false;  // the left button went down on the control
     TTurnedPicture Picture;
 };

@@ -44,6 +44,12 @@ public:
     void setOuterSize(const QSize &outer);
     void setOuterMinimumSize(const QSize &outer);
 
+    // Moves the popup's frame to `topLeft`, as far as the screen allows: the whole frame stays on
+    // the screen. Until the window system reports the popup's own frame (once it is mapped),
+    // `frameEstimate` stands for it; when the real frame turns out different, the popup is
+    // placed again with it.
+    void PlaceOnScreen(const QPoint &topLeft, const QMargins &frameEstimate);
+
     // Adds the status bar, the buttons and a memo `memoHeight` high below the client area's top
     // part, which the panel (if any) already fills.
     void AddControls(int memoHeight);
@@ -57,10 +63,13 @@ public:
 protected:
     void leaveEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QMargins frameMargins() const;
     void focusWindowChanged(QWindow *focusWindow);
+    void setActive(bool active);
 
     QStatusBar *FPopupStatus = nullptr;
     QPointer<TBoardHighlight> FHighlight;

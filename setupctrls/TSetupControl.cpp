@@ -1,9 +1,0 @@
-#include "TSetupControl.h"
-
-TSetupControl::TSetupControl(QWidget *parent) : QWidget(parent) {}
-
-void TSetupControl::requestRepaint()
-{
-    ++RepaintRequests;
-    update();
-}

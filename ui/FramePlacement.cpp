@@ -1,0 +1,84 @@
+#include "FramePlacement.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <optional>
+
+namespace {
+
+// Owned by the placed window; watches it and the window it follows.
+class FramePlacer : public QObject
+{
+public:
+    FramePlacer(QWidget *window, FrameTarget target, const QMargins &frameEstimate, QWidget *follow)
+        : QObject(window), window_(window), target_(std::move(target)), estimate_(frameEstimate), follow_(follow)
+    {
+        place();
+        window->installEventFilter(this);
+        if (follow)
+            follow->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == window_) {
+            // A window manager frames a window without moving its client area, so the frame
+            // shows only by the paint that follows the mapping; the check waits until it is done.
+            if (type == QEvent::Paint)
+                QMetaObject::invokeMethod(this, &FramePlacer::placeWithRealFrame, Qt::QueuedConnection);
+            else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
+                placeWithRealFrame();
+        } else if (watched == follow_ && (type == QEvent::Move || type == QEvent::Resize) && stillPlaced()) {
+            place();
+        }
+        return false;
+    }
+
+private:
+    // The window's own frame once the window system has reported one (it reports none while
+    // the window is hidden), the estimate before; on a bare X server the estimate is no frame.
+    QMargins frame()
+    {
+        const QWindow *handle = window_->windowHandle();
+        const QMargins own = handle && window_->isVisible() ? handle->frameMargins() : QMargins();
+        if (!own.isNull())
+            known_ = own;
+        return known_.value_or(estimate_);
+    }
+
+    bool stillPlaced() const { return window_->geometry().topLeft() == placedClient_; }
+
+    void placeWithRealFrame()
+    {
+        if (stillPlaced() && frame() != placedFrame_)
+            place();
+    }
+
+    void place()
+    {
+        placedFrame_ = frame();
+        // The client area is placed, which the window system takes as it is whether or not it
+        // knows the frame yet.
+        placedClient_ = target_(placedFrame_) + QPoint(placedFrame_.left(), placedFrame_.top());
+        window_->setGeometry(QRect(placedClient_, window_->size()));
+    }
+
+    QWidget *window_;
+    FrameTarget target_;
+    QMargins estimate_;
+    QPointer<QWidget> follow_;
+    std::optional<QMargins> known_;
+    QMargins placedFrame_;
+    QPoint placedClient_;
+};
+
+} // namespace
+
+void PlaceWindowFrame(QWidget *window, FrameTarget target, const QMargins &frameEstimate, QWidget *follow)
+{
+    new FramePlacer(window, std::move(target), frameEstimate, follow);
+}
