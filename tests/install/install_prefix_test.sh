@@ -82,7 +82,7 @@ for program in calib settings; do
 
     if ! env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=xcb VELDRV_SIM_DIR="$work/state-$program" \
         VELDRV_SIM_CARDS=48F0@E800:E400 \
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --show-window "$prefix/bin/$program" "$wm_class" "$prefix"; then
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" --show-window "$prefix/bin/$program" "$wm_class" "$prefix"; then
         fail "$program from the prefix"
     fi
 done
