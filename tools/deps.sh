@@ -5,7 +5,7 @@ VELDRV_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
   fonts-liberation fonts-dejavu-core desktop-file-utils
-  librsvg2-bin dpkg-dev file
+  librsvg2-bin dpkg-dev file lintian man-db
 )
 
 # Installs what is missing when run as root; otherwise prints the command and fails.
