@@ -150,7 +150,7 @@ else
 fi
 
 # lintian: no error, no warning.
-if ! lintian --no-tag-display-limit "$work"/*.deb >"$work/lintian.log" 2>&1; then
+if ! lintian --tag-display-limit 0 "$work"/*.deb >"$work/lintian.log" 2>&1; then
     :   # its exit status also counts what is shown below
 fi
 if grep -E '^[EW]: ' "$work/lintian.log" >&2; then
