@@ -5,7 +5,7 @@ VELDRV_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
   fonts-liberation fonts-dejavu-core desktop-file-utils
-  librsvg2-bin dpkg-dev file
+  librsvg2-bin dpkg-dev file lintian man-db
   liblxi-dev libtirpc-dev qt6-serialport-dev
   poppler-utils
 )

@@ -1,12 +1,14 @@
 #include "Application.h"
 
 #include "DesignFonts.h"
+#include "DisplayConnection.h"
 
 #include <QMessageBox>
 
 Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv)
+    : QApplication(HoldDisplayMessages(argc, argv), argv)
 {
+    ReleaseDisplayMessages();
     UseDesignFontFamilies();
 }
 

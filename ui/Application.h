@@ -7,7 +7,8 @@
 
 // The application object of both programs: holds the application title and shows
 // the standard error box for an exception that escapes an event handler, after
-// which the program goes on with the next event.
+// which the program goes on with the next event. A program that cannot reach the display
+// says so in one line and exits with status 1 (see DisplayConnection.h).
 //
 //     Application app(argc, argv);
 //     app.setTitle(QStringLiteral("My Utility"));

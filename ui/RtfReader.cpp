@@ -359,5 +359,14 @@ private:
 void ReadRtf(const QByteArray &rtf, QTextDocument &document)
 {
     document.clear();
+    // One edit block: a document shown in a text box lays out each changed paragraph again
+    // after every insertion, which made reading quadratic in the format runs of a paragraph.
+    // Loading is not an edit to undo either.
+    const bool undoRedo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor block(&document);
+    block.beginEditBlock();
     RtfParser(rtf, document).Run();
+    block.endEditBlock();
+    document.setUndoRedoEnabled(undoRedo);
 }

@@ -13,8 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 SIM_CARDS("48F0@E800:E400");
 
@@ -216,29 +222,158 @@ TEST_F(ImageFile, UnwritableTargetCannotBeCreated)
     }
 }
 
-TEST_F(ImageFile, FailedSaveLeavesTheExistingFileAsItWas)
+// Runs body with no file allowed to grow past 100 bytes, as on a full disk.
+template <typename Body>
+void WithFullDisk(Body body)
 {
-    const QByteArray old(300, 'o');
-    Write(Path("keep.bin"), old);
-    // Let no file grow past 100 bytes, as on a full disk.
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
     small.rlim_cur = 100;
     setrlimit(RLIMIT_FSIZE, &small);
-    bool thrown = false;
-    try {
-        SaveCalImage(Path("keep.bin"), Pattern(0));
-    } catch (const UserError &error) {
-        thrown = true;
-        EXPECT_EQ(error.text(), "Cannot create file " + QDir::toNativeSeparators(Path("keep.bin")));
-    }
+    body();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_TRUE(thrown);
-    EXPECT_EQ(Contents(Path("keep.bin")), old);
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"keep.bin"}) << "no temporary file left";
+}
+
+TEST_F(ImageFile, FailedSaveLeavesTheExistingFileAsItWas)
+{
+    // An ordinary file is replaced, one with a second name is written in place: neither may
+    // lose its old contents to a save that cannot complete.
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "with a second name" : "with one name");
+        const QByteArray old(300, 'o');
+        Write(Path("keep.bin"), old);
+        if (secondName) {
+            ASSERT_EQ(link(QFile::encodeName(Path("keep.bin")), QFile::encodeName(Path("other.bin"))), 0);
+        }
+        bool thrown = false;
+        WithFullDisk([&] {
+            try {
+                SaveCalImage(Path("keep.bin"), Pattern(0));
+            } catch (const UserError &error) {
+                thrown = true;
+                EXPECT_EQ(error.text(), "Cannot create file " + QDir::toNativeSeparators(Path("keep.bin")));
+            }
+        });
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(Contents(Path("keep.bin")), old);
+        const QStringList expected = secondName ? QStringList{"keep.bin", "other.bin"} : QStringList{"keep.bin"};
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), expected) << "no temporary file left";
+        QFile::remove(Path("other.bin"));
+    }
+}
+
+// Special files in the temporary folder; a row whose file cannot be made here is skipped.
+struct SpecialFile
+{
+    const char *Name;
+    mode_t Type;
+    const char *Kind;   // as the load's message names it
+};
+
+void PrintTo(const SpecialFile &file, std::ostream *out)
+{
+    *out << file.Name;
+}
+
+class ImageFileOnSpecialFile : public ImageFile, public ::testing::WithParamInterface<SpecialFile>
+{
+protected:
+    // Makes the special file; false when this machine does not let us.
+    bool Make()
+    {
+        const SpecialFile &file = GetParam();
+        const QByteArray path = QFile::encodeName(Path(file.Name));
+        if (file.Type == S_IFDIR)
+            return mkdir(path, 0700) == 0;
+        // 1:5 is /dev/zero, which a load that opens it reads as a block of zeros.
+        return mknod(path, file.Type | 0600, file.Type == S_IFCHR ? makedev(1, 5) : 0) == 0;
+    }
+
+    mode_t TypeOnDisk() const
+    {
+        struct stat info{};
+        return lstat(QFile::encodeName(Path(GetParam().Name)), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+    }
+
+    // Opening the other end of a named pipe releases a reader blocked in open().
+    void ReleaseBlockedReader() const
+    {
+        const int fd = open(QFile::encodeName(Path(GetParam().Name)), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+TEST_P(ImageFileOnSpecialFile, LoadIsRefusedAtOnceNamingTheFile)
+{
+    if (!Make())
+        GTEST_SKIP() << "cannot make " << GetParam().Name << " here";
+    auto load = std::async(std::launch::async, [this] {
+        try {
+            LoadCalImage(Path(GetParam().Name));
+            return QStringLiteral("loaded");
+        } catch (const UserError &error) {
+            return error.text();
+        }
+    });
+    if (load.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ReleaseBlockedReader();
+        ADD_FAILURE() << "the load blocked";
+    }
+    EXPECT_EQ(load.get(), QStringLiteral("Cannot open file %1: it is %2, not a calibration image")
+                              .arg(QDir::toNativeSeparators(Path(GetParam().Name)), QString::fromLatin1(GetParam().Kind)));
+}
+
+TEST_P(ImageFileOnSpecialFile, SaveIsRefusedAndLeavesItAsItWas)
+{
+    if (!Make())
+        GTEST_SKIP() << "cannot make " << GetParam().Name << " here";
+    try {
+        SaveCalImage(Path(GetParam().Name), Pattern(0));
+        ADD_FAILURE() << "saved";
+    } catch (const UserError &error) {
+        EXPECT_EQ(error.text(), "Cannot create file " + QDir::toNativeSeparators(Path(GetParam().Name)));
+    }
+    EXPECT_EQ(TypeOnDisk(), GetParam().Type);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{GetParam().Name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageFileOnSpecialFile,
+                         ::testing::Values(SpecialFile{"pipe", S_IFIFO, "a named pipe"},
+                                           SpecialFile{"zero", S_IFCHR, "a character device"},
+                                           SpecialFile{"folder", S_IFDIR, "a folder"}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(ImageFile, SaveOverAFileWithOtherNamesKeepsThemOneFile)
+{
+    Write(Path("cal.bin"), QByteArray(1000, 'x'));
+    ASSERT_EQ(link(QFile::encodeName(Path("cal.bin")), QFile::encodeName(Path("link.bin"))), 0);
+    const CalImage image = Pattern(9);
+    SaveCalImage(Path("cal.bin"), image);
+    const QByteArray expected(reinterpret_cast<const char *>(image.data()), CalBlockSize);
+    EXPECT_EQ(Contents(Path("cal.bin")), expected);
+    EXPECT_EQ(Contents(Path("link.bin")), expected) << "the other name lost the file";
+    struct stat info{};
+    ASSERT_EQ(stat(QFile::encodeName(Path("cal.bin")), &info), 0);
+    EXPECT_EQ(info.st_nlink, 2u);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"cal.bin", "link.bin"}));
+}
+
+TEST_F(ImageFile, SaveOverAFileOfAnotherOwnerKeepsItsOwner)
+{
+    Write(Path("theirs.bin"), QByteArray(10, 'x'));
+    constexpr uid_t otherUser = 65534;
+    if (geteuid() == otherUser || chown(QFile::encodeName(Path("theirs.bin")), otherUser, gid_t(-1)) != 0)
+        GTEST_SKIP() << "cannot give a file to another user here";
+    SaveCalImage(Path("theirs.bin"), Pattern(4));
+    EXPECT_EQ(Contents(Path("theirs.bin")), QByteArray(reinterpret_cast<const char *>(Pattern(4).data()), CalBlockSize));
+    struct stat info{};
+    ASSERT_EQ(stat(QFile::encodeName(Path("theirs.bin")), &info), 0);
+    EXPECT_EQ(info.st_uid, otherUser);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ fail() {
 }
 
 # A private X server on a free display number, which it writes with a line feed once it listens.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 200); do grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break; sleep 0.05; done
 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and uses it as a new user would: every file in
-# its place, valid desktop entries whose icons exist, and each program starting from the
-# prefix (no LD_LIBRARY_PATH) on the simulated cards and showing its window.
+# Installs the build into a temporary prefix whose name holds a space and a % and uses it as
+# a new user would: every file in its place under its installed name, valid desktop entries
+# whose icons exist, and each program started as its menu entry says, from the prefix (no
+# LD_LIBRARY_PATH), on the simulated cards, showing its window.
 #
 # Usage: install_prefix_test.sh BUILD_DIR
 set -uo pipefail
 
-# Runs under its own X server (xvfb-run): starts PROGRAM, waits for its window and checks that
+# Runs under its own X server (xvfb-run): starts PROGRAM (the arguments of an Exec key, one
+# per line, in the file PROGRAM_FILE), waits for its window and checks that
 # the window belongs to the desktop entry and that the driver library came from the prefix.
 if [ "${1:-}" = --show-window ]; then
-    program=$2 wm_class=$3 prefix=$4
-    "$program" 2>"$VELDRV_SIM_DIR/stderr" &
+    program_file=$2 wm_class=$3 prefix=$4
+    mapfile -t command <"$program_file"
+    program=${command[0]}
+    "${command[@]}" 2>"$VELDRV_SIM_DIR/stderr" &
     pid=$!
     window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
     status=0
@@ -25,7 +29,8 @@ if [ "${1:-}" = --show-window ]; then
             *"\"$wm_class\""*) ;;
             *) echo "FAIL: $program's window has $class, its desktop entry expects $wm_class" >&2; status=1 ;;
         esac
-        library=$(grep -o '/[^ ]*libveldrv\.so[^ ]*' "/proc/$pid/maps" | sort -u)
+        # The path is the rest of the line after five fields, spaces and all.
+        library=$(sed -E -n 's|^([^ ]+ +){5}(/.*libveldrv\.so.*)$|\2|p' "/proc/$pid/maps" | sort -u)
         if [ -n "$library" ] && [ "${library#"$prefix"/}" = "$library" ]; then
             echo "FAIL: $program loaded $library instead of the one in $prefix" >&2
             status=1
@@ -39,7 +44,8 @@ fi
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
+prefix="$work/a prefix 100%"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
@@ -49,12 +55,18 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
     exit 1
 fi
 
-for file in bin/calib bin/settings bin/veldrv-sim lib/libveldrv.so.1 include/veldrv.h \
-    lib/udev/rules.d/70-veldrv.rules; do
+libdir=lib/$multiarch
+for file in bin/kordel-calib bin/kordel-settings bin/veldrv-sim "$libdir/libveldrv.so.1" include/veldrv.h \
+    "$libdir/pkgconfig/veldrv.pc" lib/udev/rules.d/70-veldrv.rules \
+    share/man/man1/kordel-calib.1.gz share/man/man1/kordel-settings.1.gz share/man/man1/veldrv-sim.1.gz; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
-[ "$(readlink -f "$prefix/lib/libveldrv.so")" = "$(readlink -f "$prefix/lib/libveldrv.so.1")" ] ||
-    fail "lib/libveldrv.so does not lead to libveldrv.so.1"
+for file in bin/calib bin/settings lib/libveldrv.so.1; do
+    [ ! -e "$prefix/$file" ] || fail "$file is installed under a name it must not have"
+done
+[ "$(readlink -f "$prefix/$libdir/libveldrv.so")" = "$(readlink -f "$prefix/$libdir/libveldrv.so.1")" ] ||
+    fail "$libdir/libveldrv.so does not lead to libveldrv.so.1"
+grep -qxF "prefix=$prefix" "$prefix/$libdir/pkgconfig/veldrv.pc" || fail "veldrv.pc does not name the prefix"
 
 # PNG icons of the size their folder names, beside the SVG they are drawn from.
 for name in kordel-calib kordel-settings; do
@@ -72,8 +84,12 @@ for program in calib settings; do
         fail "desktop-file-validate rejects $entry"
         continue
     fi
-    exec_line=$(sed -n 's/^Exec=//p' "$entry")
-    [ "$exec_line" = "$prefix/bin/$program" ] || fail "$entry starts \"$exec_line\", not $prefix/bin/$program"
+    if ! "$(dirname "$0")/desktop_exec.py" "$entry" >"$work/exec-$program"; then
+        fail "$entry has an Exec key that the desktop cannot read"
+        continue
+    fi
+    [ "$(cat "$work/exec-$program")" = "$prefix/bin/kordel-$program" ] ||
+        fail "$entry starts \"$(cat "$work/exec-$program")\", not $prefix/bin/kordel-$program"
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] ||
         fail "$entry names the icon \"$icon\", which is not installed"
@@ -82,7 +98,7 @@ for program in calib settings; do
 
     if ! env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=xcb VELDRV_SIM_DIR="$work/state-$program" \
         VELDRV_SIM_CARDS=48F0@E800:E400 \
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --show-window "$prefix/bin/$program" "$wm_class" "$prefix"; then
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" --show-window "$work/exec-$program" "$wm_class" "$prefix"; then
         fail "$program from the prefix"
     fi
 done

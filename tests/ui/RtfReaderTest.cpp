@@ -2,6 +2,7 @@
 #include "RtfReader.h"
 
 #include <QRandomGenerator>
+#include <QTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -196,4 +197,30 @@ TEST(RtfReader, ReplacesPreviousContent)
     ReadRtf("{\\rtf1 first}", document);
     ReadRtf("{\\rtf1 second}", document);
     EXPECT_EQ(document.toPlainText(), "second");
+}
+
+// A text box lays out what changed after each change of its document; a reader that
+// changes the document once per format run makes the box lay the growing paragraph out
+// again each time (quadratic time). The number of changes must not grow with the runs, and
+// loading is no edit for the user to undo.
+TEST(RtfReader, DocumentOfATextBoxChangesAsOftenForAnyNumberOfRunsAndCannotBeUndone)
+{
+    std::vector<int> changes;
+    for (const int runs : {100, 200}) {
+        QTextEdit box;
+        QTextDocument &document = *box.document();
+        int count = 0;
+        QObject::connect(&document, &QTextDocument::contentsChange, &document, [&count] { ++count; });
+        QByteArray rtf("{\\rtf1 ");
+        for (int i = 0; i < runs; ++i)
+            rtf += "{\\b x} y";
+        rtf += "\\par end}";
+
+        ReadRtf(rtf, document);
+        EXPECT_EQ(Runs(document).size(), size_t(2 * runs + 1)) << "x and y alternate, then the last paragraph";
+        EXPECT_FALSE(document.isUndoAvailable());
+        EXPECT_TRUE(document.isUndoRedoEnabled()) << "typing into the box is undoable again";
+        changes.push_back(count);
+    }
+    EXPECT_EQ(changes[0], changes[1]);
 }
