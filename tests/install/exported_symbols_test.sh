@@ -55,7 +55,8 @@ if ! cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1;
 fi
 
 echo "$expected_symbols" | sed '/^$/d' | sort >"$work/expected"
-for library in "$build/lib/libveldrv.so.1" "$work/prefix/lib/libveldrv.so.1"; do
+installed=$(find "$work/prefix" -name libveldrv.so.1 -print -quit)
+for library in "$build/lib/libveldrv.so.1" "${installed:-$work/prefix/lib/libveldrv.so.1}"; do
     if ! nm -D --defined-only "$library" | awk '{ print $NF }' | sort >"$work/exported"; then
         echo "FAIL: nm cannot read $library" >&2
         status=1
