@@ -11,7 +11,8 @@ esac
 . tools/deps.sh
 ensure_packages
 cmake --preset default >/dev/null
-cmake --build --preset default --target "$program"
+# Build messages go to standard error: standard output is the program's (calib-cli --json, say).
+cmake --build --preset default --target "$program" >&2
 
 if [ "$program" != veldrv-sim ] && [ "$program" != calib-cli ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. On a machine without one, start it as: xvfb-run -a ./run.sh $program" >&2
