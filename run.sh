@@ -8,10 +8,12 @@ case "${1:-}" in
   *) echo "usage: ./run.sh calib|settings|veldrv-sim|calib-cli [arguments]" >&2; exit 2 ;;
 esac
 
+# Set-up and build messages go to standard error: standard output is the program's
+# (calib-cli --json, say).
 . tools/deps.sh
-ensure_packages
+ensure_packages >&2
 cmake --preset default >/dev/null
-cmake --build --preset default --target "$program"
+cmake --build --preset default --target "$program" >&2
 
 if [ "$program" != veldrv-sim ] && [ "$program" != calib-cli ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. On a machine without one, start it as: xvfb-run -a ./run.sh $program" >&2
