@@ -207,7 +207,7 @@ void AutoCalWindow::showCard()
 void AutoCalWindow::RangeBoxChange()
 {
     const int code = RangeSwitchCode(RangeBox->currentIndex());
-    DrawRangeSwitches(SwitchImage, code);
+    ShowRangeDiagram(SwitchImage, RangeBox->currentIndex());
     SwitchLabel->setText(QStringLiteral("Before you start, set the range switches of every channel to calibrate "
                                         "as the diagram shows: %1.")
                              .arg(SwitchWords(code)));
