@@ -2,12 +2,14 @@
 
 #include "CardFamily.h"
 #include "CardList.h"
+#include "HexText.h"
 #include "veldrv.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace cli {
+
+using autocal::hexText;
 
 std::optional<uint16_t> parseBase(std::string text)
 {
@@ -24,13 +26,6 @@ std::optional<uint16_t> parseBase(std::string text)
                                                        : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10);
     }
     return static_cast<uint16_t>(value);
-}
-
-std::string hexBase(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-    return text;
 }
 
 std::string cardModel(uint32_t deviceId, int channels)
@@ -72,7 +67,7 @@ std::optional<FoundCard> findCard(const std::string &base, std::string &error)
         if (card.key.cardBase == *value || card.calBase == *value)
             return card;
     }
-    error = "no card at " + hexBase(*value);
+    error = "no card at " + hexText(*value);
     return std::nullopt;
 }
 

@@ -19,9 +19,6 @@ struct FoundCard {
 // A base as typed: 1 to 4 hexadecimal digits, with or without 0x in front.
 std::optional<uint16_t> parseBase(std::string text);
 
-// A base as calib-cli shows it: four uppercase hexadecimal digits, "E800".
-std::string hexBase(unsigned value);
-
 // The supported cards the driver lists, in its order.
 std::vector<FoundCard> supportedCards();
 
