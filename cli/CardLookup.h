@@ -29,4 +29,7 @@ std::string cardModel(uint32_t deviceId, int channels);
 // error set to one line ("no card at E000"; "E8G0 is not a hexadecimal base"), otherwise.
 std::optional<FoundCard> findCard(const std::string &base, std::string &error);
 
+// The supported card with base as either of its bases, as the driver reports it now.
+std::optional<FoundCard> cardAt(uint16_t base);
+
 } // namespace cli
