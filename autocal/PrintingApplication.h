@@ -6,6 +6,7 @@
 #include <memory>
 
 class QGuiApplication;
+class QTemporaryDir;
 
 namespace autocal {
 
@@ -21,6 +22,10 @@ public:
 private:
     int argc_ = 3;
     char *argv_[4];
+    // Outside a login session (ssh, cron, root) there is no XDG_RUNTIME_DIR; Qt would then warn
+    // on standard error and make a shared folder in /tmp. The application gets a private one
+    // (mode 0700) instead, removed with it.
+    std::unique_ptr<QTemporaryDir> runtimeFolder_;
     std::unique_ptr<QGuiApplication> application_;
 };
 

@@ -2,26 +2,10 @@
 
 #include "CardLookup.h"
 #include "CardList.h"
+#include "LoginName.h"
 #include "Record.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
-
-namespace {
-
-// The operator a record names: whoever is logged in.
-std::string LoginName()
-{
-    if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_name)
-        return entry->pw_name;
-    const char *user = std::getenv("USER");
-    return user ? user : "unknown";
-}
-
-} // namespace
 
 AutoCalWindow::Services DefaultAutoCalServices()
 {
@@ -38,7 +22,7 @@ AutoCalWindow::Services DefaultAutoCalServices()
             return;
         const uint32_t deviceId = result.spec.deviceId;
         autocal::writeRecord(*result.history, result,
-                             {LoginName(), PROJECT_VERSION, cli::cardModel(deviceId, ChannelCount(deviceId))});
+                             {autocal::loginName(), PROJECT_VERSION, cli::cardModel(deviceId, ChannelCount(deviceId))});
     };
     return services;
 }

@@ -2,6 +2,7 @@
 
 #include "AutoCalText.h"
 #include "ErrorChartView.h"
+#include "HexText.h"
 #include "MainFrmCoupling.h"
 #include "MainUnit.h"
 #include "RangeSwitches.h"
@@ -194,14 +195,14 @@ void AutoCalWindow::showCard()
 {
     if (running())
         return;
-    const bool card = HasCard(m_frm);
-    const auto hex = [](uint16_t base) { return QStringLiteral("%1").arg(base, 4, 16, QLatin1Char('0')).toUpper(); };
+    const std::optional<cli::FoundCard> card = SelectedDriverCard(m_frm);
+    const auto hex = [](uint16_t base) { return QString::fromStdString(autocal::hexText(base)); };
     CardLabel->setText(card ? QStringLiteral("Card: %1 at %2, calibration block at %3")
-                                  .arg(SelectedCardModel(m_frm), hex(m_frm.Card.CardBase), hex(m_frm.Card.CalBase))
+                                  .arg(QString::fromStdString(card->model), hex(card->key.cardBase), hex(card->calBase))
                             : QStringLiteral("No card found."));
     for (int channel = 0; channel < ChannelCapacity; ++channel)
         ChannelChecks[channel]->setVisible(channel <= m_frm.LastChannel);
-    StartButton->setEnabled(card);
+    StartButton->setEnabled(card.has_value());
 }
 
 void AutoCalWindow::RangeBoxChange()
@@ -225,7 +226,8 @@ std::vector<int> AutoCalWindow::chosenChannels() const
 
 void AutoCalWindow::StartButtonClick()
 {
-    if (running() || !HasCard(m_frm))
+    const std::optional<cli::FoundCard> card = SelectedDriverCard(m_frm);
+    if (running() || !card)
         return;
     if (InTrimStep(m_frm)) {
         ShowErrorBox(this, QStringLiteral("A trim step is running in the calibration window. Finish it with Done, "
@@ -246,11 +248,10 @@ void AutoCalWindow::StartButtonClick()
     settings.setValue(QStringLiteral("autocal/meter"), resource);
     settings.setValue(QStringLiteral("autocal/scanner"), ScannerCheck->isChecked());
 
-    const autocal::CardKey key = SelectedCardKey(m_frm);
     autocal::RunSpec spec;
-    spec.cardBase = key.cardBase;
-    spec.calBase = m_frm.Card.CalBase;
-    spec.deviceId = key.deviceId;
+    spec.cardBase = card->key.cardBase;
+    spec.calBase = card->calBase;
+    spec.deviceId = card->key.deviceId;
     spec.range = RangeBox->currentIndex();
     spec.channels = channels;
     spec.scanner = ScannerCheck->isChecked();

@@ -32,15 +32,6 @@ int ChannelCount(uint32_t deviceId)
     return 0;
 }
 
-uint32_t DeviceIdOf(int channels)
-{
-    for (const auto &[id, count] : SupportedCards) {
-        if (count == channels)
-            return id;
-    }
-    return 0;
-}
-
 QString CardListEntry(uint32_t base, uint32_t barBase, int channels)
 {
     return QStringLiteral("BASE: ") + Hex4(base) + QLatin1Char(':') + Hex4(barBase) + QLatin1Char(':')
@@ -58,14 +49,17 @@ QStringList CardListEntries(int32_t count, const std::function<CardIds(int32_t)>
     return entries;
 }
 
+CardIds QueryCardIds(int32_t index)
+{
+    CardIds card;
+    QueryCardInfo(index, &card.DeviceId, &card.Base, nullptr, nullptr);
+    QueryBARBase(index, 3, &card.BarBase);
+    return card;
+}
+
 QStringList EnumerateCards()
 {
-    return CardListEntries(GetNumCards(), [](int32_t index) {
-        CardIds card;
-        QueryCardInfo(index, &card.DeviceId, &card.Base, nullptr, nullptr);
-        QueryBARBase(index, 3, &card.BarBase);
-        return card;
-    });
+    return CardListEntries(GetNumCards(), QueryCardIds);
 }
 
 QStringList DriverMessageLines()

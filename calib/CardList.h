@@ -24,8 +24,6 @@ struct SelectedCard
 
 // Channel count of a supported device id; 0 for any other id.
 int ChannelCount(uint32_t deviceId);
-// The supported device id with that many channels; 0 for any other count.
-uint32_t DeviceIdOf(int channels);
 
 // "BASE: E800:E400:16": both bases as four uppercase hex digits, then the channel count.
 QString CardListEntry(uint32_t base, uint32_t barBase, int channels);
@@ -33,6 +31,9 @@ QString CardListEntry(uint32_t base, uint32_t barBase, int channels);
 // Entries for the supported cards among count cards, in the driver's order; query is
 // asked once per index and not at all when count is 0 or less.
 QStringList CardListEntries(int32_t count, const std::function<CardIds(int32_t)> &query);
+
+// What the driver library reports for the card at index (0 .. GetNumCards() - 1).
+CardIds QueryCardIds(int32_t index);
 
 // CardListEntries over the cards the driver library knows.
 QStringList EnumerateCards();

@@ -4,6 +4,7 @@
 #include "MainUnit.h"
 
 #include "AutoCalText.h"
+#include "HexText.h"
 #include "Record.h"
 #include "RegisterAccess.h"
 #include "Restore.h"
@@ -100,16 +101,16 @@ void HistoryWindow::showCard()
 {
     Entries->setRowCount(0);
     m_entries.clear();
-    if (!HasCard(m_frm)) {
+    const std::optional<cli::FoundCard> card = SelectedDriverCard(m_frm);
+    if (!card) {
         CardLabel->setText(QStringLiteral("No card found."));
         selectionChanged();
         return;
     }
-    const autocal::CardKey key = SelectedCardKey(m_frm);
     CardLabel->setText(QStringLiteral("History of the %1 at %2")
-                           .arg(SelectedCardModel(m_frm))
-                           .arg(QStringLiteral("%1").arg(key.cardBase, 4, 16, QLatin1Char('0')).toUpper()));
-    m_entries = autocal::listEntries(key);
+                           .arg(QString::fromStdString(card->model),
+                                QString::fromStdString(autocal::hexText(card->key.cardBase))));
+    m_entries = autocal::listEntries(card->key);
     for (const autocal::HistoryEntry &entry : m_entries) {
         const int row = Entries->rowCount();
         Entries->insertRow(row);
@@ -158,7 +159,8 @@ void HistoryWindow::CertificateButtonClick()
 void HistoryWindow::Restore(const CalImage &block, const QString &what)
 {
     const autocal::HistoryEntry *entry = selectedEntry();
-    if (!entry)
+    const std::optional<cli::FoundCard> card = SelectedDriverCard(m_frm);
+    if (!entry || !card)
         return;
     if (InTrimStep(m_frm)) {
         ShowErrorBox(this, QStringLiteral("A trim step is running in the calibration window. Finish it with Done, "
@@ -196,7 +198,7 @@ void HistoryWindow::Restore(const CalImage &block, const QString &what)
     HoldWorkflow(m_frm);
     try {
         autocal::RegisterAccess access(m_frm.Card);
-        autocal::restoreBlock(access, SelectedCardKey(m_frm), block);
+        autocal::restoreBlock(access, card->key, block);
     } catch (...) {
         ReleaseWorkflow(m_frm);
         showCard();

@@ -1,24 +1,14 @@
 #include "MainFrmCoupling.h"
 
-#include "CardList.h"
-#include "CardLookup.h"
 #include "MainUnit.h"
 
 #include <QTimer>
 
-bool HasCard(const TMainFrm &frm)
+std::optional<cli::FoundCard> SelectedDriverCard(const TMainFrm &frm)
 {
-    return frm.CardFound && frm.LastChannel >= 0;
-}
-
-autocal::CardKey SelectedCardKey(const TMainFrm &frm)
-{
-    return {DeviceIdOf(frm.LastChannel + 1), frm.Card.CardBase};
-}
-
-QString SelectedCardModel(const TMainFrm &frm)
-{
-    return QString::fromStdString(cli::cardModel(SelectedCardKey(frm).deviceId, frm.LastChannel + 1));
+    if (!frm.CardFound || frm.LastChannel < 0)
+        return std::nullopt;
+    return cli::cardAt(frm.Card.CardBase);
 }
 
 bool InTrimStep(const TMainFrm &frm)

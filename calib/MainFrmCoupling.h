@@ -2,17 +2,15 @@
 // selected card, and keeping its workflow away from the card while they use it.
 #pragma once
 
-#include "History.h"
+#include "CardLookup.h"
 
-#include <QString>
+#include <optional>
 
 class TMainFrm;
 
-// The selected card, when one is.
-bool HasCard(const TMainFrm &frm);
-autocal::CardKey SelectedCardKey(const TMainFrm &frm);
-// "Vantor-16"
-QString SelectedCardModel(const TMainFrm &frm);
+// The selected card as the driver reports it (device identifier, bases, model), when a card is
+// selected and the driver still reports it.
+std::optional<cli::FoundCard> SelectedDriverCard(const TMainFrm &frm);
 
 // A trim step runs: its fields hold values the card does not hold yet.
 bool InTrimStep(const TMainFrm &frm);

@@ -2,6 +2,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "Engine.h"
+#include "LoginName.h"
 #include "MeterConnection.h"
 #include "Record.h"
 #include "RegisterAccess.h"
@@ -13,8 +14,6 @@
 #include <cstdlib>
 #include <istream>
 #include <ostream>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace cli {
 namespace {
@@ -71,14 +70,6 @@ int parseBaud(const std::string &text)
         std::stoi(text) == 0)
         throw UsageError("--baud " + text + " is not a serial speed such as 9600");
     return std::stoi(text);
-}
-
-std::string loginName()
-{
-    if (const passwd *entry = getpwuid(getuid()); entry && entry->pw_name)
-        return entry->pw_name;
-    const char *user = std::getenv("USER");
-    return user ? user : "unknown";
 }
 
 // Progress on the terminal, and the operator asked to move the probe without a scanner.
@@ -166,7 +157,8 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
         result = autocal::runCalibration(access, *meter, spec, observer, context.cancel ? *context.cancel : never);
     }
 
-    const autocal::RecordInfo info{arguments.option("--operator").value_or(loginName()), PROJECT_VERSION, card.model};
+    const autocal::RecordInfo info{arguments.option("--operator").value_or(autocal::loginName()), PROJECT_VERSION,
+                                   card.model};
     std::string recordProblem;
     if (result.history) {
         try {

@@ -1,12 +1,16 @@
 // calib-cli list and ranges: the cards and their range registers.
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "HexText.h"
 #include "Ranges.h"
 #include "Usage.h"
 
 #include <ostream>
 
 namespace cli {
+
+using autocal::hexText;
+
 namespace {
 
 // A channel number of the card, from "CH" in "CH=RANGE".
@@ -44,7 +48,7 @@ int listCommand(const std::vector<std::string> &args, Context &context)
         if (cards.empty())
             throw Failure("no supported card found");
         for (const FoundCard &card : cards) {
-            context.out << "BASE: " << hexBase(card.key.cardBase) << ':' << hexBase(card.calBase) << ':' << card.channels
+            context.out << "BASE: " << hexText(card.key.cardBase) << ':' << hexText(card.calBase) << ':' << card.channels
                         << "  " << card.model << '\n';
         }
         return 0;

@@ -2,12 +2,14 @@
 
 #include "CardFamily.h"
 #include "CardList.h"
+#include "HexText.h"
 #include "veldrv.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace cli {
+
+using autocal::hexText;
 
 std::optional<uint16_t> parseBase(std::string text)
 {
@@ -26,13 +28,6 @@ std::optional<uint16_t> parseBase(std::string text)
     return static_cast<uint16_t>(value);
 }
 
-std::string hexBase(unsigned value)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-    return text;
-}
-
 std::string cardModel(uint32_t deviceId, int channels)
 {
     const QString name = modelName(deviceId);
@@ -45,17 +40,15 @@ std::vector<FoundCard> supportedCards()
     std::vector<FoundCard> cards;
     const int32_t count = GetNumCards();
     for (int32_t i = 0; i < count; ++i) {
-        uint32_t deviceId = 0, base = 0, barBase = 0;
-        QueryCardInfo(i, &deviceId, &base, nullptr, nullptr);
-        QueryBARBase(i, 3, &barBase);
-        const int channels = ChannelCount(deviceId);
+        const CardIds ids = QueryCardIds(i);
+        const int channels = ChannelCount(ids.DeviceId);
         if (channels == 0)
             continue;
         FoundCard card;
-        card.key = {deviceId, static_cast<uint16_t>(base)};
-        card.calBase = static_cast<uint16_t>(barBase);
+        card.key = {ids.DeviceId, static_cast<uint16_t>(ids.Base)};
+        card.calBase = static_cast<uint16_t>(ids.BarBase);
         card.channels = channels;
-        card.model = cardModel(deviceId, channels);
+        card.model = cardModel(ids.DeviceId, channels);
         cards.push_back(card);
     }
     return cards;
@@ -68,11 +61,18 @@ std::optional<FoundCard> findCard(const std::string &base, std::string &error)
         error = base + " is not a hexadecimal base";
         return std::nullopt;
     }
+    std::optional<FoundCard> card = cardAt(*value);
+    if (!card)
+        error = "no card at " + hexText(*value);
+    return card;
+}
+
+std::optional<FoundCard> cardAt(uint16_t base)
+{
     for (const FoundCard &card : supportedCards()) {
-        if (card.key.cardBase == *value || card.calBase == *value)
+        if (card.key.cardBase == base || card.calBase == base)
             return card;
     }
-    error = "no card at " + hexBase(*value);
     return std::nullopt;
 }
 

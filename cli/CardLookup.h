@@ -19,9 +19,6 @@ struct FoundCard {
 // A base as typed: 1 to 4 hexadecimal digits, with or without 0x in front.
 std::optional<uint16_t> parseBase(std::string text);
 
-// A base as calib-cli shows it: four uppercase hexadecimal digits, "E800".
-std::string hexBase(unsigned value);
-
 // The supported cards the driver lists, in its order.
 std::vector<FoundCard> supportedCards();
 
@@ -31,5 +28,8 @@ std::string cardModel(uint32_t deviceId, int channels);
 // The supported card at base (hexadecimal, "E800" or "0xE800"; either base); nothing, with
 // error set to one line ("no card at E000"; "E8G0 is not a hexadecimal base"), otherwise.
 std::optional<FoundCard> findCard(const std::string &base, std::string &error);
+
+// The supported card with base as either of its bases, as the driver reports it now.
+std::optional<FoundCard> cardAt(uint16_t base);
 
 } // namespace cli

@@ -4,12 +4,14 @@
 #include "CalImageFile.h"
 #include "Certificate.h"
 #include "CommandSupport.h"
+#include "HexText.h"
 #include "HistoryUsage.h"
 #include "Ranges.h"
 #include "Record.h"
 #include "RegisterAccess.h"
 #include "Restore.h"
 #include "RestorePlan.h"
+#include "ResultReport.h"
 
 #include <QString>
 
@@ -22,19 +24,12 @@
 #include <unistd.h>
 
 namespace cli {
+
+using autocal::hexText;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string verdictText(autocal::Verdict verdict)
-{
-    switch (verdict) {
-    case autocal::Verdict::Pass: return "pass";
-    case autocal::Verdict::Fail: return "fail";
-    case autocal::Verdict::NotRun: return "not run";
-    }
-    return "";
-}
 
 // The range and verdict of an event with a record; a damaged record is shown, not fatal.
 std::pair<std::string, std::string> recordSummary(const autocal::HistoryEntry &entry)
@@ -101,7 +96,7 @@ int historyCommand(const std::vector<std::string> &args, std::ostream &out, std:
         const FoundCard card = requireCard(arguments.positional[0]);
         const auto entries = autocal::listEntries(card.key);
         if (entries.empty()) {
-            out << "No calibration history for the card at " << hexBase(card.key.cardBase) << " (kept in "
+            out << "No calibration history for the card at " << hexText(card.key.cardBase) << " (kept in "
                 << autocal::cardHistoryFolder(card.key).string() << ").\n";
             return 0;
         }
@@ -143,7 +138,7 @@ int restoreCommand(const std::vector<std::string> &args, std::istream &in, bool 
         if (last) {
             const auto found = autocal::lastChange(card.key, current);
             if (!found)
-                throw Failure("nothing to undo: no event in the history of the card at " + hexBase(card.key.cardBase) +
+                throw Failure("nothing to undo: no event in the history of the card at " + hexText(card.key.cardBase) +
                               " found a block other than the one it holds now");
             source = *found;
         } else {
@@ -151,7 +146,7 @@ int restoreCommand(const std::vector<std::string> &args, std::istream &in, bool 
         }
 
         const auto differences = autocal::blockDifferences(current, source.block);
-        out << "Restoring " << describeSource(source, last) << " onto the card at " << hexBase(card.key.cardBase)
+        out << "Restoring " << describeSource(source, last) << " onto the card at " << hexText(card.key.cardBase)
             << ".\n";
         if (differences.empty()) {
             out << "The card holds this block already; nothing to write.\n";

@@ -2,6 +2,7 @@
 #include "CalImageFile.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "HexText.h"
 #include "History.h"
 #include "Usage.h"
 
@@ -11,6 +12,8 @@
 
 namespace cli {
 
+using autocal::hexText;
+
 int saveCommand(const std::vector<std::string> &args, Context &context)
 {
     return runCommand({"save", usage::save, {}, {}}, args, context, [&](const Arguments &arguments) {
@@ -18,7 +21,7 @@ int saveCommand(const std::vector<std::string> &args, Context &context)
         const FoundCard card = requireCard(arguments.positional[0]);
         const CalRegisters registers{card.key.cardBase, card.calBase};
         SaveCalImage(QString::fromStdString(arguments.positional[1]), registers.ReadBlock());
-        context.out << "Saved the calibration block of the card at " << hexBase(card.key.cardBase) << " to "
+        context.out << "Saved the calibration block of the card at " << hexText(card.key.cardBase) << " to "
                     << arguments.positional[1] << ".\n";
         return 0;
     });
@@ -36,7 +39,7 @@ int loadCommand(const std::vector<std::string> &args, Context &context)
             autocal::beginEntry(card.key, autocal::EntryKind::Load, registers.ReadBlock());
         registers.WriteBlock(image);
         autocal::keepAsLeft(entry, registers.ReadBlock());
-        context.out << "Loaded " << arguments.positional[1] << " onto the card at " << hexBase(card.key.cardBase)
+        context.out << "Loaded " << arguments.positional[1] << " onto the card at " << hexText(card.key.cardBase)
                     << "; the block it held is kept in " << entry.folder.string() << ".\n";
         return 0;
     });

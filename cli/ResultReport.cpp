@@ -1,6 +1,6 @@
 #include "ResultReport.h"
 
-#include "CardLookup.h"
+#include "HexText.h"
 #include "Ranges.h"
 #include "TrimSearch.h"
 
@@ -8,19 +8,22 @@
 #include <ostream>
 
 namespace cli {
-namespace {
 
-using autocal::Verdict;
+using autocal::hexText;
 
-std::string verdictText(Verdict verdict)
+std::string verdictText(autocal::Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::Pass: return "pass";
-    case Verdict::Fail: return "fail";
-    case Verdict::NotRun: break;
+    case autocal::Verdict::Pass: return "pass";
+    case autocal::Verdict::Fail: return "fail";
+    case autocal::Verdict::NotRun: break;
     }
     return "not run";
 }
+
+namespace {
+
+using autocal::Verdict;
 
 std::string error(const std::optional<double> &value, int range)
 {
@@ -43,7 +46,7 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
 {
     const int range = result.spec.range;
     out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << cardModel << " at "
-        << hexBase(result.spec.cardBase) << ", range " << autocal::rangeText(range) << ", tolerance +/-"
+        << hexText(result.spec.cardBase) << ", range " << autocal::rangeText(range) << ", tolerance +/-"
         << autocal::formatValue(result.tolerance, range) << '\n';
     out << "Meter: " << result.meterIdentity << " (" << result.meterResource << ")\n\n";
     constexpr int Wide = 14;

@@ -12,4 +12,7 @@ namespace cli {
 // of failed channels, and the verdict of the run. cardModel e.g. "Vantor-16".
 void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out);
 
+// A verdict as calib-cli shows it in tables: "pass", "fail", "not run".
+std::string verdictText(autocal::Verdict verdict);
+
 } // namespace cli

@@ -88,10 +88,8 @@ std::optional<std::string> FdTransport::receiveLine(std::chrono::milliseconds ti
 {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
-        if (std::optional<std::string> line = m_input.takeLine())
+        if (std::optional<std::string> line = m_input.takeAnswer(m_resource))
             return line;
-        if (m_input.size() > maxAnswerLength)
-            throw MeterError("the meter at " + m_resource + " sent more than 64 KiB without a line end");
         if (m_usbtmc && !waitUntil(POLLIN, deadline))
             return std::nullopt;
         char buffer[4096];

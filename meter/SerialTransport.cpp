@@ -35,10 +35,8 @@ std::optional<std::string> SerialTransport::receiveLine(std::chrono::millisecond
 {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
-        if (std::optional<std::string> line = m_input.takeLine())
+        if (std::optional<std::string> line = m_input.takeAnswer(m_resource))
             return line;
-        if (m_input.size() > maxAnswerLength)
-            throw MeterError("the meter at " + m_resource + " sent more than 64 KiB without a line end");
         if (m_port.bytesAvailable() > 0) {
             const QByteArray data = m_port.readAll();
             m_input.append(data.constData(), static_cast<size_t>(data.size()));

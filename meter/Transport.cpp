@@ -1,5 +1,7 @@
 #include "Transport.h"
 
+#include "Meter.h"
+
 #include <cstdio>
 
 namespace meter {
@@ -24,6 +26,14 @@ std::optional<std::string> LineBuffer::takeLine()
         return std::nullopt;
     std::string line = m_data.substr(0, end > 0 && m_data[end - 1] == '\r' ? end - 1 : end);
     m_data.erase(0, end + 1);
+    return line;
+}
+
+std::optional<std::string> LineBuffer::takeAnswer(const std::string &resource)
+{
+    std::optional<std::string> line = takeLine();
+    if (!line && m_data.size() > maxAnswerLength)
+        throw MeterError("the meter at " + resource + " sent more than 64 KiB without a line end");
     return line;
 }
 

@@ -25,7 +25,9 @@ class LineBuffer {
 public:
     void append(const char *data, size_t size) { m_data.append(data, size); }
     std::optional<std::string> takeLine();
-    size_t size() const { return m_data.size(); }
+    // takeLine for a meter's answers: throws MeterError naming resource once more than
+    // maxAnswerLength bytes came without a line end.
+    std::optional<std::string> takeAnswer(const std::string &resource);
     void clear() { m_data.clear(); }
 
 private:

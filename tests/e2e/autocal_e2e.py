@@ -63,10 +63,14 @@ class Dmm:
 
 
 def environment(folder):
-    # A login session has XDG_RUNTIME_DIR; without one Qt's printing says so on standard error.
-    return dict(os.environ, VELDRV_SIM_CARDS=f"48F0@{CARD_BASE:04X}:{CAL_BASE:04X}",
-                VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"),
-                XDG_RUNTIME_DIR=folder)
+    # As over ssh, from cron or as root: no XDG_RUNTIME_DIR. A temporary folder of its own shows
+    # what calib-cli leaves behind there.
+    env = dict(os.environ, VELDRV_SIM_CARDS=f"48F0@{CARD_BASE:04X}:{CAL_BASE:04X}",
+               VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"),
+               TMPDIR=os.path.join(folder, "tmp"))
+    env.pop("XDG_RUNTIME_DIR", None)
+    os.mkdir(env["TMPDIR"])
+    return env
 
 
 def calibrate(calib_cli, env, resource, nplc, extra=()):
@@ -116,6 +120,8 @@ def main():
         with Dmm(veldrv_sim, env, seed=5) as dmm:
             done, _ = calibrate(calib_cli, env, dmm.resource, 0.02, ["--json"])
         check(done.returncode == 0, f"calib-cli auto exited {done.returncode}: {done.stderr}")
+        check(done.stderr == "", "stderr of a run that passed: " + done.stderr)
+        check(os.listdir(env["TMPDIR"]) == [], f"left in the temporary folder: {os.listdir(env['TMPDIR'])}")
         result = json.loads(done.stdout)
         check(result["verdict"] == "pass" and len(result["results"]) == CHANNELS, done.stdout)
         after = block_of(veldrv_sim, env)

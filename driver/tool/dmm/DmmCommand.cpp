@@ -1,8 +1,8 @@
 #include "DmmCommand.h"
 
+#include "NumberText.h"
 #include "ScpiServer.h"
 
-#include <charconv>
 #include <cstdio>
 #include <ostream>
 #include <random>
@@ -33,23 +33,9 @@ const char *const dmmUsage = R"(  dmm [OPTIONS]    A simulated bench multimeter 
                    is closed (channel 0 at start). A reading takes n x 20 ms.
 )";
 
-namespace {
-
-template <typename Number>
-std::optional<Number> number(const std::string &text)
-{
-    Number value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
 std::optional<uint64_t> parseSeed(const std::string &text)
 {
-    return number<uint64_t>(text);
+    return dmm::parseNumber<uint64_t>(text);
 }
 
 std::optional<DmmOptions> parseDmmOptions(const std::vector<std::string> &args, std::string &problem)
@@ -74,7 +60,8 @@ std::optional<DmmOptions> parseDmmOptions(const std::vector<std::string> &args, 
             std::string host = colon == std::string::npos ? "" : value.substr(0, colon);
             if (host.size() > 2 && host.front() == '[' && host.back() == ']')
                 host = host.substr(1, host.size() - 2);
-            const std::optional<int> port = colon == std::string::npos ? std::nullopt : number<int>(value.substr(colon + 1));
+            const std::optional<int> port =
+                colon == std::string::npos ? std::nullopt : dmm::parseNumber<int>(value.substr(colon + 1));
             if (host.empty() || !port || *port < 0 || *port > 65535) {
                 problem = "--listen \"" + value + "\" is not ADDR:PORT, for example 127.0.0.1:5025";
                 return std::nullopt;
@@ -90,7 +77,7 @@ std::optional<DmmOptions> parseDmmOptions(const std::vector<std::string> &args, 
                 return std::nullopt;
             }
         } else if (option == "--noise") {
-            const std::optional<double> noise = number<double>(value);
+            const std::optional<double> noise = dmm::parseNumber<double>(value);
             if (!noise || *noise < 0 || *noise > 1e6) {
                 problem = "--noise \"" + value + "\" is not a number of ppm from 0 to 1000000";
                 return std::nullopt;
@@ -102,7 +89,7 @@ std::optional<DmmOptions> parseDmmOptions(const std::vector<std::string> &args, 
                 return std::nullopt;
             options.faults[fault->first] = fault->second;
         } else {
-            const std::optional<int> seconds = number<int>(value);
+            const std::optional<int> seconds = dmm::parseNumber<int>(value);
             if (!seconds || *seconds < 1) {
                 problem = "--idle \"" + value + "\" is not a number of seconds of 1 or more";
                 return std::nullopt;

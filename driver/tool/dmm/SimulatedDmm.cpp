@@ -1,9 +1,9 @@
 #include "SimulatedDmm.h"
 
 #include "AnalogModel.h"
+#include "NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace veldrv::dmm {
@@ -12,21 +12,12 @@ namespace {
 constexpr uint16_t midScaleWord = 0x8000;
 constexpr double voltageOutputResistance = 1.0; // [Ohm] with the ammeter's shunt
 
-std::optional<int> parseInt(std::string_view text)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 std::optional<std::pair<int, ChannelFault>> parseFault(std::string_view text, std::string &error)
 {
     const size_t equals = text.find('=');
-    const std::optional<int> channel = parseInt(text.substr(0, equals));
+    const std::optional<int> channel = parseNumber<int>(text.substr(0, equals));
     if (equals == std::string_view::npos || !channel || *channel < 0 || *channel >= maxChannels) {
         error = "fault \"" + std::string(text) + "\" does not start with a channel 0..15 and '='";
         return std::nullopt;
@@ -39,10 +30,11 @@ std::optional<std::pair<int, ChannelFault>> parseFault(std::string_view text, st
         fault.kind = ChannelFault::Kind::Reversed;
     } else if (kind == "open") {
         fault.kind = ChannelFault::Kind::Open;
-    } else if (kind.substr(0, 6) == "range:" && parseInt(kind.substr(6)) && *parseInt(kind.substr(6)) >= 0 &&
-               *parseInt(kind.substr(6)) < rangeCount) {
+    } else if (const std::optional<int> range =
+                   kind.substr(0, 6) == "range:" ? parseNumber<int>(kind.substr(6)) : std::nullopt;
+               range && *range >= 0 && *range < rangeCount) {
         fault.kind = ChannelFault::Kind::Range;
-        fault.range = *parseInt(kind.substr(6));
+        fault.range = *range;
     } else {
         error = "fault \"" + std::string(text) + "\": the kind is stuck, range:N (N 0..6), reversed or open";
         return std::nullopt;
