@@ -1,22 +1,39 @@
 #include "AutoCalText.h"
 
+#include <cmath>
+
 QString SwitchWords(int code)
 {
     const auto position = [code](int bit) { return (code & bit) ? QStringLiteral("up") : QStringLiteral("down"); };
     return QStringLiteral("left %1, middle %2, right %3").arg(position(4), position(2), position(1));
 }
 
+namespace {
+
+// The size of a value [V or mA] in mV or uA, two decimals, no sign.
+QString MagnitudeText(double value, bool current)
+{
+    return QStringLiteral("%1 %2")
+        .arg(QString::number(std::abs(value) * 1000, 'f', 2))
+        .arg(current ? QStringLiteral("\u00B5A") : QStringLiteral("mV"));
+}
+
+} // namespace
+
 QString ErrorText(const std::optional<double> &error, bool current)
 {
     if (!error)
         return {};
-    const QString number = QString::number(*error * 1000, 'f', 2);
+    const QString magnitude = MagnitudeText(*error, current);
     // A value that rounds to zero shows no sign.
-    const bool zero = number.toDouble() == 0;
-    return QStringLiteral("%1%2 %3")
-        .arg(zero ? QString() : (*error < 0 ? QStringLiteral("-") : QStringLiteral("+")))
-        .arg(zero ? QStringLiteral("0.00") : number.mid(number.startsWith(QLatin1Char('-')) ? 1 : 0))
-        .arg(current ? QStringLiteral("\u00B5A") : QStringLiteral("mV"));
+    if (magnitude.startsWith(QStringLiteral("0.00 ")))
+        return magnitude;
+    return (*error < 0 ? QStringLiteral("-") : QStringLiteral("+")) + magnitude;
+}
+
+QString ToleranceText(double tolerance, bool current)
+{
+    return QStringLiteral("\u00B1") + MagnitudeText(tolerance, current);
 }
 
 QString VerdictText(autocal::Verdict verdict)

@@ -14,4 +14,7 @@ QString SwitchWords(int code);
 // counts; empty when there is none.
 QString ErrorText(const std::optional<double> &error, bool current);
 
+// A pass band [V or mA] as "\u00B12.71 mV" or in uA.
+QString ToleranceText(double tolerance, bool current);
+
 QString VerdictText(autocal::Verdict verdict);

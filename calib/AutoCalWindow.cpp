@@ -430,8 +430,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
         StatusLabel->setText(QString::fromStdString(result.failure));
     else if (result.asLeft)
         StatusLabel->setText(QStringLiteral("Every channel is within %1 of its target; the new trims are stored.")
-                                 .arg(ErrorText(result.tolerance, autocal::rangeEnds(m_range).current)
-                                          .prepend(QStringLiteral("\u00B1"))));
+                                 .arg(ToleranceText(result.tolerance, autocal::rangeEnds(m_range).current)));
     else
         StatusLabel->setText(QStringLiteral("Finished; the calibration block is as it was found."));
     if (result.failure.empty())

@@ -41,4 +41,10 @@ TEST(AutoCalText, ErrorsInMillivoltsOrMicroamperesWithTheirSign)
         EXPECT_EQ(ErrorText(c.Error, c.Current).toStdString(), c.Text);
 }
 
+TEST(AutoCalText, TolerancesCarryOnlyThePlusMinusSign)
+{
+    EXPECT_EQ(ToleranceText(0.00271, false).toStdString(), "\u00B12.71 mV");
+    EXPECT_EQ(ToleranceText(0.0008, true).toStdString(), "\u00B10.80 \u00B5A");
+}
+
 } // namespace
