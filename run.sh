@@ -12,6 +12,7 @@ esac
 # (calib-cli --json, say).
 . tools/deps.sh
 ensure_packages >&2
+use_compiler_cache
 cmake --preset default >/dev/null
 cmake --build --preset default --target "$program" >&2
 

@@ -5,6 +5,7 @@ cd "$(dirname "$0")"
 
 . tools/deps.sh
 ensure_packages || exit 1
+use_compiler_cache
 
 status=0
 for preset in default asan; do

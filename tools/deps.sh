@@ -7,7 +7,7 @@ VELDRV_PACKAGES=(
   fonts-liberation fonts-dejavu-core desktop-file-utils
   librsvg2-bin dpkg-dev file lintian man-db
   liblxi-dev libtirpc-dev qt6-serialport-dev
-  poppler-utils
+  poppler-utils ccache
 )
 
 # Installs what is missing when run as root; otherwise prints the command and fails.
@@ -26,4 +26,13 @@ ensure_packages() {
     echo "  sudo apt-get install ${missing[*]}" >&2
     return 1
   fi
+}
+
+# Compiles through ccache, so a rebuild, or a build in a second checkout of the project, reuses
+# what is already compiled. Paths taken relative to the checkout let checkouts share the cache.
+use_compiler_cache() {
+  command -v ccache >/dev/null || return 0
+  : "${CCACHE_BASEDIR:=$PWD}" "${CCACHE_NOHASHDIR:=1}"
+  : "${CMAKE_C_COMPILER_LAUNCHER:=ccache}" "${CMAKE_CXX_COMPILER_LAUNCHER:=ccache}"
+  export CCACHE_BASEDIR CCACHE_NOHASHDIR CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 }

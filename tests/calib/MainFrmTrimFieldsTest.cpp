@@ -1,4 +1,4 @@
-// The trim fields on screen: full-scale values are readable whole in the specified field size.
+// The trim fields on screen: full-scale values are readable whole in the field's designed 52 x 22 pixels.
 #include "DesignFonts.h"
 #include "TSpinEdit.h"
 
