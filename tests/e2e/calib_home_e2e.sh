@@ -48,8 +48,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/state" "$work/files"
 
+# A clean environment but for the sanitizers' settings, which the asan build needs.
 if ! env -i PATH="$PATH" HOME="$work/home" VELDRV_SIM_DIR="$work/state" VELDRV_SIM_CARDS=48F0@E800:E400 \
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --session "$calib" "$work/files/saved"; then
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" --session "$calib" "$work/files/saved"; then
     echo "FAIL: the session did not run to its end" >&2
     exit 1
 fi
