@@ -16,41 +16,13 @@ import sys
 import tempfile
 import time
 
+from x_session import Failure, check, program_env, start_xvfb, wait_for
+
 CARD_BASE = 0xE800
 PANEL_TOP = 393 - 65       # the bottom panel of the 16-channel window
 AUTO_BUTTON = (300, 8)     # in the panel
 PLUS_MINUS_10V = 5
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, condition, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.1)
-    raise Failure("timed out waiting for " + what)
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    check(number, "Xvfb reported no display")
-    return xvfb, ":" + number
+WINDOW_WAIT = dict(timeout=30.0, interval=0.1)  # how long and how often a window is looked for
 
 
 def block_of(veldrv_sim, env):
@@ -83,11 +55,10 @@ def keys(env, window, *names):
 
 
 def run(calib, veldrv_sim, folder):
-    xvfb, display = start_xvfb()
-    env = dict(os.environ, DISPLAY=display, VELDRV_SIM_CARDS=f"48F0@{CARD_BASE:04X}:E400",
-               VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"),
-               XDG_CONFIG_HOME=os.path.join(folder, "config"), XDG_RUNTIME_DIR=folder)
-    env.pop("QT_QPA_PLATFORM", None)
+    xvfb, display = start_xvfb("1280x1024")
+    env = program_env(display, folder, VELDRV_SIM_CARDS=f"48F0@{CARD_BASE:04X}:E400",
+                      VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"),
+                      XDG_CONFIG_HOME=os.path.join(folder, "config"))
     processes = [xvfb]
     try:
         subprocess.run([veldrv_sim, "reset", f"{CARD_BASE:04X}"], env=env, check=True, timeout=60,
@@ -107,10 +78,12 @@ def run(calib, veldrv_sim, folder):
         calib_process = subprocess.Popen([calib], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                          text=True)
         processes.append(calib_process)
-        main = wait_for("the calibration window", lambda: window_named(env, "Vantor-16 Calibration Program"))
+        main = wait_for("the calibration window", lambda: window_named(env, "Vantor-16 Calibration Program"),
+                        **WINDOW_WAIT)
         xdotool(env, "mousemove", "--window", main, str(AUTO_BUTTON[0] + 30), str(PANEL_TOP + AUTO_BUTTON[1] + 12),
                 "click", "1")
-        auto = wait_for("the automatic calibration window", lambda: window_named(env, "^Automatic Calibration$"))
+        auto = wait_for("the automatic calibration window", lambda: window_named(env, "^Automatic Calibration$"),
+                        **WINDOW_WAIT)
         xdotool(env, "windowfocus", "--sync", auto)
 
         keys(env, auto, "alt+m", "ctrl+a")
@@ -119,7 +92,8 @@ def run(calib, veldrv_sim, folder):
 
         history = os.path.join(folder, "data", "kordel-cards", "history", f"48F0-{CARD_BASE:04X}")
         certificate = wait_for("the certificate of the run",
-                               lambda: glob.glob(os.path.join(history, "*-auto", "certificate.pdf")), timeout=240)[0]
+                               lambda: glob.glob(os.path.join(history, "*-auto", "certificate.pdf")), timeout=240,
+                               interval=0.1)[0]
         record = os.path.join(os.path.dirname(certificate), "record.json")
         check(os.path.exists(record), "no record.json beside the certificate")
         text = subprocess.run(["pdftotext", certificate, "-"], capture_output=True, text=True, timeout=60).stdout

@@ -12,45 +12,14 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from x_session import Failure, check, program_env, start_xvfb, wait_for
 
 CARD_BASE = 0xE800
 CAL_BASE = 0xE400
 PANEL_TOP = 393 - 65  # the bottom panel of the 16-channel window
 KNOB_RED = (207, 0, 0)
 TYPED_TRIM = 2000  # typed into channel 0 during the minimum-scale step
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, condition, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise Failure("timed out waiting for " + what)
-
-
-def start_xvfb():
-    """Starts Xvfb on a free display; returns (process, display name)."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-noreset",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    check(number, "Xvfb reported no display")
-    return xvfb, ":" + number
 
 
 class Trace:
@@ -208,13 +177,11 @@ def check_dump(sim_tool, env, commits):
 
 def run(calib, sim_tool):
     with tempfile.TemporaryDirectory() as folder:
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb("1024x768")
         calib_process = None
         try:
-            env = dict(os.environ, DISPLAY=display, VELDRV_SIM_DIR=os.path.join(folder, "sim"),
-                       VELDRV_TRACE=os.path.join(folder, "trace"), VELDRV_SIM_CARDS="48F0@E800:E400",
-                       XDG_RUNTIME_DIR=folder)
-            env.pop("QT_QPA_PLATFORM", None)
+            env = program_env(display, folder, VELDRV_SIM_DIR=os.path.join(folder, "sim"),
+                              VELDRV_TRACE=os.path.join(folder, "trace"), VELDRV_SIM_CARDS="48F0@E800:E400")
             trace = Trace(env["VELDRV_TRACE"])
             screen = Screen(display, env)
             log = open(os.path.join(folder, "calib.log"), "w")

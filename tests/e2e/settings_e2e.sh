@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Starts the setup guide under its own Xvfb on the simulated cards and drives it with real X input:
-# help window, tour start, the range list driving the DIP switch, Next, the jumper, the cards list, Exit.
+# Starts the setup guide on the simulated cards and drives it with real X input on the 1280x1024
+# X server of DISPLAY (run it through tests/support/with-x.sh): help window, tour start, the range
+# list driving the DIP switch, Next, the jumper, the cards list, Exit.
 # Usage: settings_e2e.sh PATH/TO/settings
 set -euo pipefail
 
 program=$1
 work=$(mktemp -d)
-xvfb_pid=
 app_pid=
+screen_w=1280
+. "$(dirname "$0")/settings_session.sh"
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,53 +25,11 @@ fail() {
     exit 1
 }
 
-# A private X server on a free display number, which it writes with a line feed once it listens.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 200); do grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break; sleep 0.05; done
-grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || fail "X server $DISPLAY does not answer"
-
-mkdir "$work/sim"
-VELDRV_SIM_DIR="$work/sim" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-app_pid=$!
-
-# Waits until a window with exactly this title is visible (or, with "gone", until none is); prints its id.
-await_window() {
-    local title=$1 state=${2:-shown} id
-    for _ in $(seq 200); do
-        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
-        if [ "$state" = shown ] && [ -n "$id" ]; then echo "$id"; return 0; fi
-        if [ "$state" = gone ] && [ -z "$id" ]; then return 0; fi
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for \"$title\""
-        sleep 0.1
-    done
-    fail "window \"$title\" not $state"
-}
+start_program
 
 # Sets X, Y, WIDTH and HEIGHT of a window (no window manager: the client area is the window).
 window_geometry() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
-}
-
-# mousemove --sync waits for the pointer to move, so it is skipped when the pointer is there already.
-click() {
-    if [ "$(xdotool getmouselocation | awk '{ print $1, $2 }')" != "x:$1 y:$2" ]; then
-        xdotool mousemove --sync "$1" "$2"
-    fi
-    xdotool click 1
-}
-
-# Captures the screen as raw RGB, three bytes per pixel, rows of 1280 pixels.
-screenshot() {
-    import -window root -depth 8 "rgb:$work/screen.rgb"
-}
-
-# Prints "r,g,b" of a pixel of the last screenshot.
-pixel() {
-    od -An -tu1 -j $((($2 * 1280 + $1) * 3)) -N3 "$work/screen.rgb" | awk '{ print $1 "," $2 "," $3 }'
 }
 
 # Waits until every "x y r,g,b" triple holds on the screen.
@@ -149,14 +108,5 @@ dark=$(convert -size 1280x1024 -depth 8 "rgb:$work/screen.rgb" -crop "305x89+$X+
 awk -v d="$dark" 'BEGIN { exit !(d > 0.01) }' || fail "the cards list shows no text"
 
 # File, Exit ends the program normally.
-click $((main_x + 5)) $((main_y + 300))
-xdotool key alt+f
-sleep 0.3
-xdotool key e
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" = 0 ] || fail "exit status $status"
+exit_by_menu $((main_x + 5)) $((main_y + 300))
 echo "settings end to end: passed"

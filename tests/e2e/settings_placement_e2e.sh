@@ -12,6 +12,8 @@ program=$1
 work=$(mktemp -d)
 app_pid=
 
+. "$(dirname "$0")/settings_session.sh"
+
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     rm -rf "$work"
@@ -30,22 +32,7 @@ fail() {
     exit 1
 }
 
-mkdir "$work/sim"
-VELDRV_SIM_DIR="$work/sim" QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-app_pid=$!
-
-# Waits until a window with exactly this title is visible (or, with "gone", until none is); prints its id.
-await_window() {
-    local title=$1 state=${2:-shown} id
-    for _ in $(seq 200); do
-        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
-        if [ "$state" = shown ] && [ -n "$id" ]; then echo "$id"; return 0; fi
-        if [ "$state" = gone ] && [ -z "$id" ]; then return 0; fi
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for \"$title\""
-        sleep 0.1
-    done
-    fail "window \"$title\" not $state"
-}
+start_program
 
 # Sets X, Y, WIDTH, HEIGHT (client area on the screen) and FL, FR, FT, FB (frame extents, 0
 # without a window manager) of a window.
@@ -73,26 +60,6 @@ settle() {
         last=$now
         sleep 0.2
     done
-}
-
-mouse_to() {
-    if [ "$(xdotool getmouselocation | awk '{ print $1, $2 }')" != "x:$1 y:$2" ]; then
-        xdotool mousemove --sync "$1" "$2"
-    fi
-}
-
-click() {
-    mouse_to "$1" "$2"
-    xdotool click 1
-}
-
-screenshot() {
-    import -window root -depth 8 "rgb:$work/screen.rgb"
-}
-
-# "r,g,b" of a pixel of the last screenshot.
-pixel() {
-    od -An -tu1 -j $((($2 * screen_w + $1) * 3)) -N3 "$work/screen.rgb" | awk '{ print $1 "," $2 "," $3 }'
 }
 
 # Waits until the pixel has (or, with "not", no longer has) the colour.
@@ -238,14 +205,5 @@ fi
 
 # File, Exit ends the program normally.
 window_geometry "$main"
-click $((X + 5)) $((Y + HEIGHT - 5 < screen_h ? Y + HEIGHT - 5 : screen_h - 5))
-xdotool key alt+f
-sleep 0.3
-xdotool key e
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" = 0 ] || fail "exit status $status"
+exit_by_menu $((X + 5)) $((Y + HEIGHT - 5 < screen_h ? Y + HEIGHT - 5 : screen_h - 5))
 echo "settings placement ($where): passed"
