@@ -117,13 +117,13 @@ void drawHeader(PageCursor &cursor, const Record &record)
                verdictWord(r.verdict));
     cursor.skip(titleHeight * 0.6);
 
-    const QString unit = q(rangeUnit(r.spec.range));
+    const QString unit = q(cardmodel::rangeUnit(r.spec.range));
     const QString smallUnit = unit == QLatin1String("mA") ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
     const QList<std::pair<QString, QString>> rows{
         {QStringLiteral("Card"), QStringLiteral("%1, device %2, card base %3, calibration base %4")
-                                     .arg(q(record.info.cardModel), q(hexText(r.spec.deviceId)), q(hexText(r.spec.cardBase)),
-                                          q(hexText(r.spec.calBase)))},
-        {QStringLiteral("Range"), QStringLiteral("%1, channels %2").arg(q(rangeText(r.spec.range)), channelList(r.spec.channels))},
+                                     .arg(q(record.info.cardModel), q(cardmodel::hexText(r.spec.deviceId)), q(cardmodel::hexText(r.spec.cardBase)),
+                                          q(cardmodel::hexText(r.spec.calBase)))},
+        {QStringLiteral("Range"), QStringLiteral("%1, channels %2").arg(q(cardmodel::rangeText(r.spec.range)), channelList(r.spec.channels))},
         {QStringLiteral("Meter"), q(r.meterIdentity)},
         {QStringLiteral("Meter resource"),
          QStringLiteral("%1, %2 power-line cycles, %3")
@@ -163,7 +163,7 @@ void drawTable(PageCursor &cursor, const RunResult &r)
 {
     QPainter &p = cursor.painter();
     const QRectF page = cursor.page();
-    const QString smallUnit = rangeEnds(r.spec.range).current ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
+    const QString smallUnit = cardmodel::rangeEnds(r.spec.range).current ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
     const QStringList head1{QStringLiteral("Channel"),     QStringLiteral("As found"), QStringLiteral("As found"),
                             QStringLiteral("Trim"),        QStringLiteral("Trim"),     QStringLiteral("As left"),
                             QStringLiteral("As left"),     QStringLiteral("Verdict")};

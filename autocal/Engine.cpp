@@ -65,7 +65,7 @@ public:
         , m_spec(spec)
         , m_observer(observer)
         , m_cancel(cancel)
-        , m_ends(rangeEnds(spec.range))
+        , m_ends(cardmodel::rangeEnds(spec.range))
         , m_unitsPerReading(m_ends.current ? 1000.0 : 1.0)
     {
         m_result.spec = spec;
@@ -362,7 +362,7 @@ private:
     const RunSpec &m_spec;
     Observer &m_observer;
     const std::atomic<bool> &m_cancel;
-    const RangeEnds &m_ends;
+    const cardmodel::RangeEnds &m_ends;
     const double m_unitsPerReading; // meter units (V or A) to the range's (V or mA)
 
     RunResult m_result;

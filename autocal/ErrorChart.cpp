@@ -174,7 +174,7 @@ ErrorChartLayout layoutErrorChart(const QRectF &rect, const RunResult &result, c
     ErrorChartLayout layout;
     const QFontMetricsF metrics(font, device);
     const double u = metrics.height();
-    const bool current = result.spec.range >= 0 && result.spec.range < rangeCount && rangeEnds(result.spec.range).current;
+    const bool current = result.spec.range >= 0 && result.spec.range < cardmodel::rangeCount && cardmodel::rangeEnds(result.spec.range).current;
     layout.unit = current ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
     layout.scale = 1000;
     for (const auto &c : result.channels)

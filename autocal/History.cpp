@@ -131,7 +131,7 @@ std::filesystem::path historyRoot()
 
 std::filesystem::path cardHistoryFolder(const CardKey &card)
 {
-    return historyRoot() / (hexText(card.deviceId) + "-" + hexText(card.cardBase));
+    return historyRoot() / (cardmodel::hexText(card.deviceId) + "-" + cardmodel::hexText(card.cardBase));
 }
 
 HistoryEntry beginEntry(const CardKey &card, EntryKind kind, const CalImage &asFound,

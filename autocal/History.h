@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CalRegisters.h"
+#include "CardLookup.h"
 
 #include <chrono>
 #include <filesystem>
@@ -18,16 +19,13 @@
 
 namespace autocal {
 
+using cardmodel::CardKey;
+
 enum class EntryKind {
     Auto,    // automatic calibration
     Verify,  // as-found measurement only
     Load,    // an image file loaded onto the card
     Restore, // an earlier block brought back
-};
-
-struct CardKey {
-    uint32_t deviceId = 0;
-    uint16_t cardBase = 0;
 };
 
 struct HistoryEntry {

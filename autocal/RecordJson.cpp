@@ -192,7 +192,7 @@ StepResult readStep(const Fields &step)
 
 std::string recordJson(const RunResult &result, const RecordInfo &info)
 {
-    const RangeEnds &ends = rangeEnds(result.spec.range);
+    const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(result.spec.range);
     QJsonArray channels;
     for (int channel : result.spec.channels)
         channels.append(channel);
@@ -221,12 +221,12 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
         {"programVersion", QString::fromStdString(info.programVersion)},
         {"kind", result.spec.verifyOnly ? "verify" : "auto"},
         {"card", QJsonObject{{"model", QString::fromStdString(info.cardModel)},
-                             {"deviceId", QString::fromStdString(hexText(result.spec.deviceId))},
-                             {"cardBase", QString::fromStdString(hexText(result.spec.cardBase))},
-                             {"calBase", QString::fromStdString(hexText(result.spec.calBase))}}},
+                             {"deviceId", QString::fromStdString(cardmodel::hexText(result.spec.deviceId))},
+                             {"cardBase", QString::fromStdString(cardmodel::hexText(result.spec.cardBase))},
+                             {"calBase", QString::fromStdString(cardmodel::hexText(result.spec.calBase))}}},
         {"range", QJsonObject{{"index", result.spec.range},
-                              {"text", QString::fromStdString(rangeText(result.spec.range))},
-                              {"unit", QString::fromStdString(rangeUnit(result.spec.range))},
+                              {"text", QString::fromStdString(cardmodel::rangeText(result.spec.range))},
+                              {"unit", QString::fromStdString(cardmodel::rangeUnit(result.spec.range))},
                               {"minimum", ends.minimum},
                               {"maximum", ends.maximum}}},
         {"channels", channels},
@@ -274,7 +274,7 @@ Record parseRecordJson(const std::string &text)
     result.spec.cardBase = static_cast<uint16_t>(hexField(card, "cardBase", 0xFFFF));
     result.spec.calBase = static_cast<uint16_t>(hexField(card, "calBase", 0xFFFF));
 
-    result.spec.range = root.object("range").integer("index", 0, rangeCount - 1);
+    result.spec.range = root.object("range").integer("index", 0, cardmodel::rangeCount - 1);
     const QJsonArray channels = root.array("channels");
     for (const QJsonValue &channel : channels) {
         const double n = channel.toDouble(-1);

@@ -59,7 +59,7 @@ std::string differenceText(const BlockDifference &d)
     case What::OtherByte:
         break;
     }
-    return "byte " + hexText(d.offset, 2) + ": " + hexText(d.oldValue, 2) + " -> " + hexText(d.newValue, 2);
+    return "byte " + cardmodel::hexText(d.offset, 2) + ": " + cardmodel::hexText(d.oldValue, 2) + " -> " + cardmodel::hexText(d.newValue, 2);
 }
 
 } // namespace autocal

@@ -16,7 +16,7 @@ constexpr double FarOff = 0.1;
 
 double span(int range)
 {
-    return rangeEnds(range).maximum - rangeEnds(range).minimum;
+    return cardmodel::rangeEnds(range).maximum - cardmodel::rangeEnds(range).minimum;
 }
 
 std::string channelText(int channel)
@@ -26,15 +26,15 @@ std::string channelText(int channel)
 
 std::string quantity(int range)
 {
-    return rangeEnds(range).current ? "DC current" : "DC voltage";
+    return cardmodel::rangeEnds(range).current ? "DC current" : "DC voltage";
 }
 
 // The range whose ends lie closest to what the channel puts out, when one is close.
 std::optional<int> rangeLike(int range, double atMin, double atFull)
 {
-    for (int other = 0; other < rangeCount; ++other) {
-        const RangeEnds &ends = rangeEnds(other);
-        if (other == range || ends.current != rangeEnds(range).current)
+    for (int other = 0; other < cardmodel::rangeCount; ++other) {
+        const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(other);
+        if (other == range || ends.current != cardmodel::rangeEnds(range).current)
             continue;
         const double slack = FarOff * (ends.maximum - ends.minimum);
         if (std::abs(atMin - ends.minimum) < slack && std::abs(atFull - ends.maximum) < slack)
@@ -76,13 +76,13 @@ std::string formatValue(double value, int range)
     // Rounded first, so that a tiny negative value shows as 0.0000, not -0.0000.
     const double shown = std::round(value * 1e4) / 1e4 + 0.0;
     char text[48];
-    std::snprintf(text, sizeof text, "%.4f %s", shown, rangeUnit(range).c_str());
+    std::snprintf(text, sizeof text, "%.4f %s", shown, cardmodel::rangeUnit(range).c_str());
     return text;
 }
 
 std::optional<std::string> diagnoseLine(int channel, int range, const Line &line)
 {
-    const RangeEnds &ends = rangeEnds(range);
+    const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(range);
     const double gain = line.slope * NominalWordSpan / span(range);
     const double atMin = line.valueAt(NominalMinWord);
     const double atFull = line.valueAt(NominalFullWord);
@@ -101,11 +101,11 @@ std::optional<std::string> diagnoseLine(int channel, int range, const Line &line
     if (std::abs(gain - 1) > FarOff || std::abs(atMin - ends.minimum) > FarOff * span(range)) {
         std::string cause;
         if (auto other = rangeLike(range, atMin, atFull))
-            cause = " The output swings as in " + rangeText(*other) + ": the channel's range switches are";
+            cause = " The output swings as in " + cardmodel::rangeText(*other) + ": the channel's range switches are";
         else
             cause = " The channel's range switches are probably";
-        return channelText(channel) + ": the readings are far from " + rangeText(range) + readings + "." + cause +
-               " not set as the range-switch diagram for " + rangeText(range) +
+        return channelText(channel) + ": the readings are far from " + cardmodel::rangeText(range) + readings + "." + cause +
+               " not set as the range-switch diagram for " + cardmodel::rangeText(range) +
                " shows; set them so, and check the wiring and that the meter measures " + quantity(range) + ".";
     }
     return std::nullopt;
@@ -114,7 +114,7 @@ std::optional<std::string> diagnoseLine(int channel, int range, const Line &line
 std::string outsideTrimRange(int channel, int range, TCalMode step, double word)
 {
     const TrimLimits limits = TrimLimitsFor(step);
-    const RangeEnds &ends = rangeEnds(range);
+    const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(range);
     const bool minScale = step != cmFullScale;
     char wordText[32];
     std::snprintf(wordText, sizeof wordText, "%.0f", word);
@@ -138,7 +138,7 @@ std::string overloaded(int channel, int range, int word, double target)
 {
     return channelText(channel) + ": the meter shows overload at output word " + std::to_string(word) + " (about " +
            formatValue(target, range) + " expected). The channel's range switches are probably set for a larger" +
-           " range than the range-switch diagram for " + rangeText(range) +
+           " range than the range-switch diagram for " + cardmodel::rangeText(range) +
            " shows, or the meter measures the wrong quantity: set it to " + quantity(range) + ".";
 }
 

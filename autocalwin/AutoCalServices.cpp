@@ -22,7 +22,7 @@ AutoCalWindow::Services DefaultAutoCalServices()
             return;
         const uint32_t deviceId = result.spec.deviceId;
         autocal::writeRecord(*result.history, result,
-                             {autocal::loginName(), PROJECT_VERSION, cli::cardModel(deviceId, ChannelCount(deviceId))});
+                             {autocal::loginName(), PROJECT_VERSION, cardmodel::cardModel(deviceId, ChannelCount(deviceId))});
     };
     return services;
 }

@@ -3,11 +3,8 @@
 #include "AutoCalText.h"
 #include "ErrorChartView.h"
 #include "HexText.h"
-#include "MainFrmCoupling.h"
-#include "MainUnit.h"
-#include "RangeSwitches.h"
+#include "CalibrationWindowLink.h"
 #include "Ranges.h"
-#include "TImage.h"
 
 #include "Application.h"
 #include "MessageBoxes.h"
@@ -19,8 +16,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,9 +42,9 @@ enum Column { ChannelColumn, FoundMin, FoundFull, TrimMin, TrimFull, LeftMin, Le
 
 } // namespace
 
-AutoCalWindow::AutoCalWindow(TMainFrm &frm, Services services, QWidget *parent)
+AutoCalWindow::AutoCalWindow(CalibrationWindowLink &link, Services services, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_frm(frm)
+    , m_link(link)
     , m_services(std::move(services))
     , m_run(new AutoCalRun(m_services.engine, m_services.openMeter, this))
 {
@@ -107,7 +106,7 @@ void AutoCalWindow::buildControls()
     auto *rangeRow = new QHBoxLayout;
     RangeBox = new QComboBox(this);
     RangeBox->addItems(RangeTexts());
-    SwitchImage = new TImage(this);
+    SwitchImage = new QLabel(this);
     SwitchImage->setFixedSize(32, 30);
     SwitchLabel = new QLabel(this);
     SwitchLabel->setWordWrap(true);
@@ -195,20 +194,24 @@ void AutoCalWindow::showCard()
 {
     if (running())
         return;
-    const std::optional<cli::FoundCard> card = SelectedDriverCard(m_frm);
-    const auto hex = [](uint16_t base) { return QString::fromStdString(autocal::hexText(base)); };
+    const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
+    const auto hex = [](uint16_t base) { return QString::fromStdString(cardmodel::hexText(base)); };
+    m_channels = card ? card->channels : 0;
     CardLabel->setText(card ? QStringLiteral("Card: %1 at %2, calibration block at %3")
                                   .arg(QString::fromStdString(card->model), hex(card->key.cardBase), hex(card->calBase))
                             : QStringLiteral("No card found."));
     for (int channel = 0; channel < ChannelCapacity; ++channel)
-        ChannelChecks[channel]->setVisible(channel <= m_frm.LastChannel);
+        ChannelChecks[channel]->setVisible(channel < m_channels);
     StartButton->setEnabled(card.has_value());
 }
 
 void AutoCalWindow::RangeBoxChange()
 {
     const int code = RangeSwitchCode(RangeBox->currentIndex());
-    ShowRangeDiagram(SwitchImage, RangeBox->currentIndex());
+    QImage diagram(SwitchImage->size(), QImage::Format_RGB32);
+    diagram.fill(Qt::white);
+    m_link.drawRangeDiagram(diagram, RangeBox->currentIndex());
+    SwitchImage->setPixmap(QPixmap::fromImage(diagram));
     SwitchLabel->setText(QStringLiteral("Before you start, set the range switches of every channel to calibrate "
                                         "as the diagram shows: %1.")
                              .arg(SwitchWords(code)));
@@ -217,7 +220,7 @@ void AutoCalWindow::RangeBoxChange()
 std::vector<int> AutoCalWindow::chosenChannels() const
 {
     std::vector<int> channels;
-    for (int channel = 0; channel <= m_frm.LastChannel; ++channel) {
+    for (int channel = 0; channel < m_channels; ++channel) {
         if (ChannelChecks[channel]->isChecked())
             channels.push_back(channel);
     }
@@ -226,10 +229,10 @@ std::vector<int> AutoCalWindow::chosenChannels() const
 
 void AutoCalWindow::StartButtonClick()
 {
-    const std::optional<cli::FoundCard> card = SelectedDriverCard(m_frm);
+    const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
     if (running() || !card)
         return;
-    if (InTrimStep(m_frm)) {
+    if (m_link.inTrimStep()) {
         ShowErrorBox(this, QStringLiteral("A trim step is running in the calibration window. Finish it with Done, "
                                           "then start the automatic calibration."));
         return;
@@ -266,8 +269,8 @@ void AutoCalWindow::StartButtonClick()
     StatusLabel->setText(resource == ManualResource ? QStringLiteral("Starting: you type each reading.")
                                                     : QStringLiteral("Starting: connecting to the meter at %1.").arg(resource));
     setInputsEnabled(false);
-    HoldWorkflow(m_frm);
-    m_run->start(m_frm.Card, spec, resource.toStdString());
+    m_link.holdWorkflow();
+    m_run->start(CardRegisters(*card), spec, resource.toStdString());
 }
 
 void AutoCalWindow::CancelButtonClick()
@@ -348,7 +351,7 @@ void AutoCalWindow::channelChanged(const autocal::ChannelResult &channel)
     const auto row = m_rowOfChannel.find(channel.channel);
     if (row == m_rowOfChannel.end())
         return;
-    const bool current = autocal::rangeEnds(m_range).current;
+    const bool current = cardmodel::rangeEnds(m_range).current;
     const auto trimText = [](const std::optional<int> &trim) { return trim ? QString::number(*trim) : QString(); };
     const QString cells[Columns] = {
         QString::number(channel.channel),
@@ -417,7 +420,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
 {
     hidePrompt();
     setInputsEnabled(true);
-    ReleaseWorkflow(m_frm);
+    m_link.releaseWorkflow();
     for (const autocal::ChannelResult &channel : result.channels)
         channelChanged(channel);
 
@@ -430,7 +433,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
         StatusLabel->setText(QString::fromStdString(result.failure));
     else if (result.asLeft)
         StatusLabel->setText(QStringLiteral("Every channel is within %1 of its target; the new trims are stored.")
-                                 .arg(ToleranceText(result.tolerance, autocal::rangeEnds(m_range).current)));
+                                 .arg(ToleranceText(result.tolerance, cardmodel::rangeEnds(m_range).current)));
     else
         StatusLabel->setText(QStringLiteral("Finished; the calibration block is as it was found."));
     if (result.failure.empty())

@@ -25,8 +25,7 @@ class QPushButton;
 class QTableWidget;
 class QVBoxLayout;
 class ErrorChartView;
-class TImage;
-class TMainFrm;
+class CalibrationWindowLink;
 
 class AutoCalWindow : public QWidget
 {
@@ -43,7 +42,7 @@ public:
         std::function<void(const autocal::RunResult &)> keepRecord;
     };
 
-    AutoCalWindow(TMainFrm &frm, Services services, QWidget *parent = nullptr);
+    AutoCalWindow(CalibrationWindowLink &link, Services services, QWidget *parent = nullptr);
     ~AutoCalWindow() override;
 
     bool running() const { return m_run->running(); }
@@ -56,7 +55,7 @@ public:
     QCheckBox *ScannerCheck;   // a scanner connects each channel in turn
     QComboBox *RangeBox;
     std::array<QCheckBox *, ChannelCapacity> ChannelChecks{};
-    TImage *SwitchImage;       // the range-switch diagram of RangeBox's range
+    QLabel *SwitchImage;       // the range-switch diagram of RangeBox's range
     QLabel *SwitchLabel;       // the same in words
     QPushButton *StartButton;
     QPushButton *CancelButton;
@@ -97,12 +96,13 @@ private:
     void clearResults();
     std::vector<int> chosenChannels() const;
 
-    TMainFrm &m_frm;
+    CalibrationWindowLink &m_link;
     Services m_services;
     AutoCalRun *m_run;
     QVBoxLayout *m_chartPlace;
     std::map<int, int> m_rowOfChannel;
     meter::Function m_readingFunction = meter::Function::DcVoltage; // of the reading asked for
+    int m_channels = 0;      // of the card shown
     int m_range = 0;         // of the run going on or the last one
     std::thread m_discovery; // looks for meters without freezing the window
 };

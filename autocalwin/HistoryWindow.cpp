@@ -1,7 +1,6 @@
 #include "HistoryWindow.h"
 
-#include "MainFrmCoupling.h"
-#include "MainUnit.h"
+#include "CalibrationWindowLink.h"
 
 #include "AutoCalText.h"
 #include "HexText.h"
@@ -46,9 +45,9 @@ QString KindName(autocal::EntryKind kind)
 
 } // namespace
 
-HistoryWindow::HistoryWindow(TMainFrm &frm, QWidget *parent)
+HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_frm(frm)
+    , m_link(link)
 {
     setObjectName(QStringLiteral("HistoryForm"));
     setWindowTitle(QStringLiteral("Calibration History"));
@@ -101,7 +100,7 @@ void HistoryWindow::showCard()
 {
     Entries->setRowCount(0);
     m_entries.clear();
-    const std::optional<cli::FoundCard> card = SelectedDriverCard(m_frm);
+    const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
     if (!card) {
         CardLabel->setText(QStringLiteral("No card found."));
         selectionChanged();
@@ -109,7 +108,7 @@ void HistoryWindow::showCard()
     }
     CardLabel->setText(QStringLiteral("History of the %1 at %2")
                            .arg(QString::fromStdString(card->model),
-                                QString::fromStdString(autocal::hexText(card->key.cardBase))));
+                                QString::fromStdString(cardmodel::hexText(card->key.cardBase))));
     m_entries = autocal::listEntries(card->key);
     for (const autocal::HistoryEntry &entry : m_entries) {
         const int row = Entries->rowCount();
@@ -159,15 +158,15 @@ void HistoryWindow::CertificateButtonClick()
 void HistoryWindow::Restore(const CalImage &block, const QString &what)
 {
     const autocal::HistoryEntry *entry = selectedEntry();
-    const std::optional<cli::FoundCard> card = SelectedDriverCard(m_frm);
+    const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
     if (!entry || !card)
         return;
-    if (InTrimStep(m_frm)) {
+    if (m_link.inTrimStep()) {
         ShowErrorBox(this, QStringLiteral("A trim step is running in the calibration window. Finish it with Done, "
                                           "then restore."));
         return;
     }
-    const CalImage current = m_frm.Card.ReadBlock();
+    const CalImage current = CardRegisters(*card).ReadBlock();
     const std::vector<autocal::BlockDifference> differences = autocal::blockDifferences(current, block);
     const QString event = QStringLiteral("the %1 of %2")
                               .arg(KindName(entry->kind).toLower(), Entries->item(Entries->currentRow(), DateColumn)->text());
@@ -195,15 +194,15 @@ void HistoryWindow::Restore(const CalImage &block, const QString &what)
     if (box.exec() != QMessageBox::Yes)
         return;
 
-    HoldWorkflow(m_frm);
+    m_link.holdWorkflow();
     try {
-        autocal::RegisterAccess access(m_frm.Card);
+        autocal::RegisterAccess access(CardRegisters(*card));
         autocal::restoreBlock(access, card->key, block);
     } catch (...) {
-        ReleaseWorkflow(m_frm);
+        m_link.releaseWorkflow();
         showCard();
         throw;
     }
-    ReleaseWorkflow(m_frm);
+    m_link.releaseWorkflow();
     showCard();
 }

@@ -12,14 +12,14 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class TMainFrm;
+class CalibrationWindowLink;
 
 class HistoryWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit HistoryWindow(TMainFrm &frm, QWidget *parent = nullptr);
+    explicit HistoryWindow(CalibrationWindowLink &link, QWidget *parent = nullptr);
 
     // Lists the events of the card now selected in the calibration window.
     void showCard();
@@ -40,6 +40,6 @@ private:
     // Shows what changes, asks, keeps the card's block as a backup, then writes block.
     void Restore(const CalImage &block, const QString &what);
 
-    TMainFrm &m_frm;
+    CalibrationWindowLink &m_link;
     std::vector<autocal::HistoryEntry> m_entries;
 };

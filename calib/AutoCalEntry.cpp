@@ -12,6 +12,7 @@
 AutoCalEntry::AutoCalEntry(TMainFrm &frm, AutoCalWindow::Services services)
     : QObject(&frm)
     , m_frm(frm)
+    , m_link(frm)
 {
     // Between Done and Set All Ranges, a gap that no state of the window fills.
     AutoButton = new QPushButton(QStringLiteral("&Automatic..."), frm.Panel3);
@@ -21,8 +22,8 @@ AutoCalEntry::AutoCalEntry(TMainFrm &frm, AutoCalWindow::Services services)
     AutoButton->setEnabled(frm.CardFound);
     AutoButton->show();
 
-    AutoWindow = new AutoCalWindow(frm, std::move(services));
-    History = new HistoryWindow(frm);
+    AutoWindow = new AutoCalWindow(m_link, std::move(services));
+    History = new HistoryWindow(m_link);
 
     connect(AutoButton, &QPushButton::clicked, this, Guarded([this] { AutoButtonClick(); }));
     connect(AutoWindow, &AutoCalWindow::historyWanted, this, Guarded([this] { ShowHistory(); }));

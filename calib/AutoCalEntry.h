@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AutoCalWindow.h"
+#include "MainFrmCoupling.h"
 
 #include <QObject>
 
@@ -36,4 +37,5 @@ protected:
 
 private:
     TMainFrm &m_frm;
+    MainFrmLink m_link; // all the windows know of the calibration window
 };

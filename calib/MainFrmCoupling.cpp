@@ -1,30 +1,36 @@
 #include "MainFrmCoupling.h"
 
 #include "MainUnit.h"
+#include "RangeSwitches.h"
 
 #include <QTimer>
 
-std::optional<cli::FoundCard> SelectedDriverCard(const TMainFrm &frm)
+std::optional<cardmodel::FoundCard> MainFrmLink::selectedCard() const
 {
-    if (!frm.CardFound || frm.LastChannel < 0)
+    if (!m_frm.CardFound || m_frm.LastChannel < 0)
         return std::nullopt;
-    return cli::cardAt(frm.Card.CardBase);
+    return cardmodel::cardAt(m_frm.Card.CardBase);
 }
 
-bool InTrimStep(const TMainFrm &frm)
+bool MainFrmLink::inTrimStep() const
 {
-    return frm.CalMode == cmMinScale || frm.CalMode == cmFullScale;
+    return m_frm.CalMode == cmMinScale || m_frm.CalMode == cmFullScale;
 }
 
-void HoldWorkflow(TMainFrm &frm)
+void MainFrmLink::holdWorkflow()
 {
-    frm.timer->stop();
-    frm.setEnabled(false);
+    m_frm.timer->stop();
+    m_frm.setEnabled(false);
 }
 
-void ReleaseWorkflow(TMainFrm &frm)
+void MainFrmLink::releaseWorkflow()
 {
-    frm.setEnabled(true);
-    frm.CalMode = cmChooseRanges;
-    frm.UpdateModeView();
+    m_frm.setEnabled(true);
+    m_frm.CalMode = cmChooseRanges;
+    m_frm.UpdateModeView();
+}
+
+void MainFrmLink::drawRangeDiagram(QImage &canvas, int rangeIndex) const
+{
+    DrawRangeDiagram(canvas, rangeIndex);
 }

@@ -48,11 +48,6 @@ void DrawBank(QPainter &painter)
 
 } // namespace
 
-int RangeSwitchCode(int index)
-{
-    return index > 2 ? index + 1 : index;
-}
-
 void DrawEmptyRangeSwitches(QImage &canvas)
 {
     QPainter painter(&canvas);
@@ -71,11 +66,16 @@ void DrawRangeSwitches(QImage &canvas, int code)
     }
 }
 
-void ShowRangeDiagram(TImage *image, int index)
+void DrawRangeDiagram(QImage &canvas, int index)
 {
     if (index >= 0 && index < RangeCount)
-        DrawRangeSwitches(image->Canvas(), RangeSwitchCode(index));
+        DrawRangeSwitches(canvas, RangeSwitchCode(index));
     else
-        DrawEmptyRangeSwitches(image->Canvas());
+        DrawEmptyRangeSwitches(canvas);
+}
+
+void ShowRangeDiagram(TImage *image, int index)
+{
+    DrawRangeDiagram(image->Canvas(), index);
     image->update();
 }

@@ -3,10 +3,6 @@
 class QImage;
 class TImage;
 
-// Switch code of a range index: three bits, 4 the left switch, 2 the middle one,
-// 1 the right one; a set bit means the switch is up. Code 3 never occurs.
-int RangeSwitchCode(int index);
-
 // Draws the bank of three switches for code into the top left 31 x 30 pixels of
 // canvas; everything else keeps what it held.
 void DrawRangeSwitches(QImage &canvas, int code);
@@ -14,6 +10,9 @@ void DrawRangeSwitches(QImage &canvas, int code);
 // The bank with every slot empty: no switch setting looks like it, so a technician cannot
 // read a setting from it. Drawn for a channel whose range is unknown.
 void DrawEmptyRangeSwitches(QImage &canvas);
+
+// The bank for a range index's switch code, or the empty bank for an index that is no range.
+void DrawRangeDiagram(QImage &canvas, int index);
 
 // The diagram of a range index into an image control, which then repaints: the bank for
 // the index's switch code, or the empty bank for an index that is no range (-1, none chosen).

@@ -24,6 +24,11 @@ QStringList RangeTexts()
             QStringLiteral("4-20mA")};
 }
 
+int RangeSwitchCode(int index)
+{
+    return index > 2 ? index + 1 : index;
+}
+
 TrimLimits TrimLimitsFor(TCalMode mode)
 {
     if (mode == cmFullScale)

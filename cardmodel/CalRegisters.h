@@ -21,6 +21,10 @@ using CalImage = std::array<uint8_t, CalBlockSize>;
 // The range texts, by range index.
 QStringList RangeTexts();
 
+// Switch code of a range index: three bits, 4 the left switch, 2 the middle one,
+// 1 the right one; a set bit means the switch is up. Code 3 never occurs.
+int RangeSwitchCode(int index);
+
 // Limits of a trim field in a workflow state: the full-scale step has its own.
 struct TrimLimits
 {

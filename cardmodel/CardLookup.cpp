@@ -7,9 +7,7 @@
 
 #include <cctype>
 
-namespace cli {
-
-using autocal::hexText;
+namespace cardmodel {
 
 std::optional<uint16_t> parseBase(std::string text)
 {
@@ -76,4 +74,4 @@ std::optional<FoundCard> cardAt(uint16_t base)
     return std::nullopt;
 }
 
-} // namespace cli
+} // namespace cardmodel

@@ -1,16 +1,21 @@
 // The card a command line names by its base: either of its bases, as calib-cli list shows them.
 #pragma once
 
-#include "History.h"
-
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace cardmodel {
+
+// A card as its records name it: device identifier and card base.
+struct CardKey {
+    uint32_t deviceId = 0;
+    uint16_t cardBase = 0;
+};
 
 struct FoundCard {
-    autocal::CardKey key;  // device identifier and card base
+    CardKey key;           // device identifier and card base
     uint16_t calBase = 0;  // BAR 3 base: the calibration block
     int channels = 0;      // analog outputs
     std::string model;     // e.g. "Vantor-16"
@@ -32,4 +37,4 @@ std::optional<FoundCard> findCard(const std::string &base, std::string &error);
 // The supported card with base as either of its bases, as the driver reports it now.
 std::optional<FoundCard> cardAt(uint16_t base);
 
-} // namespace cli
+} // namespace cardmodel

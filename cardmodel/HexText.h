@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace autocal {
+namespace cardmodel {
 
 // value with at least digits digits.
 inline std::string hexText(unsigned value, int digits = 4)
@@ -15,4 +15,4 @@ inline std::string hexText(unsigned value, int digits = 4)
     return text;
 }
 
-} // namespace autocal
+} // namespace cardmodel

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace autocal {
+namespace cardmodel {
 namespace {
 
 // By range index, in the order of RangeTexts().
@@ -48,4 +48,4 @@ std::optional<int> parseRange(const std::string &text)
     return std::nullopt;
 }
 
-} // namespace autocal
+} // namespace cardmodel

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace autocal {
+namespace cardmodel {
 
 inline constexpr int rangeCount = RangeCount;
 
@@ -25,4 +25,4 @@ std::string rangeUnit(int range);
 // A range by its text (letter case ignored) or its index "0".."6".
 std::optional<int> parseRange(const std::string &text);
 
-} // namespace autocal
+} // namespace cardmodel

@@ -135,7 +135,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     const int range = requireRange(arguments.required("--range"));
     const double nplc = arguments.option("--nplc") ? parseNplc(*arguments.option("--nplc")) : 1.0;
     const int baud = arguments.option("--baud") ? parseBaud(*arguments.option("--baud")) : 9600;
-    const FoundCard card = requireCard(arguments.positional[0]);
+    const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
 
     autocal::RunSpec spec;
     spec.cardBase = card.key.cardBase;

@@ -9,12 +9,11 @@
 
 namespace cli {
 
-using autocal::hexText;
 
 namespace {
 
 // A channel number of the card, from "CH" in "CH=RANGE".
-int parseChannel(const std::string &text, const FoundCard &card)
+int parseChannel(const std::string &text, const cardmodel::FoundCard &card)
 {
     int channel = -1;
     if (!text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos)
@@ -25,14 +24,14 @@ int parseChannel(const std::string &text, const FoundCard &card)
     return channel;
 }
 
-void showRanges(const FoundCard &card, std::ostream &out)
+void showRanges(const cardmodel::FoundCard &card, std::ostream &out)
 {
     const CalRegisters registers{card.key.cardBase, card.calBase};
     for (int channel = 0; channel < card.channels; ++channel) {
         const int range = registers.ReadRange(channel);
         out << "channel " << channel << ": ";
-        if (range < autocal::rangeCount)
-            out << autocal::rangeText(range) << " (" << range << ")\n";
+        if (range < cardmodel::rangeCount)
+            out << cardmodel::rangeText(range) << " (" << range << ")\n";
         else
             out << "no range (register holds " << range << ")\n";
     }
@@ -44,11 +43,11 @@ int listCommand(const std::vector<std::string> &args, Context &context)
 {
     return runCommand({"list", usage::list, {}, {}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 0, 0, "");
-        const std::vector<FoundCard> cards = supportedCards();
+        const std::vector<cardmodel::FoundCard> cards = cardmodel::supportedCards();
         if (cards.empty())
             throw Failure("no supported card found");
-        for (const FoundCard &card : cards) {
-            context.out << "BASE: " << hexText(card.key.cardBase) << ':' << hexText(card.calBase) << ':' << card.channels
+        for (const cardmodel::FoundCard &card : cards) {
+            context.out << "BASE: " << cardmodel::hexText(card.key.cardBase) << ':' << cardmodel::hexText(card.calBase) << ':' << card.channels
                         << "  " << card.model << '\n';
         }
         return 0;
@@ -62,7 +61,7 @@ int rangesCommand(const std::vector<std::string> &args, Context &context)
         const std::vector<std::string> settings(arguments.positional.begin() + 1, arguments.positional.end());
         // Every argument is checked before the card is touched, so a typo sets nothing.
         std::vector<std::pair<int, int>> wanted; // channel, range
-        const FoundCard card = requireCard(arguments.positional[0]);
+        const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
         if (settings.size() == 1 && settings[0].find('=') == std::string::npos) {
             const int range = requireRange(settings[0]);
             for (int channel = 0; channel < card.channels; ++channel)

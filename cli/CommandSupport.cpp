@@ -26,23 +26,23 @@ int runCommand(const CommandSpec &spec, const std::vector<std::string> &args, Co
     }
 }
 
-FoundCard requireCard(const std::string &base)
+cardmodel::FoundCard requireCard(const std::string &base)
 {
-    if (!parseBase(base))
+    if (!cardmodel::parseBase(base))
         throw UsageError(base + " is not a hexadecimal base");
     std::string error;
-    if (auto card = findCard(base, error))
+    if (auto card = cardmodel::findCard(base, error))
         return *card;
     throw Failure(error);
 }
 
 int requireRange(const std::string &text)
 {
-    if (auto range = autocal::parseRange(text))
+    if (auto range = cardmodel::parseRange(text))
         return *range;
     std::string known;
-    for (int range = 0; range < autocal::rangeCount; ++range)
-        known += (range ? ", " : "") + autocal::rangeText(range);
+    for (int range = 0; range < cardmodel::rangeCount; ++range)
+        known += (range ? ", " : "") + cardmodel::rangeText(range);
     throw UsageError("unknown range " + text + " (ranges: " + known + ", or their index 0 to 6)");
 }
 

@@ -26,7 +26,7 @@ int runCommand(const CommandSpec &spec, const std::vector<std::string> &args, Co
 
 // The card at base; UsageError when base is no hexadecimal number, Failure "no card at E000"
 // when no card has it.
-FoundCard requireCard(const std::string &base);
+cardmodel::FoundCard requireCard(const std::string &base);
 // A range by its text ("+/-10V") or index ("5"), or UsageError naming the ranges there are.
 int requireRange(const std::string &text);
 

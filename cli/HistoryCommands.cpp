@@ -25,7 +25,6 @@
 
 namespace cli {
 
-using autocal::hexText;
 
 namespace {
 
@@ -37,7 +36,7 @@ std::pair<std::string, std::string> recordSummary(const autocal::HistoryEntry &e
     const autocal::EntrySummary summary = autocal::summarizeEntry(entry);
     if (summary.unreadable)
         return {"?", "unreadable"};
-    return {summary.range ? autocal::rangeText(*summary.range) : "-",
+    return {summary.range ? cardmodel::rangeText(*summary.range) : "-",
             summary.verdict ? verdictText(*summary.verdict) : "-"};
 }
 
@@ -93,10 +92,10 @@ int historyCommand(const std::vector<std::string> &args, std::ostream &out, std:
     Context context = contextOf(std::cin, out, err);
     return runCommand({"history", usage::history, {}, {}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 1, 1, "BASE");
-        const FoundCard card = requireCard(arguments.positional[0]);
+        const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
         const auto entries = autocal::listEntries(card.key);
         if (entries.empty()) {
-            out << "No calibration history for the card at " << hexText(card.key.cardBase) << " (kept in "
+            out << "No calibration history for the card at " << cardmodel::hexText(card.key.cardBase) << " (kept in "
                 << autocal::cardHistoryFolder(card.key).string() << ").\n";
             return 0;
         }
@@ -130,7 +129,7 @@ int restoreCommand(const std::vector<std::string> &args, std::istream &in, bool 
         else
             expectPositional(arguments, 2, 2, arguments.positional.empty() ? "BASE and FILE, FOLDER or --last"
                                                                             : "FILE, FOLDER or --last");
-        const FoundCard card = requireCard(arguments.positional[0]);
+        const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
         autocal::RegisterAccess access(CalRegisters{card.key.cardBase, card.calBase});
         const CalImage current = access.readBlock();
 
@@ -138,7 +137,7 @@ int restoreCommand(const std::vector<std::string> &args, std::istream &in, bool 
         if (last) {
             const auto found = autocal::lastChange(card.key, current);
             if (!found)
-                throw Failure("nothing to undo: no event in the history of the card at " + hexText(card.key.cardBase) +
+                throw Failure("nothing to undo: no event in the history of the card at " + cardmodel::hexText(card.key.cardBase) +
                               " found a block other than the one it holds now");
             source = *found;
         } else {
@@ -146,7 +145,7 @@ int restoreCommand(const std::vector<std::string> &args, std::istream &in, bool 
         }
 
         const auto differences = autocal::blockDifferences(current, source.block);
-        out << "Restoring " << describeSource(source, last) << " onto the card at " << hexText(card.key.cardBase)
+        out << "Restoring " << describeSource(source, last) << " onto the card at " << cardmodel::hexText(card.key.cardBase)
             << ".\n";
         if (differences.empty()) {
             out << "The card holds this block already; nothing to write.\n";

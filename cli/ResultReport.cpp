@@ -9,7 +9,6 @@
 
 namespace cli {
 
-using autocal::hexText;
 
 std::string verdictText(autocal::Verdict verdict)
 {
@@ -46,7 +45,7 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
 {
     const int range = result.spec.range;
     out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << cardModel << " at "
-        << hexText(result.spec.cardBase) << ", range " << autocal::rangeText(range) << ", tolerance +/-"
+        << cardmodel::hexText(result.spec.cardBase) << ", range " << cardmodel::rangeText(range) << ", tolerance +/-"
         << autocal::formatValue(result.tolerance, range) << '\n';
     out << "Meter: " << result.meterIdentity << " (" << result.meterResource << ")\n\n";
     constexpr int Wide = 14;

@@ -106,7 +106,7 @@ std::vector<CalibrationCase> calibrationCases()
 {
     std::vector<CalibrationCase> cases;
     // Every range on the 8-channel card.
-    for (int range = 0; range < autocal::rangeCount; ++range)
+    for (int range = 0; range < cardmodel::rangeCount; ++range)
         cases.push_back({Card8, range, 2, 11u + unsigned(range), range % 2 == 0});
     // The smallest and the largest card, several seeds and noise levels.
     cases.push_back({Card2, 0, 0, 1, false});

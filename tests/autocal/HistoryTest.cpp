@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const autocal::CardKey Card{0x48F0, 0xE800};
+const cardmodel::CardKey Card{0x48F0, 0xE800};
 const system_clock::time_point When = sys_days{2026y / 12 / 16} + 7h + 1min + 2s;
 
 CalImage patterned(uint8_t seed)

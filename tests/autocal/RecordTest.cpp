@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const autocal::CardKey Card{0x48F0, 0xE800};
+const cardmodel::CardKey Card{0x48F0, 0xE800};
 
 QJsonObject parsed(const std::string &text)
 {

@@ -3,7 +3,7 @@
 
 namespace {
 
-const autocal::CardKey Key{0x48E8, 0xD800};
+const cardmodel::CardKey Key{0x48E8, 0xD800};
 
 // A card whose block keeps only the bytes below keep of each write, as a card with a
 // failing calibration memory might.

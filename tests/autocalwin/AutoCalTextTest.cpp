@@ -1,6 +1,6 @@
 // Texts of the automatic calibration window.
 #include "AutoCalText.h"
-#include "RangeSwitches.h"
+#include "CalRegisters.h"
 
 #include <gtest/gtest.h>
 

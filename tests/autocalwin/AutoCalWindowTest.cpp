@@ -8,7 +8,7 @@
 #include "MainUnit.h"
 
 #include "History.h"
-#include "support/SimCards.h"
+#include "SimCards.h"
 
 #include "ModalWatcher.h"
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-const autocal::CardKey Card{0x48F0, 0xE800};
+const cardmodel::CardKey Card{0x48F0, 0xE800};
 
 CalImage Pattern(uint8_t seed)
 {

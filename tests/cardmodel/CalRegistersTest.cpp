@@ -3,7 +3,7 @@
 #include "CalRegisters.h"
 #include "UserError.h"
 
-#include "support/SimCards.h"
+#include "SimCards.h"
 
 #include <QDir>
 #include <QFile>

@@ -33,7 +33,7 @@ private:
 const auto *const simulated = ::testing::AddGlobalTestEnvironment(new SimulatedCard);
 
 const CalRegisters Card{0xE800, 0xE400};
-const autocal::CardKey Key{0x48F0, 0xE800};
+const cardmodel::CardKey Key{0x48F0, 0xE800};
 
 CalImage factoryLike()
 {
