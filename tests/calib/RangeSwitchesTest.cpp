@@ -1,5 +1,7 @@
 #include "RangeSwitches.h"
 
+#include "CalRegisters.h"
+
 #include <QColor>
 #include <QImage>
 
