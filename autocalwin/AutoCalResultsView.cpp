@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,6 +49,7 @@ AutoCalResultsView::AutoCalResultsView(QWidget *parent)
     Diagnoses->hide();
     rowsLayout->addWidget(Diagnoses);
     m_splitter->addWidget(rows);
+    m_splitter->setStretchFactor(0, 0);
 }
 
 void AutoCalResultsView::startRun(const std::vector<int> &channels, int range)
@@ -129,7 +131,12 @@ void AutoCalResultsView::showResult(const autocal::RunResult &result)
     if (measured) {
         Chart = new ErrorChartView(result, m_splitter);
         m_splitter->addWidget(Chart);
+        m_splitter->setStretchFactor(1, 1);
         Chart->show();
+        // The table keeps its whole width, verdicts included; the chart takes the rest.
+        const int tableWidth = Table->horizontalHeader()->length() + 2 * Table->frameWidth()
+                               + Table->verticalScrollBar()->sizeHint().width();
+        m_splitter->setSizes({tableWidth, std::max(m_splitter->width() - tableWidth, Chart->minimumWidth())});
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -109,6 +110,9 @@ TEST_F(AutoCalWindowScreenTest, FitsTheScreenAndOpensWhereItWasLeft)
                                                << " height " << global.height();
         EXPECT_GE(shown->height(), 200) << shown->objectName().toStdString();
     }
+
+    EXPECT_GE(window->Results->Table->viewport()->width(), window->Results->Table->horizontalHeader()->length())
+        << "every column of the table shown, the verdicts too";
 
     // Moved and resized by the person, it opens there the next time.
     window->setGeometry(QRect(QPoint(150, 90), QSize(1000, 560)));
