@@ -381,6 +381,9 @@ void AutoCalWindow::closeEvent(QCloseEvent *event)
         CancelButtonClick();
         m_run->waitFinished();
     }
-    SaveWindowPlace(this, PlaceKey);
+    // Only a window on the screen has a place of its own; a hidden one would keep where it
+    // was put, off by its frame, not where it was left.
+    if (isVisible())
+        SaveWindowPlace(this, PlaceKey);
     event->accept();
 }

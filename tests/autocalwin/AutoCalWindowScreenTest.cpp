@@ -61,7 +61,7 @@ class AutoCalWindowScreenTest : public ::testing::Test
 {
 protected:
     // The calibration program as it starts, with the automatic window opened from it.
-    void Open()
+    void Start()
     {
         frm = std::make_unique<TMainFrm>();
         frm->show();
@@ -69,6 +69,11 @@ protected:
         services.findMeters = nullptr; // no discovery beyond this machine
         entry = new AutoCalEntry(*frm, std::move(services));
         window = entry->AutoWindow;
+    }
+
+    void Open()
+    {
+        Start();
         entry->AutoButton->click();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, WindowWait));
         // Framed once the manager reports the frame; placed again with it when needed.
@@ -120,6 +125,13 @@ TEST_F(AutoCalWindowScreenTest, FitsTheScreenAndOpensWhereItWasLeft)
     QTest::qWait(300);
     const QRect left = window->frameGeometry();
     Close();
+    Open();
+    EXPECT_EQ(window->frameGeometry(), left);
+    Close();
+    // The program started and closed without the window opened leaves its place alone.
+    Start();
+    frm->close();
+    frm.reset();
     Open();
     EXPECT_EQ(window->frameGeometry(), left);
     Close();
