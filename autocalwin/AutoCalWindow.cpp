@@ -32,7 +32,7 @@ namespace {
 const QString ManualResource = QStringLiteral("manual");
 const QString PlaceKey = QStringLiteral("autocal/window");
 // Table and chart side by side at their natural sizes; RestoreWindowPlace fits it to the screen.
-constexpr QSize DefaultSize{1180, 680};
+constexpr QSize DefaultSize{1280, 680};
 
 bool SameCard(const cardmodel::CardKey &a, const cardmodel::CardKey &b)
 {
