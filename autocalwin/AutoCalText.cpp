@@ -1,5 +1,6 @@
 #include "AutoCalText.h"
 
+#include <algorithm>
 #include <cmath>
 
 QString SwitchWords(int code)
@@ -47,4 +48,31 @@ QString VerdictText(autocal::Verdict verdict)
         break;
     }
     return QStringLiteral("Not run");
+}
+
+QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack)
+{
+    if (channel.verdict == autocal::Verdict::Pass && final && rolledBack)
+        return QStringLiteral("Rolled back");
+    if (channel.verdict != autocal::Verdict::NotRun || final)
+        return VerdictText(channel.verdict);
+    if (channel.minScale.asLeftError && channel.fullScale.asLeftError)
+        return QStringLiteral("Measured");
+    if (channel.minScale.asFoundError || channel.fullScale.asFoundError)
+        return QStringLiteral("Measuring");
+    return {};
+}
+
+bool RunReachedEnd(const autocal::RunResult &result)
+{
+    return result.channels.size() == result.spec.channels.size()
+           && std::none_of(result.channels.begin(), result.channels.end(),
+                           [](const auto &channel) { return channel.verdict == autocal::Verdict::NotRun; });
+}
+
+QString FinalProgressFormat(bool reachedEnd, bool cancelled)
+{
+    if (reachedEnd)
+        return QStringLiteral("Finished: %p%");
+    return cancelled ? QStringLiteral("Cancelled at %p%") : QStringLiteral("Stopped at %p%");
 }

@@ -18,3 +18,16 @@ QString ErrorText(const std::optional<double> &error, bool current);
 QString ToleranceText(double tolerance, bool current);
 
 QString VerdictText(autocal::Verdict verdict);
+
+// What a channel's Verdict cell says. While the run goes on (final false): "Fail" at once for a
+// channel found faulty, "Measuring" or "Measured" otherwise, as the pass band and so a pass
+// follow only from every channel's readings. At the end: its verdict, or "Rolled back" for a
+// channel that passed in a run whose block went back as found.
+QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack);
+
+// Whether the run went through every channel it was asked for, each to a verdict; a run
+// cancelled or stopped by an error did not.
+bool RunReachedEnd(const autocal::RunResult &result);
+
+// The progress bar's label at the end of a run (QProgressBar format, %p the percentage).
+QString FinalProgressFormat(bool reachedEnd, bool cancelled);

@@ -1,10 +1,13 @@
 #include "AutoCalWindow.h"
 
+#include "AutoCalPrompt.h"
+#include "AutoCalResultsView.h"
 #include "AutoCalText.h"
-#include "ErrorChartView.h"
-#include "HexText.h"
 #include "CalibrationWindowLink.h"
+#include "HexText.h"
+#include "ProgramSettings.h"
 #include "Ranges.h"
+#include "WindowPlacement.h"
 
 #include "Application.h"
 #include "MessageBoxes.h"
@@ -15,30 +18,26 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
-#include <QTableWidget>
 
 #include <algorithm>
 
 namespace {
 
 const QString ManualResource = QStringLiteral("manual");
+const QString PlaceKey = QStringLiteral("autocal/window");
+// Table and chart side by side at their natural sizes; RestoreWindowPlace fits it to the screen.
+constexpr QSize DefaultSize{1280, 680};
 
-// The program's own settings file, ~/.config/Kordel/calib.conf.
-QSettings ProgramSettings()
+bool SameCard(const cardmodel::CardKey &a, const cardmodel::CardKey &b)
 {
-    return QSettings(QStringLiteral("Kordel"), QStringLiteral("calib"));
+    return a.deviceId == b.deviceId && a.cardBase == b.cardBase;
 }
-
-enum Column { ChannelColumn, FoundMin, FoundFull, TrimMin, TrimFull, LeftMin, LeftFull, VerdictColumn, Columns };
 
 } // namespace
 
@@ -56,13 +55,12 @@ AutoCalWindow::AutoCalWindow(CalibrationWindowLink &link, Services services, QWi
     connect(StartButton, &QPushButton::clicked, this, Guarded([this] { StartButtonClick(); }));
     connect(CancelButton, &QPushButton::clicked, this, Guarded([this] { CancelButtonClick(); }));
     connect(FindButton, &QPushButton::clicked, this, Guarded([this] { FindButtonClick(); }));
-    connect(AnswerButton, &QPushButton::clicked, this, Guarded([this] { AnswerButtonClick(); }));
-    connect(ReadingEdit, &QLineEdit::returnPressed, this, Guarded([this] { AnswerButtonClick(); }));
     connect(HistoryButton, &QPushButton::clicked, this, &AutoCalWindow::historyWanted);
+    connect(Prompt, &AutoCalPrompt::answered, m_run, &AutoCalRun::answer);
     connect(m_run, &AutoCalRun::progressed, this, &AutoCalWindow::runProgressed);
-    connect(m_run, &AutoCalRun::channelChanged, this, &AutoCalWindow::channelChanged);
-    connect(m_run, &AutoCalRun::probeWanted, this, &AutoCalWindow::probeWanted);
-    connect(m_run, &AutoCalRun::readingWanted, this, &AutoCalWindow::readingWanted);
+    connect(m_run, &AutoCalRun::channelChanged, Results, &AutoCalResultsView::showChannel);
+    connect(m_run, &AutoCalRun::probeWanted, Prompt, &AutoCalPrompt::askProbe);
+    connect(m_run, &AutoCalRun::readingWanted, Prompt, &AutoCalPrompt::askReading);
     connect(m_run, &AutoCalRun::finished, this, &AutoCalWindow::runFinished);
 
     const QSettings settings = ProgramSettings();
@@ -70,6 +68,7 @@ AutoCalWindow::AutoCalWindow(CalibrationWindowLink &link, Services services, QWi
     ScannerCheck->setChecked(settings.value(QStringLiteral("autocal/scanner"), false).toBool());
     RangeBoxChange();
     showCard();
+    RestoreWindowPlace(this, PlaceKey, DefaultSize);
 }
 
 AutoCalWindow::~AutoCalWindow()
@@ -140,6 +139,7 @@ void AutoCalWindow::buildControls()
     Progress = new QProgressBar(this);
     Progress->setRange(0, 1);
     Progress->setValue(0);
+    Progress->setTextVisible(true);
     StatusLabel = new QLabel(this);
     StatusLabel->setWordWrap(true);
     VerdictLabel = new QLabel(this);
@@ -153,41 +153,10 @@ void AutoCalWindow::buildControls()
     outcome->addWidget(StatusLabel, 1);
     layout->addLayout(outcome);
 
-    auto *prompt = new QHBoxLayout;
-    PromptLabel = new QLabel(this);
-    PromptLabel->setWordWrap(true);
-    ReadingEdit = new QLineEdit(this);
-    ReadingEdit->setMaximumWidth(120);
-    UnitLabel = new QLabel(this);
-    AnswerButton = new QPushButton(this);
-    prompt->addWidget(PromptLabel, 1);
-    prompt->addWidget(ReadingEdit);
-    prompt->addWidget(UnitLabel);
-    prompt->addWidget(AnswerButton);
-    layout->addLayout(prompt);
-    hidePrompt();
-
-    Table = new QTableWidget(0, Columns, this);
-    Table->setHorizontalHeaderLabels({QStringLiteral("Channel"), QStringLiteral("As found min"),
-                                      QStringLiteral("As found full"), QStringLiteral("Min trim"),
-                                      QStringLiteral("Full trim"), QStringLiteral("As left min"),
-                                      QStringLiteral("As left full"), QStringLiteral("Verdict")});
-    Table->verticalHeader()->hide();
-    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    Table->setMinimumHeight(160);
-    layout->addWidget(Table, 1);
-
-    Diagnoses = new QPlainTextEdit(this);
-    Diagnoses->setReadOnly(true);
-    Diagnoses->setMaximumHeight(70);
-    Diagnoses->hide();
-    layout->addWidget(Diagnoses);
-
-    m_chartPlace = new QVBoxLayout;
-    layout->addLayout(m_chartPlace);
-
-    resize(700, 860);
+    Prompt = new AutoCalPrompt(this);
+    layout->addWidget(Prompt);
+    Results = new AutoCalResultsView(this);
+    layout->addWidget(Results, 1);
 }
 
 void AutoCalWindow::showCard()
@@ -197,6 +166,8 @@ void AutoCalWindow::showCard()
     const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
     const auto hex = [](uint16_t base) { return QString::fromStdString(cardmodel::hexText(base)); };
     m_channels = card ? card->channels : 0;
+    if (m_resultsCard && (!card || !SameCard(*m_resultsCard, card->key)))
+        clearResults();
     CardLabel->setText(card ? QStringLiteral("Card: %1 at %2, calibration block at %3")
                                   .arg(QString::fromStdString(card->model), hex(card->key.cardBase), hex(card->calBase))
                             : QStringLiteral("No card found."));
@@ -261,11 +232,9 @@ void AutoCalWindow::StartButtonClick()
     m_range = spec.range;
 
     clearResults();
-    for (int channel : channels) {
-        m_rowOfChannel[channel] = Table->rowCount();
-        Table->insertRow(Table->rowCount());
-        Table->setItem(Table->rowCount() - 1, ChannelColumn, new QTableWidgetItem(QString::number(channel)));
-    }
+    m_resultsCard = card->key;
+    m_cancelled = false;
+    Results->startRun(channels, spec.range);
     StatusLabel->setText(resource == ManualResource ? QStringLiteral("Starting: you type each reading.")
                                                     : QStringLiteral("Starting: connecting to the meter at %1.").arg(resource));
     setInputsEnabled(false);
@@ -278,7 +247,8 @@ void AutoCalWindow::CancelButtonClick()
     if (!running())
         return;
     CancelButton->setEnabled(false);
-    hidePrompt();
+    m_cancelled = true;
+    Prompt->withdraw();
     StatusLabel->setText(QStringLiteral("Cancelling: the calibration block goes back as it was found."));
     m_run->cancel();
 }
@@ -288,6 +258,7 @@ void AutoCalWindow::FindButtonClick()
     if (!m_services.findMeters || m_discovery.joinable())
         return;
     FindButton->setEnabled(false);
+    clearVerdict();
     StatusLabel->setText(QStringLiteral("Looking for meters on the network and the USB ports..."));
     // Discovery waits seconds for answers; the window goes on meanwhile.
     m_discovery = std::thread([this] {
@@ -317,28 +288,6 @@ void AutoCalWindow::metersFound(const std::vector<meter::FoundMeter> &found)
                                        : QStringLiteral("Meters found: %1. Choose one in the list.").arg(found.size()));
 }
 
-void AutoCalWindow::AnswerButtonClick()
-{
-    if (!AnswerButton->isVisible())
-        return;
-    double value = 0;
-    if (ReadingEdit->isVisible()) {
-        std::string error;
-        const std::optional<double> reading
-            = meter::parseTypedReading(ReadingEdit->text().toStdString(), m_readingFunction, error);
-        if (!reading) {
-            PromptLabel->setText(PromptLabel->text().section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')
-                                 + QString::fromStdString(error));
-            ReadingEdit->selectAll();
-            ReadingEdit->setFocus();
-            return;
-        }
-        value = *reading;
-    }
-    hidePrompt();
-    m_run->answer(value);
-}
-
 void AutoCalWindow::runProgressed(const QString &text, int done, int total)
 {
     Progress->setRange(0, std::max(total, 1));
@@ -346,83 +295,12 @@ void AutoCalWindow::runProgressed(const QString &text, int done, int total)
     StatusLabel->setText(text);
 }
 
-void AutoCalWindow::channelChanged(const autocal::ChannelResult &channel)
-{
-    const auto row = m_rowOfChannel.find(channel.channel);
-    if (row == m_rowOfChannel.end())
-        return;
-    const bool current = cardmodel::rangeEnds(m_range).current;
-    const auto trimText = [](const std::optional<int> &trim) { return trim ? QString::number(*trim) : QString(); };
-    const QString cells[Columns] = {
-        QString::number(channel.channel),
-        ErrorText(channel.minScale.asFoundError, current),
-        ErrorText(channel.fullScale.asFoundError, current),
-        trimText(channel.minScale.trim),
-        trimText(channel.fullScale.trim),
-        ErrorText(channel.minScale.asLeftError, current),
-        ErrorText(channel.fullScale.asLeftError, current),
-        channel.verdict == autocal::Verdict::NotRun ? QString() : VerdictText(channel.verdict),
-    };
-    for (int column = 0; column < Columns; ++column)
-        Table->setItem(row->second, column, new QTableWidgetItem(cells[column]));
-    if (channel.verdict == autocal::Verdict::Fail) {
-        Table->item(row->second, VerdictColumn)->setForeground(Qt::red);
-        if (!channel.diagnosis.empty()) {
-            Diagnoses->appendPlainText(QString::fromStdString(channel.diagnosis));
-            Diagnoses->show();
-        }
-    }
-}
-
-void AutoCalWindow::probeWanted(int channel)
-{
-    showPrompt(QStringLiteral("Put the meter's probe on the output of channel %1, then press Continue.").arg(channel),
-               false);
-}
-
-void AutoCalWindow::readingWanted(const meter::ReadingRequest &request)
-{
-    m_readingFunction = request.function;
-    // A handheld meter shows a current loop in mA; the meter layer counts in A.
-    const bool current = request.function == meter::Function::DcCurrent;
-    const QString unit = current ? QStringLiteral("mA") : QStringLiteral("V");
-    showPrompt(QStringLiteral("Measure %1 and type the meter's reading.").arg(QString::fromStdString(request.probe)),
-               true);
-    UnitLabel->setText(
-        QStringLiteral("%1   expected %2 %1").arg(unit).arg(request.expected * (current ? 1000 : 1), 0, 'f', 4));
-}
-
-void AutoCalWindow::showPrompt(const QString &text, bool askValue)
-{
-    PromptLabel->setText(text);
-    PromptLabel->show();
-    ReadingEdit->clear();
-    ReadingEdit->setVisible(askValue);
-    UnitLabel->setVisible(askValue);
-    AnswerButton->setText(askValue ? QStringLiteral("&Enter") : QStringLiteral("C&ontinue"));
-    AnswerButton->show();
-    raise();
-    activateWindow();
-    if (askValue)
-        ReadingEdit->setFocus();
-    else
-        AnswerButton->setFocus();
-}
-
-void AutoCalWindow::hidePrompt()
-{
-    for (QWidget *widget : {static_cast<QWidget *>(PromptLabel), static_cast<QWidget *>(ReadingEdit),
-                            static_cast<QWidget *>(UnitLabel), static_cast<QWidget *>(AnswerButton)})
-        widget->hide();
-}
-
 void AutoCalWindow::runFinished(const autocal::RunResult &result)
 {
-    hidePrompt();
+    Prompt->withdraw();
     setInputsEnabled(true);
     m_link.releaseWorkflow();
-    for (const autocal::ChannelResult &channel : result.channels)
-        channelChanged(channel);
+    Results->showResult(result);
 
     VerdictLabel->setText(result.failure.empty() && result.verdict == autocal::Verdict::Pass
                               ? QStringLiteral("PASS")
@@ -436,17 +314,10 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
                                  .arg(ToleranceText(result.tolerance, cardmodel::rangeEnds(m_range).current)));
     else
         StatusLabel->setText(QStringLiteral("Finished; the calibration block is as it was found."));
-    if (result.failure.empty())
+    const bool reachedEnd = RunReachedEnd(result);
+    if (reachedEnd)
         Progress->setValue(Progress->maximum());
-
-    const bool measured = std::any_of(result.channels.begin(), result.channels.end(), [](const auto &channel) {
-        return channel.minScale.asFoundError || channel.fullScale.asFoundError;
-    });
-    if (measured) {
-        Chart = new ErrorChartView(result, this);
-        m_chartPlace->addWidget(Chart);
-        Chart->show();
-    }
+    Progress->setFormat(FinalProgressFormat(reachedEnd, m_cancelled));
     if (m_services.keepRecord) {
         try {
             m_services.keepRecord(result);
@@ -467,25 +338,52 @@ void AutoCalWindow::setInputsEnabled(bool enabled)
     CancelButton->setEnabled(!enabled);
 }
 
+void AutoCalWindow::clearVerdict()
+{
+    VerdictLabel->clear();
+    StatusLabel->clear();
+}
+
 void AutoCalWindow::clearResults()
 {
-    Table->setRowCount(0);
-    m_rowOfChannel.clear();
-    Diagnoses->clear();
-    Diagnoses->hide();
-    VerdictLabel->clear();
-    delete Chart;
-    Chart = nullptr;
+    clearVerdict();
+    Results->clear();
+    m_resultsCard.reset();
     Progress->setRange(0, 1);
     Progress->setValue(0);
+    Progress->setFormat(QStringLiteral("%p%"));
+}
+
+void AutoCalWindow::blockChanged()
+{
+    if (running())
+        return;
+    clearResults();
+    StatusLabel->setText(QStringLiteral("The calibration block was restored from the history; start a run to "
+                                        "measure the card as it is now."));
 }
 
 void AutoCalWindow::closeEvent(QCloseEvent *event)
 {
-    // The card's block goes back as found before the window goes.
+    // Closed by the person at the screen, the window asks first; closed with the calibration
+    // window, or by the program, it goes at once. Either way the card's block goes back as
+    // found before the window goes.
     if (running()) {
+        if (event->spontaneous()
+            && QMessageBox::question(this, windowTitle(),
+                                     QStringLiteral("A calibration is running. Close the window and cancel it? "
+                                                    "The calibration block goes back as it was found."),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
         CancelButtonClick();
         m_run->waitFinished();
     }
+    // Only a window on the screen has a place of its own; a hidden one would keep where it
+    // was put, off by its frame, not where it was left.
+    if (isVisible())
+        SaveWindowPlace(this, PlaceKey);
     event->accept();
 }

@@ -1,16 +1,18 @@
 // The automatic calibration window: a meter, a range and channels of the card selected in
 // the calibration window; the range-switch diagram to set first; Start and Cancel; progress,
-// a row per channel, diagnoses, and at the end the error chart and the verdict.
+// the operator's questions, the results (AutoCalResultsView) and the verdict. It keeps its
+// meter, size and place in the program's settings.
 #pragma once
 
 #include "AutoCalRun.h"
+#include "CardLookup.h"
 #include "OpenMeter.h"
 
 #include <QWidget>
 
 #include <array>
 #include <functional>
-#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,13 +20,10 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
-class QVBoxLayout;
-class ErrorChartView;
+class AutoCalPrompt;
+class AutoCalResultsView;
 class CalibrationWindowLink;
 
 class AutoCalWindow : public QWidget
@@ -48,6 +47,9 @@ public:
     bool running() const { return m_run->running(); }
     // Takes the card now selected in the calibration window.
     void showCard();
+    // The card's block was changed elsewhere (a restore from the history): what the window
+    // shows of the last run no longer describes the card.
+    void blockChanged();
 
     QLabel *CardLabel;
     QComboBox *MeterBox;       // resource typed in, found, or "manual"
@@ -62,14 +64,9 @@ public:
     QPushButton *HistoryButton;
     QProgressBar *Progress;
     QLabel *StatusLabel;
-    QLabel *PromptLabel;       // what the operator is to do now
-    QLineEdit *ReadingEdit;    // a reading of the manual meter
-    QLabel *UnitLabel;         // its unit and the value expected
-    QPushButton *AnswerButton; // "Continue" or "Enter"
-    QTableWidget *Table;       // a row per channel
-    QPlainTextEdit *Diagnoses; // of the failed channels
     QLabel *VerdictLabel;
-    ErrorChartView *Chart = nullptr; // after a run
+    AutoCalPrompt *Prompt;       // what the operator is to do now
+    AutoCalResultsView *Results; // a row per channel, diagnoses, the error chart
 
 signals:
     void historyWanted();
@@ -84,25 +81,19 @@ private:
     void CancelButtonClick();
     void FindButtonClick();
     void metersFound(const std::vector<meter::FoundMeter> &found);
-    void AnswerButtonClick();
     void runProgressed(const QString &text, int done, int total);
-    void channelChanged(const autocal::ChannelResult &channel);
-    void probeWanted(int channel);
-    void readingWanted(const meter::ReadingRequest &request);
     void runFinished(const autocal::RunResult &result);
-    void showPrompt(const QString &text, bool askValue);
-    void hidePrompt();
     void setInputsEnabled(bool enabled);
+    void clearVerdict();
     void clearResults();
     std::vector<int> chosenChannels() const;
 
     CalibrationWindowLink &m_link;
     Services m_services;
     AutoCalRun *m_run;
-    QVBoxLayout *m_chartPlace;
-    std::map<int, int> m_rowOfChannel;
-    meter::Function m_readingFunction = meter::Function::DcVoltage; // of the reading asked for
     int m_channels = 0;      // of the card shown
     int m_range = 0;         // of the run going on or the last one
+    std::optional<cardmodel::CardKey> m_resultsCard; // whose results are shown
+    bool m_cancelled = false; // the run going on or the last one was cancelled
     std::thread m_discovery; // looks for meters without freezing the window
 };

@@ -205,4 +205,9 @@ void HistoryWindow::Restore(const CalImage &block, const QString &what)
     }
     m_link.releaseWorkflow();
     showCard();
+    emit blockRestored();
+    QMessageBox::information(this, windowTitle(),
+                             QStringLiteral("Restored: the card holds the calibration block %1 %2. The block it "
+                                            "held before is kept in its history.")
+                                 .arg(what, event));
 }

@@ -34,6 +34,10 @@ public:
     // The selected event, when one is.
     const autocal::HistoryEntry *selectedEntry() const;
 
+signals:
+    // A restore wrote the card's calibration block.
+    void blockRestored();
+
 private:
     void selectionChanged();
     void CertificateButtonClick();

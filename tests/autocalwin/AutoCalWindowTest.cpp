@@ -1,6 +1,8 @@
 // The automatic calibration window on a simulated card, measured by the simulated meter
 // (veldrv-sim dmm), driven through its controls as a person would.
 #include "AutoCalEntry.h"
+#include "AutoCalPrompt.h"
+#include "AutoCalResultsView.h"
 #include "AutoCalServices.h"
 #include "AutoCalWindow.h"
 #include "ErrorChartView.h"
@@ -11,11 +13,14 @@
 #include "SimCards.h"
 
 #include "ModalWatcher.h"
+#include "PrivateHomes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,21 +37,7 @@ SIM_CARDS("48F0@E800:E400");
 
 namespace {
 
-// The history and the program's settings file in a folder of this test program.
-class Homes : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
-::testing::Environment *const homes = ::testing::AddGlobalTestEnvironment(new Homes);
+::testing::Environment *const homes = ::testing::AddGlobalTestEnvironment(new PrivateHomes);
 
 constexpr int PlusMinus10V = 5;
 constexpr std::chrono::minutes RunDeadline{3}; // a 16-channel run takes seconds; generous for loaded machines
@@ -59,13 +50,15 @@ void RunSim(const QStringList &arguments)
     ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
 }
 
-// veldrv-sim dmm on a free port of this machine, measuring the card at E800.
+// veldrv-sim dmm on a free port of this machine, measuring the card at E800, with faults
+// ("--fault", "1=stuck") when asked.
 class SimulatedMeter
 {
 public:
-    SimulatedMeter()
+    explicit SimulatedMeter(const QStringList &faults = {})
     {
-        m_process.start(QStringLiteral(VELDRV_SIM), {"dmm", "--listen", "127.0.0.1:0", "--card", "E800", "--seed", "11"});
+        m_process.start(QStringLiteral(VELDRV_SIM),
+                        QStringList{"dmm", "--listen", "127.0.0.1:0", "--card", "E800", "--seed", "11"} + faults);
         // It prints where it listens once clients can connect.
         while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
         }
@@ -111,7 +104,11 @@ protected:
         RunSim({"detune", "E800", "--seed", "5"});
         ASSERT_NE(meter.port(), 0) << "veldrv-sim dmm did not start";
         frm = std::make_unique<TMainFrm>();
-        entry = new AutoCalEntry(*frm, DefaultAutoCalServices());
+        AutoCalWindow::Services services = DefaultAutoCalServices();
+        // Discovery would broadcast beyond this machine; here it finds no meter, as on a
+        // network without one.
+        services.findMeters = [] { return std::vector<meter::FoundMeter>{}; };
+        entry = new AutoCalEntry(*frm, std::move(services));
         window = entry->AutoWindow;
         entry->AutoButton->click();
         ASSERT_TRUE(window->isVisible());
@@ -139,38 +136,38 @@ protected:
 
     static CalImage Block() { return CalRegisters{0xE800, 0xE400}.ReadBlock(); }
 
-    // Places the probe and types each reading off the simulated meter when asked, until the
-    // run ends (true) or stopHere says so at a question (true, the question left open).
-    // The first reading is answered with nonsense first, which must be asked again.
-    bool AnswerAsAPerson(const std::function<bool()> &stopHere)
+    // Places the probe and types each reading off the simulated meter (reads, else meter) when
+    // asked, until the run ends (true) or stopHere says so at a question (true, the question
+    // left open). The first reading is answered with nonsense first, which must be asked again.
+    bool AnswerAsAPerson(const std::function<bool()> &stopHere, const SimulatedMeter *reads = nullptr)
     {
         int probeAt = -1;
         while (window->running()) {
-            if (!WaitUntil([&] { return !window->running() || window->AnswerButton->isVisible(); }))
+            if (!WaitUntil([&] { return !window->running() || window->Prompt->AnswerButton->isVisible(); }))
                 return false;
             if (!window->running() || stopHere())
                 return true;
-            if (!window->ReadingEdit->isVisible()) {
+            if (!window->Prompt->ReadingEdit->isVisible()) {
                 const QRegularExpressionMatch match
-                    = QRegularExpression(QStringLiteral("channel (\\d+)")).match(window->PromptLabel->text());
-                EXPECT_TRUE(match.hasMatch()) << window->PromptLabel->text().toStdString();
+                    = QRegularExpression(QStringLiteral("channel (\\d+)")).match(window->Prompt->PromptLabel->text());
+                EXPECT_TRUE(match.hasMatch()) << window->Prompt->PromptLabel->text().toStdString();
                 probeAt = match.captured(1).toInt();
-                QTest::mouseClick(window->AnswerButton, Qt::LeftButton);
+                QTest::mouseClick(window->Prompt->AnswerButton, Qt::LeftButton);
                 continue;
             }
-            EXPECT_TRUE(window->UnitLabel->text().startsWith(QStringLiteral("V   expected ")))
-                << window->UnitLabel->text().toStdString();
+            EXPECT_TRUE(window->Prompt->UnitLabel->text().startsWith(QStringLiteral("V   expected ")))
+                << window->Prompt->UnitLabel->text().toStdString();
             if (!refusedNonsense) {
-                QTest::keyClicks(window->ReadingEdit, QStringLiteral("about five"));
-                QTest::keyClick(window->ReadingEdit, Qt::Key_Return);
-                EXPECT_TRUE(window->ReadingEdit->isVisible()) << "a reading that is no number is asked again";
-                EXPECT_TRUE(window->PromptLabel->text().contains(QLatin1Char('\n')));
+                QTest::keyClicks(window->Prompt->ReadingEdit, QStringLiteral("about five"));
+                QTest::keyClick(window->Prompt->ReadingEdit, Qt::Key_Return);
+                EXPECT_TRUE(window->Prompt->ReadingEdit->isVisible()) << "a reading that is no number is asked again";
+                EXPECT_TRUE(window->Prompt->PromptLabel->text().contains(QLatin1Char('\n')));
                 refusedNonsense = true;
-                window->ReadingEdit->clear();
+                window->Prompt->ReadingEdit->clear();
             }
             EXPECT_GE(probeAt, 0) << "asked for a reading before the probe was placed";
-            QTest::keyClicks(window->ReadingEdit, QString::number(meter.voltage(probeAt), 'f', 6));
-            QTest::keyClick(window->ReadingEdit, Qt::Key_Return);
+            QTest::keyClicks(window->Prompt->ReadingEdit, QString::number((reads ? reads : &meter)->voltage(probeAt), 'f', 6));
+            QTest::keyClick(window->Prompt->ReadingEdit, Qt::Key_Return);
             ++typed;
         }
         return true;
@@ -202,16 +199,17 @@ TEST_F(AutoCalWindowTest, CalibratesADetunedCardWithTheSimulatedMeter)
     }));
     EXPECT_GT(progressSeen, 0) << "progress shown while running";
     EXPECT_EQ(window->VerdictLabel->text(), "PASS") << window->StatusLabel->text().toStdString();
+    EXPECT_EQ(window->Progress->text(), "Finished: 100%");
 
-    ASSERT_EQ(window->Table->rowCount(), 16);
+    ASSERT_EQ(window->Results->Table->rowCount(), 16);
     for (int row = 0; row < 16; ++row) {
-        for (int column = 0; column < window->Table->columnCount(); ++column)
-            EXPECT_FALSE(window->Table->item(row, column)->text().isEmpty()) << row << "," << column;
-        EXPECT_EQ(window->Table->item(row, 7)->text(), "Pass") << row;
+        for (int column = 0; column < window->Results->Table->columnCount(); ++column)
+            EXPECT_FALSE(window->Results->Table->item(row, column)->text().isEmpty()) << row << "," << column;
+        EXPECT_EQ(window->Results->Table->item(row, 7)->text(), "Pass") << row;
     }
-    ASSERT_TRUE(window->Chart);
-    EXPECT_TRUE(window->Chart->isVisibleTo(window));
-    EXPECT_EQ(window->Chart->result().channels.size(), 16u);
+    ASSERT_TRUE(window->Results->Chart);
+    EXPECT_TRUE(window->Results->Chart->isVisibleTo(window));
+    EXPECT_EQ(window->Results->Chart->result().channels.size(), 16u);
 
     // Back within a trim step of the factory's trims; the other ranges as detuned.
     const CalImage block = Block();
@@ -278,7 +276,7 @@ TEST_F(AutoCalWindowTest, CancelOrClosingInTheMiddleLeavesTheBlockAsFound)
         QTest::mouseClick(window->StartButton, Qt::LeftButton);
         // Stopped while the operator is asked for a reading after the new trims were written.
         ASSERT_TRUE(AnswerAsAPerson([&] {
-            const QTableWidgetItem *asLeft = window->Table->item(0, 5);
+            const QTableWidgetItem *asLeft = window->Results->Table->item(0, 5);
             return asLeft && !asLeft->text().isEmpty();
         }));
         ASSERT_TRUE(window->running());
@@ -288,6 +286,91 @@ TEST_F(AutoCalWindowTest, CancelOrClosingInTheMiddleLeavesTheBlockAsFound)
         EXPECT_EQ(Block(), asFound) << "byte for byte as found";
         EXPECT_EQ(window->VerdictLabel->text(), "FAIL");
         EXPECT_TRUE(frm->isEnabled());
+        // The bar stays where the run stopped, and says so.
+        EXPECT_LT(window->Progress->value(), window->Progress->maximum());
+        EXPECT_TRUE(window->Progress->text().startsWith("Cancelled at ")) << window->Progress->text().toStdString();
+        for (int row = 0; row < window->Results->Table->rowCount(); ++row)
+            EXPECT_NE(window->Results->Table->item(row, 7)->text(), "Pass") << "row " << row << ": the block went back";
+    }
+}
+
+// Each channel's verdict as soon as it is known, each diagnosis once, and at the end the
+// channels that passed in a run that did not shown as rolled back, not as passed.
+TEST_F(AutoCalWindowTest, VerdictsShowAsTheyAreKnownAndARolledBackRunSaysSo)
+{
+    const SimulatedMeter faulty({"--fault", "1=stuck"});
+    ASSERT_NE(faulty.port(), 0);
+    const CalImage asFound = Block();
+    Choose(QStringLiteral("manual"), 0, false, {0, 1, 2});
+    QTest::mouseClick(window->StartButton, Qt::LeftButton);
+    const auto verdict = [&](int row) {
+        const QTableWidgetItem *item = window->Results->Table->item(row, 7);
+        return item ? item->text() : QString();
+    };
+    QStringList seenAtProbe1, seenAtProbe2; // the verdicts when the probe goes to channel 1, 2
+    ASSERT_TRUE(AnswerAsAPerson(
+        [&] {
+            const QString prompt = window->Prompt->PromptLabel->text();
+            if (!window->Prompt->ReadingEdit->isVisible() && prompt.contains("channel 1,"))
+                seenAtProbe1 = {verdict(0), verdict(1), verdict(2)};
+            if (!window->Prompt->ReadingEdit->isVisible() && prompt.contains("channel 2,"))
+                seenAtProbe2 = {verdict(0), verdict(1), verdict(2)};
+            return false;
+        },
+        &faulty));
+    EXPECT_EQ(seenAtProbe1, (QStringList{"Measured", "", ""}));
+    EXPECT_EQ(seenAtProbe2, (QStringList{"Measured", "Fail", ""})) << "channel 1's fault shown at once";
+
+    EXPECT_EQ(window->VerdictLabel->text(), "FAIL");
+    EXPECT_EQ(Block(), asFound);
+    EXPECT_EQ(verdict(0), "Rolled back");
+    EXPECT_EQ(verdict(1), "Fail");
+    EXPECT_EQ(verdict(2), "Rolled back");
+    const QStringList diagnoses = window->Results->Diagnoses->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(diagnoses.size(), 1) << window->Results->Diagnoses->toPlainText().toStdString();
+    EXPECT_TRUE(diagnoses.front().startsWith("Channel 1: the reading does not change")) << diagnoses.front().toStdString();
+    // Every channel was gone through: the bar is full.
+    EXPECT_EQ(window->Progress->text(), "Finished: 100%");
+}
+
+// What starts anew takes the last verdict away with it.
+TEST_F(AutoCalWindowTest, WhatStartsAnewClearsTheOldVerdict)
+{
+    const struct
+    {
+        const char *What;
+        std::function<void()> Do;
+        const char *Status; // how the status line starts afterwards
+        bool RowsKept;      // the last run's rows still describe the card
+    } cases[] = {
+        {"Find Meters",
+         [&] {
+             QTest::mouseClick(window->FindButton, Qt::LeftButton);
+             ASSERT_TRUE(WaitUntil([&] { return window->FindButton->isEnabled(); }));
+         },
+         "No meter answered.", true},
+        {"a restore from the history",
+         [&] {
+             QTest::mouseClick(window->HistoryButton, Qt::LeftButton);
+             // The detuned block the first run of this test found.
+             entry->History->Entries->selectRow(entry->History->Entries->rowCount() - 1);
+             QTest::mouseClick(entry->History->RestoreFoundButton, Qt::LeftButton);
+             ASSERT_EQ(watcher.Boxes.size(), 2u) << "the question and what was done";
+         },
+         "The calibration block was restored", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        watcher.Boxes.clear();
+        Choose(meter.resource(), PlusMinus10V, true, {0});
+        QTest::mouseClick(window->StartButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
+        ASSERT_EQ(window->VerdictLabel->text(), "PASS") << window->StatusLabel->text().toStdString();
+        c.Do();
+        EXPECT_EQ(window->VerdictLabel->text(), "");
+        EXPECT_TRUE(window->StatusLabel->text().startsWith(c.Status)) << window->StatusLabel->text().toStdString();
+        EXPECT_EQ(window->Results->Table->rowCount(), c.RowsKept ? 1 : 0);
+        EXPECT_EQ(window->Results->Chart != nullptr, c.RowsKept);
     }
 }
 

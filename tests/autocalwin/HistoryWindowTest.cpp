@@ -74,8 +74,8 @@ TEST_F(HistoryWindowTest, RestoreShowsTheChangesKeepsABackupThenWrites)
     card.WriteBlock(now); // Set All Ranges and Done wrote to the card
 
     QTest::mouseClick(history.RestoreFoundButton, Qt::LeftButton);
-    ASSERT_EQ(watcher.Boxes.size(), 2u);
-    const QString question = watcher.Boxes.back().Text;
+    ASSERT_EQ(watcher.Boxes.size(), 3u) << "the question, then what was done";
+    const QString question = watcher.Boxes[1].Text;
     const QString changes = question.section(QStringLiteral("\n\n"), 1, 1);
     EXPECT_EQ(changes.split(QLatin1Char('\n')),
               (QStringList{"What changes (now -> after the restore):", "channel 3, range register: +/-10V -> +/-2.5V",
@@ -87,6 +87,9 @@ TEST_F(HistoryWindowTest, RestoreShowsTheChangesKeepsABackupThenWrites)
                                .arg(TrimFieldValue(cmFullScale, earlier[TrimOffset(cmFullScale, 5, 7)]))}))
         << "what changes, old and new: " << question.toStdString();
     EXPECT_EQ(card.ReadBlock(), earlier) << "confirmed, then written";
+    EXPECT_TRUE(watcher.Boxes.back().Text.startsWith("Restored: the card holds the calibration block as found by"))
+        << watcher.Boxes.back().Text.toStdString();
+    EXPECT_EQ(watcher.Boxes.back().Icon, QMessageBox::Information);
 
     // The block the card held is kept first, as a restore event.
     const std::vector<autocal::HistoryEntry> events = autocal::listEntries(Card);
@@ -103,7 +106,7 @@ TEST_F(HistoryWindowTest, RestoreShowsTheChangesKeepsABackupThenWrites)
     // Nothing to change: said so, nothing written or kept.
     history.Entries->selectRow(1);
     QTest::mouseClick(history.RestoreFoundButton, Qt::LeftButton);
-    ASSERT_EQ(watcher.Boxes.size(), 3u);
+    ASSERT_EQ(watcher.Boxes.size(), 4u);
     EXPECT_TRUE(watcher.Boxes.back().Text.startsWith("The card already holds")) << watcher.Boxes.back().Text.toStdString();
     EXPECT_EQ(autocal::listEntries(Card).size(), 2u);
 }

@@ -34,6 +34,8 @@ public:
 
     // The name the next file dialog is to accept.
     void QueueFile(const QString &fileName) { m_files << fileName; }
+    // The button the next message box is answered with, instead of its first.
+    void QueueAnswer(QMessageBox::StandardButton button) { m_answers << button; }
 
     std::vector<SeenBox> Boxes;
     QStringList DialogTitles;
@@ -48,7 +50,8 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             Boxes.push_back({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())});
-            box->buttons().value(0)->click();
+            QAbstractButton *queued = m_answers.isEmpty() ? nullptr : box->button(m_answers.takeFirst());
+            (queued ? queued : box->buttons().value(0))->click();
         } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             DialogTitles << dialog->windowTitle();
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -72,4 +75,5 @@ private:
 
     QTimer m_poll;
     QStringList m_files;
+    QList<QMessageBox::StandardButton> m_answers;
 };

@@ -1,0 +1,152 @@
+#include "AutoCalResultsView.h"
+
+#include "AutoCalText.h"
+#include "ErrorChartView.h"
+#include "Ranges.h"
+
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum Column { ChannelColumn, FoundMin, FoundFull, TrimMin, TrimFull, LeftMin, LeftFull, VerdictColumn, Columns };
+
+} // namespace
+
+AutoCalResultsView::AutoCalResultsView(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Table and chart side by side: stacked, they would not fit a laptop's screen.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    layout->addWidget(m_splitter);
+
+    auto *rows = new QWidget(m_splitter);
+    auto *rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    Table = new QTableWidget(0, Columns, rows);
+    Table->setHorizontalHeaderLabels({QStringLiteral("Channel"), QStringLiteral("As found min"),
+                                      QStringLiteral("As found full"), QStringLiteral("Min trim"),
+                                      QStringLiteral("Full trim"), QStringLiteral("As left min"),
+                                      QStringLiteral("As left full"), QStringLiteral("Verdict")});
+    Table->verticalHeader()->hide();
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Table->setMinimumHeight(120);
+    rowsLayout->addWidget(Table, 1);
+
+    Diagnoses = new QPlainTextEdit(rows);
+    Diagnoses->setReadOnly(true);
+    Diagnoses->setMaximumHeight(70);
+    Diagnoses->hide();
+    rowsLayout->addWidget(Diagnoses);
+    m_splitter->addWidget(rows);
+    m_splitter->setStretchFactor(0, 0);
+}
+
+void AutoCalResultsView::startRun(const std::vector<int> &channels, int range)
+{
+    clear();
+    m_range = range;
+    for (int channel : channels) {
+        const int row = Table->rowCount();
+        m_rowOfChannel[channel] = row;
+        Table->insertRow(row);
+        Table->setItem(row, ChannelColumn, new QTableWidgetItem(QString::number(channel)));
+    }
+}
+
+void AutoCalResultsView::showChannel(const autocal::ChannelResult &channel)
+{
+    fillRow(channel, false, false);
+}
+
+void AutoCalResultsView::fillRow(const autocal::ChannelResult &channel, bool final, bool rolledBack)
+{
+    const auto row = m_rowOfChannel.find(channel.channel);
+    if (row == m_rowOfChannel.end())
+        return;
+    const bool current = cardmodel::rangeEnds(m_range).current;
+    const auto trimText = [](const std::optional<int> &trim) { return trim ? QString::number(*trim) : QString(); };
+    const QString cells[Columns] = {
+        QString::number(channel.channel),
+        ErrorText(channel.minScale.asFoundError, current),
+        ErrorText(channel.fullScale.asFoundError, current),
+        trimText(channel.minScale.trim),
+        trimText(channel.fullScale.trim),
+        ErrorText(channel.minScale.asLeftError, current),
+        ErrorText(channel.fullScale.asLeftError, current),
+        ChannelVerdictText(channel, final, rolledBack),
+    };
+    for (int column = 0; column < Columns; ++column)
+        Table->setItem(row->second, column, new QTableWidgetItem(cells[column]));
+    QTableWidgetItem *verdict = Table->item(row->second, VerdictColumn);
+    if (channel.verdict == autocal::Verdict::Fail)
+        verdict->setForeground(Qt::red);
+    else if (final && rolledBack && channel.verdict == autocal::Verdict::Pass)
+        verdict->setToolTip(QStringLiteral("Within the tolerance, but the run did not pass: the card holds the "
+                                           "trims it was found with."));
+    if (channel.verdict == autocal::Verdict::Fail && !channel.diagnosis.empty()) {
+        m_diagnoses[channel.channel] = channel.diagnosis;
+        showDiagnoses();
+    }
+}
+
+void AutoCalResultsView::showDiagnoses()
+{
+    QStringList lines;
+    for (const auto &[channel, diagnosis] : m_diagnoses)
+        lines << QString::fromStdString(diagnosis);
+    Diagnoses->setPlainText(lines.join(QLatin1Char('\n')));
+    Diagnoses->setVisible(!lines.isEmpty());
+}
+
+void AutoCalResultsView::showResult(const autocal::RunResult &result)
+{
+    const bool rolledBack = !result.asLeft && !result.spec.verifyOnly;
+    for (const autocal::ChannelResult &channel : result.channels)
+        fillRow(channel, true, rolledBack);
+    // Channels the run never reached.
+    for (const auto &[channel, row] : m_rowOfChannel) {
+        const bool reached = std::any_of(result.channels.begin(), result.channels.end(),
+                                         [channel = channel](const auto &reported) { return reported.channel == channel; });
+        if (!reached) {
+            autocal::ChannelResult notRun;
+            notRun.channel = channel;
+            fillRow(notRun, true, rolledBack);
+        }
+    }
+
+    const bool measured = std::any_of(result.channels.begin(), result.channels.end(), [](const auto &channel) {
+        return channel.minScale.asFoundError || channel.fullScale.asFoundError;
+    });
+    if (measured) {
+        Chart = new ErrorChartView(result, m_splitter);
+        m_splitter->addWidget(Chart);
+        m_splitter->setStretchFactor(1, 1);
+        Chart->show();
+        // The table keeps its whole width, verdicts included; the chart takes the rest.
+        const int tableWidth = Table->horizontalHeader()->length() + 2 * Table->frameWidth()
+                               + Table->verticalScrollBar()->sizeHint().width();
+        m_splitter->setSizes({tableWidth, std::max(m_splitter->width() - tableWidth, Chart->minimumWidth())});
+    }
+}
+
+void AutoCalResultsView::clear()
+{
+    Table->setRowCount(0);
+    m_rowOfChannel.clear();
+    m_diagnoses.clear();
+    Diagnoses->clear();
+    Diagnoses->hide();
+    delete Chart;
+    Chart = nullptr;
+}

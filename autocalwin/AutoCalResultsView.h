@@ -1,0 +1,45 @@
+// The results of a run in the automatic calibration window: a row per channel that fills as the
+// run goes, each failed channel's diagnosis once, and beside them the error chart at the end.
+#pragma once
+
+#include "RunResult.h"
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QPlainTextEdit;
+class QSplitter;
+class QTableWidget;
+class ErrorChartView;
+
+class AutoCalResultsView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AutoCalResultsView(QWidget *parent = nullptr);
+
+    // Empty rows for the channels of a run starting on range.
+    void startRun(const std::vector<int> &channels, int range);
+    // A channel's row as the run reports it.
+    void showChannel(const autocal::ChannelResult &channel);
+    // Every row with its final verdict, and the chart when anything was measured.
+    void showResult(const autocal::RunResult &result);
+    void clear();
+
+    QTableWidget *Table;       // a row per channel
+    QPlainTextEdit *Diagnoses; // of the failed channels
+    ErrorChartView *Chart = nullptr; // after a run
+
+private:
+    void fillRow(const autocal::ChannelResult &channel, bool final, bool rolledBack);
+    void showDiagnoses();
+
+    QSplitter *m_splitter;
+    std::map<int, int> m_rowOfChannel;
+    std::map<int, std::string> m_diagnoses; // by channel, so each shows once
+    int m_range = 0;                        // of the run shown
+};

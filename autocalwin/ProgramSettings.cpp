@@ -1,0 +1,6 @@
+#include "ProgramSettings.h"
+
+QSettings ProgramSettings()
+{
+    return QSettings(QStringLiteral("Kordel"), QStringLiteral("calib"));
+}

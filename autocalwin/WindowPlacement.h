@@ -1,0 +1,20 @@
+// Where a window that remembers its place opens: where it was, unless that no longer fits a
+// screen (a monitor unplugged, a smaller resolution), then as near as fits.
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// frame moved, and shrunk where it is larger, onto the work area it overlaps most, or the first
+// of workAreas when it overlaps none.
+QRect FitFrame(const QRect &frame, const QList<QRect> &workAreas);
+
+// Sizes and places window as it was when SaveWindowPlace last kept it under key in the
+// program's settings, brought onto a screen; a window never kept gets defaultSize, fitted
+// to its screen, and the window manager's place.
+void RestoreWindowPlace(QWidget *window, const QString &key, const QSize &defaultSize);
+void SaveWindowPlace(const QWidget *window, const QString &key);
