@@ -5,7 +5,9 @@ veldrv-sim detune scrambles a simulated 16-channel card's trims, veldrv-sim dmm 
 outputs as a SCPI meter on a local TCP port, calib-cli auto calibrates +/-10V through it, and
 veldrv-sim dump shows the block: the trims of +/-10V back at the factory's, everything else as
 the factory left it. Then a channel wired with reversed leads: calib-cli fails naming the
-channel and the card's block stays as found.
+channel and the card's block stays as found; Ctrl+C mid-run, whose record still holds every
+channel. Last, the program installed as kordel-calib-cli names itself so, and calib-cli load
+writes only when told to.
 
 Usage: autocal_e2e.py CALIB_CLI VELDRV_SIM
 """
