@@ -328,6 +328,8 @@ TEST_P(RunOption, IsTakenOrRefusedBeforeTheCardIsTouched)
     if (!c.refusal) {
         EXPECT_EQ(outcome.status, 1) << outcome.err;
         EXPECT_TRUE(contains(outcome.err, "no reading typed")) << outcome.err;
+        // Stopped at its first reading, the run decided no channel.
+        EXPECT_TRUE(contains(outcome.out, "\nNOT RUN: no reading typed")) << outcome.out;
         return;
     }
     EXPECT_EQ(outcome.status, 2) << outcome.err;

@@ -182,6 +182,7 @@ def main():
         reached = verdicts.index("notRun")
         check(set(verdicts[:reached]) <= {"pass"} and set(verdicts[reached:]) == {"notRun"}, str(verdicts))
         check(record["verdict"] == ("notRun" if reached == 0 else "fail"), f"{record['verdict']} after {verdicts}")
+        check(("\nNOT RUN: " if reached == 0 else "\nFAIL: ") + "cancelled" in out, out)
 
         check_installed_name(calib_cli, env, folder)
         check_load_asks(calib_cli, veldrv_sim, env, folder, factory)
