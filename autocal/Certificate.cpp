@@ -126,8 +126,9 @@ void drawHeader(PageCursor &cursor, const Record &record)
         {QStringLiteral("Range"), QStringLiteral("%1, channels %2").arg(q(cardmodel::rangeText(r.spec.range)), channelList(r.spec.channels))},
         {QStringLiteral("Meter"), q(r.meterIdentity)},
         {QStringLiteral("Meter resource"),
-         QStringLiteral("%1, %2 power-line cycles, %3")
+         QStringLiteral("%1, %2 power-line %3, %4")
              .arg(q(r.meterResource), QString::number(r.spec.nplc, 'g', 4),
+                  r.spec.nplc == 1 ? QStringLiteral("cycle") : QStringLiteral("cycles"),
                   r.spec.scanner ? QStringLiteral("through the scanner") : QStringLiteral("probe moved by hand"))},
         {QStringLiteral("Date"), QStringLiteral("%1 to %2 (UTC)").arg(q(r.startUtc), q(r.endUtc))},
         {QStringLiteral("Operator"), q(record.info.operatorName)},

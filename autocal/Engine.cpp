@@ -70,6 +70,12 @@ public:
     {
         m_result.spec = spec;
         m_result.meterResource = meter.resource();
+        // Every channel of the run has its row from the start: those not reached stay NotRun.
+        for (const int channel : spec.channels) {
+            ChannelResult row;
+            row.channel = channel;
+            m_result.channels.push_back(row);
+        }
         m_total = static_cast<int>(spec.channels.size()) *
                   (spec.verifyOnly ? VerifyReadingsPerChannel : ReadingsPerChannel);
     }
@@ -112,10 +118,7 @@ private:
     {
         for (const int channel : m_spec.channels)
             m_card.writeRange(channel, m_spec.range);
-        for (const int channel : m_spec.channels) {
-            m_result.channels.push_back({});
-            ChannelResult &row = m_result.channels.back();
-            row.channel = channel;
+        for (ChannelResult &row : m_result.channels) {
             try {
                 measureChannel(row);
             } catch (const ChannelFailed &failed) {
@@ -129,6 +132,7 @@ private:
     void measureChannel(ChannelResult &row)
     {
         const int channel = row.channel;
+        const std::optional<LastReading> previous = m_lastReading;
         if (m_spec.scanner)
             m_meter.closeChannel(101 + channel);
         else
@@ -139,6 +143,11 @@ private:
         const Point fullFound = readAtStoredTrim(channel, Step::FullScale, row.fullScale);
         m_observer.channelUpdated(row);
 
+        if (previous) {
+            if (auto diagnosis = diagnoseSameAsPrevious(channel, m_spec.range, minFound.value, fullFound.value,
+                                                        *previous, m_spec.scanner))
+                throw ChannelFailed{*diagnosis};
+        }
         const Line line = lineThrough(minFound, fullFound);
         if (auto diagnosis = diagnoseLine(channel, m_spec.range, line))
             throw ChannelFailed{*diagnosis};
@@ -244,6 +253,7 @@ private:
             throw ChannelFailed{overloaded(channel, m_spec.range, word, target)};
         const double value = reading * m_unitsPerReading;
         m_result.readings.push_back({channel, step, phase, word, target, value});
+        m_lastReading = LastReading{channel, value};
         ++m_done;
         m_observer.progress(m_status, std::min(m_done, m_total), m_total);
         return value;
@@ -275,6 +285,7 @@ private:
                                "): use a longer integration time (NPLC) or check the leads";
         }
         std::vector<int> failed;
+        bool decided = false;
         for (ChannelResult &row : m_result.channels) {
             if (row.verdict != Verdict::Fail && complete(row))
                 row.verdict = withinTolerance(row) ? Verdict::Pass : Verdict::Fail;
@@ -288,10 +299,15 @@ private:
             }
             if (row.verdict == Verdict::Fail)
                 failed.push_back(row.channel);
+            decided = decided || row.verdict != Verdict::NotRun;
             m_observer.channelUpdated(row);
         }
-        const bool allRan = m_result.failure.empty() && m_result.channels.size() == m_spec.channels.size();
-        m_result.verdict = allRan && failed.empty() ? Verdict::Pass : Verdict::Fail;
+        const bool allPassed = std::all_of(m_result.channels.begin(), m_result.channels.end(),
+                                           [](const ChannelResult &row) { return row.verdict == Verdict::Pass; });
+        if (!decided)
+            m_result.verdict = Verdict::NotRun;
+        else
+            m_result.verdict = m_result.failure.empty() && allPassed ? Verdict::Pass : Verdict::Fail;
         if (m_result.failure.empty() && !failed.empty()) {
             m_result.failure = (failed.size() == 1 ? "channel " : "channels ") + channelList(failed) +
                                (m_spec.verifyOnly ? " out of tolerance" : " failed");
@@ -369,6 +385,7 @@ private:
     std::string m_status;
     int m_done = 0;
     int m_total = 0;
+    std::optional<LastReading> m_lastReading;         // the newest reading, once there is one
     double m_largestStep = 0;                         // largest trim step of a channel [V or mA]
     std::vector<std::pair<double, double>> m_pairs;   // readings taken twice at one word
 };

@@ -1,11 +1,19 @@
-// Who a record names as operator when nobody is given: whoever is logged in.
+// Who a record names as operator: the name given, once it is fit for a record and a
+// certificate, or whoever is logged in.
 #pragma once
 
 #include <string>
 
 namespace autocal {
 
+// The most characters an operator's name may have: a certificate shows it on one line.
+inline constexpr int MaxOperatorName = 64;
+
 // The user's login name, from the user database, else $USER, else "unknown".
 std::string loginName();
+
+// What makes name unfit to stand in a record as the operator, e.g. "is not UTF-8 text"; empty
+// when it is fit. The name is never repeated in the answer: it may hold what a terminal obeys.
+std::string operatorNameProblem(const std::string &name);
 
 } // namespace autocal

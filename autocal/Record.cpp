@@ -27,6 +27,8 @@ Record readRecord(const std::filesystem::path &recordFile)
     Record record;
     try {
         record = parseRecordJson(text.str());
+    } catch (const NewerRecordError &error) {
+        throw NewerRecordError(recordFile.string() + ": " + error.what());
     } catch (const std::runtime_error &error) {
         throw std::runtime_error(recordFile.string() + ": " + error.what());
     }
@@ -48,10 +50,12 @@ EntrySummary summarizeEntry(const HistoryEntry &entry)
         return {};
     try {
         const Record record = readRecord(file);
-        return {record.result.spec.range, record.result.verdict, false};
+        return {record.result.spec.range, record.result.verdict, {}};
+    } catch (const NewerRecordError &) {
+        return {std::nullopt, std::nullopt, "made by a newer program"};
     } catch (const std::exception &) {
         // A damaged record must not hide the rest of the history.
-        return {std::nullopt, std::nullopt, true};
+        return {std::nullopt, std::nullopt, "unreadable"};
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace autocal {
@@ -31,18 +32,27 @@ void writeRecord(const HistoryEntry &entry, const RunResult &result, const Recor
 
 // record.json's text for a run.
 std::string recordJson(const RunResult &result, const RecordInfo &info);
+// A record of a format newer than RecordFormat: a newer program made it.
+class NewerRecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A record from record.json's text; the blocks are not in it (asFound zero, asLeft empty).
-// Throws std::runtime_error saying which field is missing or wrong.
+// Throws NewerRecordError for a newer format, else std::runtime_error saying which field is
+// missing or wrong.
 Record parseRecordJson(const std::string &text);
 // Reads a record.json file, with the as-found and as-left blocks beside it when they are
-// there. Throws std::runtime_error naming the file and what is wrong with it.
+// there. Throws std::runtime_error (NewerRecordError for a newer format) naming the file and
+// what is wrong with it.
 Record readRecord(const std::filesystem::path &recordFile);
 
 // What a listing of the history shows of an event besides its time and kind.
 struct EntrySummary {
     std::optional<int> range;       // from the event's record; nothing without one
     std::optional<Verdict> verdict; // likewise
-    bool unreadable = false;        // the event has a record that cannot be read
+    std::string problem;            // why the event's record cannot be read: "unreadable" or
+                                    // "made by a newer program"; empty when it can or there is none
 };
 EntrySummary summarizeEntry(const HistoryEntry &entry);
 

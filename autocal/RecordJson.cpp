@@ -259,8 +259,8 @@ Record parseRecordJson(const std::string &text)
 
     const int format = root.integer("format", 1, 1'000'000);
     if (format > RecordFormat)
-        throw std::runtime_error("record format " + std::to_string(format) + " is newer than this program reads (" +
-                                 std::to_string(RecordFormat) + ")");
+        throw NewerRecordError("made by a newer program (record format " + std::to_string(format) +
+                               "; this program reads format " + std::to_string(RecordFormat) + ")");
 
     Record record;
     RunResult &result = record.result;

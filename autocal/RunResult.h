@@ -55,11 +55,11 @@ struct RunResult {
     std::string meterIdentity;
     std::string meterResource;
     double tolerance = 0;       // pass band: +/- this [V or mA]
-    std::vector<ChannelResult> channels;
+    std::vector<ChannelResult> channels; // one per channel of spec, in its order
     std::vector<Reading> readings;
     CalImage asFound{};
     std::optional<CalImage> asLeft; // only when the new trims were kept
-    Verdict verdict = Verdict::NotRun;
+    Verdict verdict = Verdict::NotRun; // NotRun: no channel was decided
     std::string failure;        // why the run did not pass and what became of the block; empty on a pass
     std::optional<HistoryEntry> history; // where the as-found block was kept, once it was
     std::string startUtc;       // ISO 8601, e.g. "2026-12-16T07:01:02Z"

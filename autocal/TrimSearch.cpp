@@ -13,6 +13,8 @@ constexpr double NominalWordSpan = NominalFullWord - NominalMinWord;
 constexpr double StuckGain = 0.05;
 // Beyond this fraction of the range's span the trims cannot be what is wrong.
 constexpr double FarOff = 0.1;
+// Readings within this fraction of the range's span of one another show the same output.
+constexpr double SameOutput = 0.002;
 
 double span(int range)
 {
@@ -109,6 +111,21 @@ std::optional<std::string> diagnoseLine(int channel, int range, const Line &line
                " shows; set them so, and check the wiring and that the meter measures " + quantity(range) + ".";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> diagnoseSameAsPrevious(int channel, int range, double atMin, double atFull,
+                                                  const LastReading &previous, bool scanner)
+{
+    const double slack = SameOutput * span(range);
+    if (std::abs(atMin - previous.value) > slack || std::abs(atFull - previous.value) > slack)
+        return std::nullopt;
+    const std::string cause =
+        scanner ? "The scanner probably did not switch to scanner channel " + std::to_string(101 + channel) +
+                      ": check the meter's scanner and the wiring of this channel."
+                : "The probe was probably not moved: put it on channel " + std::to_string(channel) + "'s output.";
+    return channelText(channel) + ": both readings (" + formatValue(atMin, range) + " at minimum scale, " +
+           formatValue(atFull, range) + " at full scale) are what channel " + std::to_string(previous.channel) +
+           " puts out (" + formatValue(previous.value, range) + "). " + cause;
 }
 
 std::string outsideTrimRange(int channel, int range, TCalMode step, double word)

@@ -44,6 +44,17 @@ double nominalTrimStep(int range);
 // What is wrong with a channel whose two readings far apart gave line in range, in words a
 // technician acts on, naming the channel; nothing when the line is plausible.
 std::optional<std::string> diagnoseLine(int channel, int range, const Line &line);
+// The last reading taken on a channel: what its output still puts out when the next channel
+// is measured.
+struct LastReading {
+    int channel = 0;
+    double value = 0; // [V or mA]
+};
+// The diagnosis of a channel whose readings at minimum and full scale [V or mA] are both what
+// the channel measured before it still puts out: the probe (or the scanner) stayed there.
+// Nothing when they differ from it.
+std::optional<std::string> diagnoseSameAsPrevious(int channel, int range, double atMin, double atFull,
+                                                  const LastReading &previous, bool scanner);
 // The diagnosis of a channel whose step target lies outside the trim range.
 std::string outsideTrimRange(int channel, int range, TCalMode step, double word);
 // The diagnosis of a channel whose reading near a target is still off after refining.

@@ -120,7 +120,7 @@ void HistoryWindow::showCard()
         const autocal::EntrySummary summary = autocal::summarizeEntry(entry);
         Entries->setItem(row, RangeColumn, new QTableWidgetItem(summary.range ? RangeTexts().value(*summary.range) : QString()));
         Entries->setItem(row, VerdictColumn,
-                         new QTableWidgetItem(summary.unreadable ? QStringLiteral("record unreadable")
+                         new QTableWidgetItem(!summary.problem.empty() ? QStringLiteral("record ") + QString::fromStdString(summary.problem)
                                               : summary.verdict ? VerdictText(*summary.verdict)
                                                                 : QString()));
     }

@@ -10,8 +10,7 @@
 #include "ResultReport.h"
 #include "Usage.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <istream>
 #include <ostream>
 
@@ -55,13 +54,25 @@ std::vector<int> parseChannels(const std::string &text, int channels)
     return result;
 }
 
+// A decimal number of power-line cycles from MinNplc to MaxNplc: "10", "0.2", ".5".
 double parseNplc(const std::string &text)
 {
-    char *end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 100)
+    constexpr double MinNplc = 0.001, MaxNplc = 100;
+    const size_t point = text.find('.');
+    const std::string digits = point == std::string::npos ? text : text.substr(0, point) + text.substr(point + 1);
+    double value = 0;
+    if (!digits.empty() && digits.size() <= 12 && digits.find_first_not_of("0123456789") == std::string::npos)
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    if (value < MinNplc || value > MaxNplc)
         throw UsageError("--nplc " + text + " is not a number of power-line cycles from 0.001 to 100");
     return value;
+}
+
+std::string checkedOperator(const std::string &name)
+{
+    if (const std::string problem = autocal::operatorNameProblem(name); !problem.empty())
+        throw UsageError("--operator: the name " + problem);
+    return name;
 }
 
 int parseBaud(const std::string &text)
@@ -84,6 +95,14 @@ public:
     }
 
     ~TerminalObserver() override { endLine(); }
+
+    // Whatever is printed next starts on a line of its own.
+    void endLine()
+    {
+        if (m_lineOpen)
+            m_context.err << '\n';
+        m_lineOpen = false;
+    }
 
     void progress(const std::string &text, int done, int total) override
     {
@@ -110,13 +129,6 @@ public:
     }
 
 private:
-    void endLine()
-    {
-        if (m_lineOpen)
-            m_context.err << '\n';
-        m_lineOpen = false;
-    }
-
     Context &m_context;
     const bool m_askForProbe;
     bool m_lineOpen = false;
@@ -135,6 +147,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     const int range = requireRange(arguments.required("--range"));
     const double nplc = arguments.option("--nplc") ? parseNplc(*arguments.option("--nplc")) : 1.0;
     const int baud = arguments.option("--baud") ? parseBaud(*arguments.option("--baud")) : 9600;
+    const std::string operatorName = checkedOperator(arguments.option("--operator").value_or(autocal::loginName()));
     const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
 
     autocal::RunSpec spec;
@@ -148,17 +161,15 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     spec.scanner = arguments.flag("--scanner");
     spec.verifyOnly = verifyOnly;
 
-    std::unique_ptr<meter::Meter> meter = connectMeter(resource, baud, context);
+    TerminalObserver observer(context, parsed.kind != meter::Resource::Kind::Manual);
+    std::unique_ptr<meter::Meter> meter = connectMeter(resource, baud, context, [&] { observer.endLine(); });
     autocal::RegisterAccess access(CalRegisters{card.key.cardBase, card.calBase});
     static const std::atomic<bool> never{false};
-    autocal::RunResult result;
-    {
-        TerminalObserver observer(context, parsed.kind != meter::Resource::Kind::Manual);
-        result = autocal::runCalibration(access, *meter, spec, observer, context.cancel ? *context.cancel : never);
-    }
+    const autocal::RunResult result =
+        autocal::runCalibration(access, *meter, spec, observer, context.cancel ? *context.cancel : never);
+    observer.endLine();
 
-    const autocal::RecordInfo info{arguments.option("--operator").value_or(autocal::loginName()), PROJECT_VERSION,
-                                   card.model};
+    const autocal::RecordInfo info{operatorName, PROJECT_VERSION, card.model};
     std::string recordProblem;
     if (result.history) {
         try {

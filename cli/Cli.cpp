@@ -1,10 +1,12 @@
 #include "Cli.h"
 
+#include "CommandSupport.h"
 #include "Commands.h"
 #include "HistoryCommands.h"
 #include "Usage.h"
 
 #include <array>
+#include <filesystem>
 #include <ostream>
 
 namespace cli {
@@ -25,30 +27,36 @@ const std::array<Entry, 10> Commands{{
     {"auto", autoCommand},
     {"verify", verifyCommand},
     {"meters", metersCommand},
-    {"history", [](const std::vector<std::string> &args, Context &c) { return historyCommand(args, c.out, c.err); }},
-    {"restore",
-     [](const std::vector<std::string> &args, Context &c) { return restoreCommand(args, c.in, c.out, c.err); }},
-    {"report", [](const std::vector<std::string> &args, Context &c) { return reportCommand(args, c.out, c.err); }},
+    {"history", historyCommand},
+    {"restore", restoreCommand},
+    {"report", reportCommand},
 }};
 
 } // namespace
 
+std::string programName(const char *argv0)
+{
+    const std::string name = argv0 ? std::filesystem::path(argv0).filename().string() : std::string();
+    return name.empty() ? "calib-cli" : name;
+}
+
 int run(const std::vector<std::string> &args, Context &context)
 {
+    const std::string &program = context.program;
     if (args.empty()) {
-        context.err << "calib-cli: missing command; see 'calib-cli --help'\n";
+        context.err << program << ": missing command; see '" << program << " --help'\n";
         return 2;
     }
     const std::string &command = args.front();
     if (command == "--help" || command == "-h" || command == "help") {
-        context.out << usage::program;
+        context.out << withProgramName(usage::program, program);
         return 0;
     }
     for (const Entry &entry : Commands) {
         if (command == entry.name)
             return entry.run({args.begin() + 1, args.end()}, context);
     }
-    context.err << "calib-cli: unknown command " << command << "; see 'calib-cli --help'\n";
+    context.err << program << ": unknown command " << command << "; see '" << program << " --help'\n";
     return 2;
 }
 

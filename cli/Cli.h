@@ -15,7 +15,13 @@ struct Context {
     std::ostream &err;
     bool terminal = false;                 // out is a terminal: show progress as it goes
     const std::atomic<bool> *cancel = nullptr; // set when the user presses Ctrl+C
+    bool interactive = false;              // a person answers on in: a command may ask before it writes
+    std::string program = "calib-cli";     // the name the program was invoked by, for messages and help
 };
+
+// The name a program invoked as argv0 goes by: its file name ("kordel-calib-cli" for
+// "/usr/bin/kordel-calib-cli"); "calib-cli" when there is none.
+std::string programName(const char *argv0);
 
 // Runs the command line args (without the program name). Returns the exit status:
 // 0 done, 1 failed, 2 wrong usage.

@@ -12,18 +12,28 @@ int runCommand(const CommandSpec &spec, const std::vector<std::string> &args, Co
     try {
         const Arguments arguments = parseArguments(args, spec.valueOptions, spec.flagOptions);
         if (arguments.help) {
-            context.out << spec.usage;
+            context.out << withProgramName(spec.usage, context.program);
             return 0;
         }
         return body(arguments);
     } catch (const UsageError &error) {
-        context.err << "calib-cli " << spec.name << ": " << error.what() << "; see 'calib-cli " << spec.name
-                    << " --help'\n";
+        context.err << context.program << ' ' << spec.name << ": " << error.what() << "; see '" << context.program
+                    << ' ' << spec.name << " --help'\n";
         return 2;
     } catch (const std::exception &error) {
-        context.err << "calib-cli " << spec.name << ": " << error.what() << '\n';
+        context.err << context.program << ' ' << spec.name << ": " << error.what() << '\n';
         return 1;
     }
+}
+
+std::string withProgramName(const std::string &text, const std::string &program)
+{
+    static const std::string written = "calib-cli";
+    std::string result;
+    size_t start = 0;
+    for (size_t found; (found = text.find(written, start)) != std::string::npos; start = found + written.size())
+        result += text.substr(start, found - start) + program;
+    return result + text.substr(start);
 }
 
 cardmodel::FoundCard requireCard(const std::string &base)

@@ -20,9 +20,12 @@ struct CommandSpec {
 };
 
 // Parses args by spec and runs body; --help prints the usage. UsageError gives exit status 2,
-// Failure and any other exception 1, each as "calib-cli NAME: what" on standard error.
+// Failure and any other exception 1, each as "PROGRAM NAME: what" on standard error.
 int runCommand(const CommandSpec &spec, const std::vector<std::string> &args, Context &context,
                const std::function<int(const Arguments &)> &body);
+
+// A help text, written with the program as "calib-cli", for the program as it was invoked.
+std::string withProgramName(const std::string &text, const std::string &program);
 
 // The card at base; UsageError when base is no hexadecimal number, Failure "no card at E000"
 // when no card has it.

@@ -1,6 +1,7 @@
 // calib-cli history, restore and report: a card's calibration history from a terminal.
 #include "HistoryCommands.h"
 
+#include "BlockChanges.h"
 #include "CalImageFile.h"
 #include "Certificate.h"
 #include "CommandSupport.h"
@@ -10,18 +11,13 @@
 #include "Record.h"
 #include "RegisterAccess.h"
 #include "Restore.h"
-#include "RestorePlan.h"
 #include "ResultReport.h"
 
 #include <QString>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iomanip>
-#include <iostream>
-
-#include <unistd.h>
+#include <ostream>
 
 namespace cli {
 
@@ -30,12 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The range and verdict of an event with a record; a damaged record is shown, not fatal.
+// The range and verdict of an event with a record; a record that cannot be read is shown, not fatal.
 std::pair<std::string, std::string> recordSummary(const autocal::HistoryEntry &entry)
 {
     const autocal::EntrySummary summary = autocal::summarizeEntry(entry);
-    if (summary.unreadable)
-        return {"?", "unreadable"};
+    if (!summary.problem.empty())
+        return {"?", summary.problem};
     return {summary.range ? cardmodel::rangeText(*summary.range) : "-",
             summary.verdict ? verdictText(*summary.verdict) : "-"};
 }
@@ -68,28 +64,11 @@ std::string describeSource(const autocal::RestoreSource &source, bool last)
            (last ? " (the newest change)" : "") + " in " + source.entry.folder.string();
 }
 
-bool confirmed(std::istream &in, std::ostream &out)
-{
-    out << "Write these changes to the card? [y/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(in, answer))
-        return false;
-    answer.erase(std::remove_if(answer.begin(), answer.end(), [](unsigned char c) { return std::isspace(c); }),
-                 answer.end());
-    std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) { return std::tolower(c); });
-    return answer == "y" || answer == "yes";
-}
-
-Context contextOf(std::istream &in, std::ostream &out, std::ostream &err)
-{
-    return Context{in, out, err};
-}
-
 } // namespace
 
-int historyCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int historyCommand(const std::vector<std::string> &args, Context &context)
 {
-    Context context = contextOf(std::cin, out, err);
+    std::ostream &out = context.out;
     return runCommand({"history", usage::history, {}, {}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 1, 1, "BASE");
         const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
@@ -113,15 +92,9 @@ int historyCommand(const std::vector<std::string> &args, std::ostream &out, std:
     });
 }
 
-int restoreCommand(const std::vector<std::string> &args, std::istream &in, std::ostream &out, std::ostream &err)
+int restoreCommand(const std::vector<std::string> &args, Context &context)
 {
-    return restoreCommand(args, in, &in == &std::cin && ::isatty(STDIN_FILENO) == 1, out, err);
-}
-
-int restoreCommand(const std::vector<std::string> &args, std::istream &in, bool interactive, std::ostream &out,
-                   std::ostream &err)
-{
-    Context context = contextOf(in, out, err);
+    std::ostream &out = context.out;
     return runCommand({"restore", usage::restore, {}, {"--last", "--yes"}}, args, context, [&](const Arguments &arguments) {
         const bool last = arguments.flag("--last");
         if (last)
@@ -144,24 +117,12 @@ int restoreCommand(const std::vector<std::string> &args, std::istream &in, bool 
             source = namedSource(arguments.positional[1]);
         }
 
-        const auto differences = autocal::blockDifferences(current, source.block);
         out << "Restoring " << describeSource(source, last) << " onto the card at " << cardmodel::hexText(card.key.cardBase)
             << ".\n";
-        if (differences.empty()) {
-            out << "The card holds this block already; nothing to write.\n";
-            return 0;
-        }
-        out << differences.size() << (differences.size() == 1 ? " change" : " changes") << " (now -> restored):\n";
-        for (const auto &difference : differences)
-            out << "  " << autocal::differenceText(difference) << '\n';
-
-        if (!arguments.flag("--yes")) {
-            if (!interactive)
-                throw UsageError("no terminal to confirm on; nothing written (add --yes to restore without asking)");
-            if (!confirmed(in, out)) {
-                out << "Nothing written.\n";
-                return 1;
-            }
+        switch (confirmChanges(current, source.block, "restored", "restore", arguments.flag("--yes"), context)) {
+        case WriteAnswer::NothingToWrite: return 0;
+        case WriteAnswer::No: return 1;
+        case WriteAnswer::Yes: break;
         }
         const autocal::HistoryEntry backup = autocal::restoreBlock(access, card.key, source.block);
         out << "Restored; the block the card held before is kept in " << backup.folder.string() << ".\n";
@@ -169,9 +130,9 @@ int restoreCommand(const std::vector<std::string> &args, std::istream &in, bool 
     });
 }
 
-int reportCommand(const std::vector<std::string> &args, std::ostream &out, std::ostream &err)
+int reportCommand(const std::vector<std::string> &args, Context &context)
 {
-    Context context = contextOf(std::cin, out, err);
+    std::ostream &out = context.out;
     return runCommand({"report", usage::report, {"-o"}, {}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 1, 1, "RECORD");
         fs::path record = arguments.positional[0];

@@ -16,10 +16,11 @@ record and the certificate. Give that folder to 'calib-cli restore' or
 inline constexpr const char *restore = R"(Usage: calib-cli restore BASE (FILE | FOLDER | --last) [--yes]
 
 Brings an earlier calibration block back onto the card:
-  FILE     a calibration image file (the first 256 bytes are used), for example
-           one saved with 'calib-cli save' or an as-found.bin from the history
-  FOLDER   an event's folder from 'calib-cli history': the block that event
-           left (as-left.bin), or the block it found when it left none
+  FILE     a calibration image file (the first 256 bytes are used), for
+           example one saved with 'calib-cli save' or an as-found.bin
+           from the history
+  FOLDER   an event's folder from 'calib-cli history': the block that
+           event left (as-left.bin), or the block it found when it left none
   --last   undoes the newest change: the block the card held before the newest
            event in its history that changed it (a calibration, a load or a
            restore); events that changed nothing are passed over

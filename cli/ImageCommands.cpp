@@ -1,4 +1,5 @@
 // calib-cli save and load: the calibration image file, with the calibration window's rules.
+#include "BlockChanges.h"
 #include "CalImageFile.h"
 #include "CommandSupport.h"
 #include "Commands.h"
@@ -11,7 +12,6 @@
 #include <ostream>
 
 namespace cli {
-
 
 int saveCommand(const std::vector<std::string> &args, Context &context)
 {
@@ -28,18 +28,24 @@ int saveCommand(const std::vector<std::string> &args, Context &context)
 
 int loadCommand(const std::vector<std::string> &args, Context &context)
 {
-    return runCommand({"load", usage::load, {}, {}}, args, context, [&](const Arguments &arguments) {
+    return runCommand({"load", usage::load, {}, {"--yes"}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 2, 2, arguments.positional.empty() ? "BASE and FILE" : "FILE");
         const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
         // The file is read whole before the card is touched: a bad file writes nothing.
         const CalImage image = LoadCalImage(QString::fromStdString(arguments.positional[1]));
         const CalRegisters registers{card.key.cardBase, card.calBase};
-        const autocal::HistoryEntry entry =
-            autocal::beginEntry(card.key, autocal::EntryKind::Load, registers.ReadBlock());
+        const CalImage current = registers.ReadBlock();
+        context.out << "Loading " << arguments.positional[1] << " onto the card at "
+                    << cardmodel::hexText(card.key.cardBase) << ".\n";
+        switch (confirmChanges(current, image, "loaded", "load", arguments.flag("--yes"), context)) {
+        case WriteAnswer::NothingToWrite: return 0;
+        case WriteAnswer::No: return 1;
+        case WriteAnswer::Yes: break;
+        }
+        const autocal::HistoryEntry entry = autocal::beginEntry(card.key, autocal::EntryKind::Load, current);
         registers.WriteBlock(image);
         autocal::keepAsLeft(entry, registers.ReadBlock());
-        context.out << "Loaded " << arguments.positional[1] << " onto the card at " << cardmodel::hexText(card.key.cardBase)
-                    << "; the block it held is kept in " << entry.folder.string() << ".\n";
+        context.out << "Loaded; the block the card held before is kept in " << entry.folder.string() << ".\n";
         return 0;
     });
 }

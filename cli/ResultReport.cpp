@@ -69,7 +69,7 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
         out << "PASS: every channel within +/-" << autocal::formatValue(result.tolerance, range)
             << (result.spec.verifyOnly ? "." : "; the new trims are stored.") << '\n';
     } else {
-        out << "FAIL: " << result.failure << ".\n";
+        out << (result.verdict == Verdict::NotRun ? "NOT RUN: " : "FAIL: ") << result.failure << ".\n";
     }
     if (result.history)
         out << "History: " << result.history->folder.string() << '\n';

@@ -20,8 +20,8 @@ Commands:
   restore     Bring back an earlier calibration block of a card.
   report      Render the certificate of a recorded run again.
 
-'calib-cli COMMAND --help' explains a command. BASE is either base of a card in
-hexadecimal, as 'calib-cli list' shows them (E800 or E400).
+'calib-cli COMMAND --help' explains a command. BASE is either base of a
+card in hexadecimal, as 'calib-cli list' shows them (E800 or E400).
 
 Exit status: 0 done (for auto: every channel passed), 1 failed, 2 wrong usage.
 )";
@@ -50,20 +50,25 @@ the same raw image the calibration window's "Save All..." writes. An existing
 FILE is replaced only once the new one is complete.
 )";
 
-inline constexpr const char *load = R"(Usage: calib-cli load BASE FILE
+inline constexpr const char *load = R"(Usage: calib-cli load BASE FILE [--yes]
 
 Writes the first 256 bytes of FILE onto the card's calibration block, as the
 calibration window's "Load All..." does. A file shorter than 256 bytes is
-refused. The block the card held before is kept in its calibration history
-first, so 'calib-cli restore BASE --last' undoes the load.
+refused.
+
+Shows every trim and range register that will change, old and new, and asks
+before writing; --yes writes without asking (needed without a terminal). The
+block the card held before is kept in its calibration history first, so
+'calib-cli restore BASE --last' undoes the load.
 )";
 
 inline constexpr const char *autoCalibration = R"(Usage: calib-cli auto BASE --meter RESOURCE --range RANGE [options]
 
-Calibrates RANGE on the card's channels with the meter: sets the range registers,
-measures each channel as found, finds the minimum-scale and full-scale trims
-from a few readings, stores them, and measures each channel as left. Unless
-every channel passes, the card's calibration block is put back as found.
+Calibrates RANGE on the card's channels with the meter: sets the range
+registers, measures each channel as found, finds the minimum-scale and
+full-scale trims from a few readings, stores them, and measures each channel as
+left. Unless every channel passes, the card's calibration block is put back as
+found.
 
 Options:
   --meter RESOURCE   the meter: TCPIP::host[::port]::SOCKET, TCPIP::host::INSTR,
@@ -72,10 +77,12 @@ Options:
   --baud N           serial speed for ASRL resources (default 9600)
   --range RANGE      0-5V, 0-2.5V, 0-10V, +/-5V, +/-2.5V, +/-10V, 4-20mA or 0-6
   --channels LIST    channels to calibrate, e.g. 0-7,9 (default: all)
-  --nplc N           integration time in power-line cycles (default 1)
+  --nplc N           integration time in power-line cycles, 0.001 to 100
+                     (default 1); the meter may round it to a value it has
   --scanner          the meter has a scanner: card channel k is on scanner
                      channel 101+k; without it you are asked to move the probe
-  --operator NAME    who calibrates, for the record (default: your login name)
+  --operator NAME    who calibrates, for the record, up to 64 characters
+                     (default: your login name)
   --json             print the run as its record.json holds it (see the README,
                      "Records") instead of the table
 
@@ -89,22 +96,24 @@ Exit status: 0 every channel passed, 1 a channel failed or the run stopped,
 
 inline constexpr const char *verify = R"(Usage: calib-cli verify BASE --meter RESOURCE --range RANGE [options]
 
-Measures each channel at the trims the card holds (as found) against the ends of
-RANGE and says whether it is within the tolerance. Stores nothing: channels whose
-range register holds another range are switched to RANGE for the measurement and
-switched back afterwards, so the calibration block ends as it was found.
+Measures each channel at the trims the card holds (as found) against the ends
+of RANGE and says whether it is within the tolerance. Stores nothing: channels
+whose range register holds another range are switched to RANGE for the
+measurement and switched back afterwards, so the calibration block ends as it
+was found.
 
 Options: --meter, --baud, --channels, --nplc, --scanner, --operator and --json
 as for 'calib-cli auto'.
 
-Exit status: 0 every channel within tolerance, 1 not so or failed, 2 wrong usage.
+Exit status: 0 every channel within tolerance, 1 not so or failed, 2 wrong
+usage.
 )";
 
 inline constexpr const char *meters = R"(Usage: calib-cli meters
 
-Lists the LAN instruments that answer discovery and the USB test-and-measurement
-devices present, each with the resource string that 'calib-cli auto --meter'
-takes and the identity the instrument reports.
+Lists the LAN instruments that answer discovery and the USB
+test-and-measurement devices present, each with the resource string that
+'calib-cli auto --meter' takes and the identity the instrument reports.
 )";
 
 } // namespace cli::usage

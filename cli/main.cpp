@@ -1,6 +1,7 @@
 // calib-cli: see Usage.h for what it does.
 #include "Cli.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -29,8 +30,9 @@ int main(int argc, char **argv)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    cli::Context context{std::cin, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, &cancelled};
-    const int status = cli::run({argv + 1, argv + argc}, context);
+    cli::Context context{std::cin, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, &cancelled,
+                         isatty(STDIN_FILENO) == 1, cli::programName(argc > 0 ? argv[0] : nullptr)};
+    const int status = cli::run({argv + std::min(argc, 1), argv + argc}, context);
     std::cout.flush();
     return status;
 }

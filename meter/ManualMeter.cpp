@@ -1,9 +1,10 @@
 #include "ManualMeter.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <istream>
 #include <ostream>
 
@@ -27,6 +28,32 @@ std::string trimmed(const std::string &text)
     return text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
 }
 
+// The number text starts with, with a decimal point or a decimal comma ("0,0399"), whatever
+// the locale; rest is what follows it. Nothing when text does not start with a number.
+std::optional<double> leadingNumber(const std::string &text, std::string &rest)
+{
+    std::string number = text;
+    if (std::count(number.begin(), number.end(), ',') + std::count(number.begin(), number.end(), '.') > 1)
+        return std::nullopt;
+    std::replace(number.begin(), number.end(), ',', '.');
+    const size_t start = number.size() > 1 && number[0] == '+' && number[1] != '-' ? 1 : 0;
+    double value = 0;
+    const auto [end, problem] = std::from_chars(number.data() + start, number.data() + number.size(), value);
+    if (problem != std::errc() || !std::isfinite(value))
+        return std::nullopt;
+    rest = text.substr(static_cast<size_t>(end - number.data()));
+    return value;
+}
+
+// "5.0000 V", "4.0000 mA": a value [V or A] as the meter shows it.
+std::string shown(double value, Function function)
+{
+    const bool current = function == Function::DcCurrent;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f %s", current ? value * 1e3 : value, current ? "mA" : "V");
+    return text;
+}
+
 } // namespace
 
 ManualMeter::ManualMeter(ReadingSource readings) : m_readings(std::move(readings)) {}
@@ -45,13 +72,13 @@ std::optional<double> parseTypedReading(const std::string &typed, Function funct
 {
     const std::string text = trimmed(typed);
     const bool current = function == Function::DcCurrent;
-    const char *start = text.c_str();
-    char *end = nullptr;
-    const double number = std::strtod(start, &end);
-    if (text.empty() || end == start || !std::isfinite(number) || std::isalpha(static_cast<unsigned char>(text[0]))) {
+    std::string end;
+    const std::optional<double> parsed = leadingNumber(text, end);
+    if (!parsed) {
         error = "\"" + text + "\" is not a reading; type a number such as " + (current ? "4.0012 (mA)" : "4.9987 (V)");
         return std::nullopt;
     }
+    const double number = *parsed;
     std::string unit = trimmed(end);
     for (char &c : unit)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -71,28 +98,44 @@ std::optional<double> parseTypedReading(const std::string &typed, Function funct
     return std::nullopt;
 }
 
+bool farFromExpected(double value, const ReadingRequest &request)
+{
+    // An output is off by a fraction of its value at most (an offset, a gain error, the wrong
+    // range switches); near zero a floor stands in for the fraction.
+    const double floor = request.function == Function::DcCurrent ? 1e-3 : 0.5;
+    return std::abs(value - request.expected) > 0.2 * std::abs(request.expected) + floor;
+}
+
 std::string readingPrompt(const ReadingRequest &request)
 {
     const bool current = request.function == Function::DcCurrent;
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%.4f %s", current ? request.expected * 1e3 : request.expected,
-                  current ? "mA" : "V");
     return "Put the probe on " + request.probe + " and type the reading in " + (current ? "mA" : "V") + " (about " +
-           expected + "): ";
+           shown(request.expected, request.function) + "): ";
 }
 
 ReadingSource terminalReadings(std::istream &in, std::ostream &out)
 {
     return [&in, &out](const ReadingRequest &request) {
+        std::optional<double> doubted; // a reading far from the expected value, typed once
+        out << readingPrompt(request) << std::flush;
         for (;;) {
-            out << readingPrompt(request) << std::flush;
             std::string line;
             if (!std::getline(in, line))
                 throw MeterError("no reading typed (end of input)");
             std::string error;
-            if (const std::optional<double> value = parseTypedReading(line, request.function, error))
+            const std::optional<double> value = parseTypedReading(line, request.function, error);
+            if (!value) {
+                out << error << "\n" << readingPrompt(request) << std::flush;
+                continue;
+            }
+            // A slip of the finger is likelier than such an output; the same value typed twice is
+            // what the meter shows, and the run's diagnosis says why.
+            if (!farFromExpected(*value, request) || value == doubted)
                 return *value;
-            out << error << "\n";
+            doubted = value;
+            out << shown(*value, request.function) << " is far from the " << shown(request.expected, request.function)
+                << " expected: check the meter and type the reading again (the same value again keeps it): "
+                << std::flush;
         }
     };
 }

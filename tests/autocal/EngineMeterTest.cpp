@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -151,8 +152,9 @@ TEST(ScpiMeter, GoingSilentMidRunPutsTheBlockBackByteForByte)
     EXPECT_NE(result.failure.find("meter"), std::string::npos) << result.failure;
 }
 
-// Types what the meter shows on the channel the probe is on, one line each time the program
-// reads; the first line is a slip of the finger the meter's prompt must ask again for.
+// Types what the meter shows on the channel the probe is on, with a decimal comma, one line
+// each time the program reads; the first line is a slip of the finger (a decimal point out of
+// place) the meter's prompt must ask again for.
 class Typist : public std::streambuf {
 public:
     Typist(LiveMeter &display, bool current)
@@ -165,13 +167,14 @@ protected:
     int_type underflow() override
     {
         if (m_first) {
-            m_line = "4,9x\n";
+            m_line = "49.807\n";
             m_first = false;
         } else {
             const double value = m_display.read({}, std::chrono::seconds(1)) * (m_current ? 1000 : 1);
             char text[32];
             std::snprintf(text, sizeof text, "%.4f %s\n", value, m_current ? "mA" : "V");
             m_line = text;
+            std::replace(m_line.begin(), m_line.end(), '.', ',');
         }
         setg(m_line.data(), m_line.data(), m_line.data() + m_line.size());
         return traits_type::to_int_type(m_line[0]);
@@ -213,7 +216,10 @@ TEST(ManualMeter, TypedReadingsCalibrateTheCard)
                 EXPECT_LE(std::abs(int(after[offset]) - int(factory[offset])), 1) << "channel " << channel;
             }
         }
-        EXPECT_NE(prompts.str().find("\",9x\" is not a unit"), std::string::npos) << prompts.str();
+        EXPECT_NE(prompts.str().find(current ? "49.8070 mA is far from the 4.0000 mA expected"
+                                             : "49.8070 V is far from the 0.0000 V expected"),
+                  std::string::npos)
+            << prompts.str();
         // Each prompt names the channel and the value to expect.
         EXPECT_NE(prompts.str().find(std::string("Put the probe on channel 1 and type the reading in ") +
                                      (current ? "mA (about 20.0000 mA)" : "V (about 5.0000 V)")),

@@ -170,6 +170,33 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosisCase{"overload", Fault::Overload, 1, {"overload at output word", "larger range than", "0-2.5V"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The operator leaves the probe on channel 2: channel 3 reads what channel 2 still puts out.
+TEST(ProbeNotMoved, IsDiagnosedAsSuch)
+{
+    detune(Card8, 5, 3);
+    autocal::RegisterAccess card = access(Card8);
+    const CalImage before = card.readBlock();
+    LiveMeter meter(Card8, 2, 3);
+    TestObserver observer;
+    observer.onProbe = [&](int channel) {
+        if (channel != 3)
+            meter.placeProbe(channel);
+    };
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card8, 5), observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    ASSERT_EQ(result.channels.size(), 8u);
+    const std::string &diagnosis = result.channels[3].diagnosis;
+    EXPECT_EQ(result.channels[3].verdict, Verdict::Fail);
+    EXPECT_EQ(diagnosis.rfind("Channel 3: both readings (", 0), 0u) << diagnosis;
+    EXPECT_NE(diagnosis.find("are what channel 2 puts out"), std::string::npos) << diagnosis;
+    EXPECT_NE(diagnosis.find("The probe was probably not moved: put it on channel 3's output."), std::string::npos)
+        << diagnosis;
+    EXPECT_EQ(result.channels[4].verdict, Verdict::Pass) << result.channels[4].diagnosis;
+}
+
 TEST(TargetOutsideTrimRange, IsDiagnosedWithTheWordNeeded)
 {
     // A channel whose output sits 8% of the span too high needs a minimum-scale word below 0.
@@ -204,6 +231,7 @@ struct StopCase {
     int cancelAtReading;   // -1 never
     int refuseProbeAt;     // channel whose probe placement throws, -1 none
     const char *failure;   // the failure begins so
+    Verdict verdict;       // NotRun when the run stopped before it decided any channel
     friend void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -233,10 +261,20 @@ TEST_P(StoppedRun, LeavesTheBlockByteForByteAsFound)
 
     const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card16, 5), observer, cancel);
 
-    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(result.verdict, c.verdict);
     EXPECT_EQ(card.readBlock(), before);
     EXPECT_FALSE(result.asLeft);
     EXPECT_EQ(result.failure.rfind(c.failure, 0), 0u) << result.failure;
+    // Every channel of the run has its row; from the one that stopped on, none is decided.
+    ASSERT_EQ(result.channels.size(), 16u);
+    bool stopped = false;
+    for (int channel = 0; channel < 16; ++channel) {
+        const autocal::ChannelResult &row = result.channels[size_t(channel)];
+        EXPECT_EQ(row.channel, channel);
+        stopped = stopped || row.verdict == Verdict::NotRun;
+        EXPECT_EQ(row.verdict, stopped ? Verdict::NotRun : Verdict::Pass) << "channel " << channel;
+    }
+    EXPECT_TRUE(stopped);
     EXPECT_NE(result.failure.find("the calibration block was put back as found"), std::string::npos)
         << result.failure;
     ASSERT_TRUE(result.history);
@@ -246,9 +284,13 @@ TEST_P(StoppedRun, LeavesTheBlockByteForByteAsFound)
 
 INSTANTIATE_TEST_SUITE_P(
     Interruptions, StoppedRun,
-    ::testing::Values(StopCase{"meter_silent_mid_run", 40, -1, -1, "meter at TCPIP::sim::SOCKET did not answer"},
-                      StopCase{"cancel_mid_run", -1, 37, -1, "cancelled"},
-                      StopCase{"probe_refused", -1, -1, 9, "the operator stopped the run"}),
+    ::testing::Values(
+        StopCase{"meter_silent_mid_run", 40, -1, -1, "meter at TCPIP::sim::SOCKET did not answer", Verdict::Fail},
+        StopCase{"cancel_mid_run", -1, 37, -1, "cancelled", Verdict::Fail},
+        StopCase{"probe_refused", -1, -1, 9, "the operator stopped the run", Verdict::Fail},
+        StopCase{"meter_silent_at_once", 0, -1, -1, "meter at TCPIP::sim::SOCKET did not answer", Verdict::NotRun},
+        StopCase{"cancel_in_first_channel", -1, 3, -1, "cancelled", Verdict::NotRun},
+        StopCase{"first_probe_refused", -1, -1, 0, "the operator stopped the run", Verdict::NotRun}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Verification, MeasuresAsFoundAndLeavesTheBlockAsFound)

@@ -250,7 +250,7 @@ TEST(RecordJson, DamagedRecordsAreRefusedNamingTheField)
     const QJsonObject good = parsed(autocal::recordJson(record.result, record.info));
     const std::vector<std::pair<std::function<void(QJsonObject &)>, std::string>> damages{
         {[](QJsonObject &o) { o.remove("tolerance"); }, "missing field tolerance"},
-        {[](QJsonObject &o) { o["format"] = 2; }, "format 2 is newer"},
+        {[](QJsonObject &o) { o["format"] = 2; }, "made by a newer program (record format 2; this program reads format 1)"},
         {[](QJsonObject &o) { o["format"] = "1"; }, "field format is not a number"},
         {[](QJsonObject &o) { o["kind"] = "load"; }, "field kind is not one of auto, verify"},
         {[](QJsonObject &o) {
@@ -354,6 +354,19 @@ TEST_F(Records, VerificationIsTitledAsSuch)
     autocal::writeCertificate(pdf, record);
     EXPECT_TRUE(contains(pdfText(pdf), "Verification certificate"));
     EXPECT_EQ(parsed(autocal::recordJson(record.result, record.info))["kind"], "verify");
+}
+
+TEST_F(Records, IntegrationTimeIsCountedInWords)
+{
+    for (const auto &[nplc, words] : {std::pair{1.0, ", 1 power-line cycle, through"},
+                                      std::pair{0.2, ", 0.2 power-line cycles, through"}}) {
+        auto record = sample::passedRun();
+        record.result.spec.nplc = nplc;
+        const fs::path pdf = dataHome() / "cycles.pdf";
+        autocal::writeCertificate(pdf, record);
+        const std::string text = squeezed(pdfText(pdf));
+        EXPECT_TRUE(contains(text, words)) << words << "\n" << text;
+    }
 }
 
 TEST_F(Records, UnwritablePlaceIsNamed)

@@ -77,6 +77,45 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"switches_unknown", 2, 3.0, 7.0, "range switches are probably not set"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct PreviousCase {
+    const char *name;
+    int range;
+    double atMin, atFull; // this channel's readings
+    double previous;      // the last reading on channel 6
+    bool scanner;
+    const char *diagnosis; // a phrase of it; nullptr: none
+    friend void PrintTo(const PreviousCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SameAsPrevious : public ::testing::TestWithParam<PreviousCase> {};
+
+TEST_P(SameAsPrevious, SaysTheProbeOrScannerStayed)
+{
+    const PreviousCase &c = GetParam();
+    const auto diagnosis = diagnoseSameAsPrevious(7, c.range, c.atMin, c.atFull, {6, c.previous}, c.scanner);
+    if (!c.diagnosis) {
+        EXPECT_FALSE(diagnosis) << *diagnosis;
+        return;
+    }
+    ASSERT_TRUE(diagnosis);
+    EXPECT_EQ(diagnosis->rfind("Channel 7: both readings (", 0), 0u) << *diagnosis;
+    EXPECT_NE(diagnosis->find(c.diagnosis), std::string::npos) << *diagnosis;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, SameAsPrevious,
+    ::testing::Values(
+        PreviousCase{"probe_stayed", 5, 10.0012, 10.0013, 10.0012, false,
+                     "(10.0012 V at minimum scale, 10.0013 V at full scale) are what channel 6 puts out (10.0012 V). "
+                     "The probe was probably not moved: put it on channel 7's output."},
+        PreviousCase{"typed_the_same", 0, 4.99, 4.99, 4.99, false, "The probe was probably not moved"},
+        PreviousCase{"scanner_stuck", 6, 20.001, 20.002, 20.0, true,
+                     "The scanner probably did not switch to scanner channel 108"},
+        PreviousCase{"working_channel", 5, -10.02, 9.97, 9.97, false, nullptr},
+        PreviousCase{"dead_channel", 5, 0.001, 0.0012, 9.97, false, nullptr},
+        PreviousCase{"near_but_not_the_same", 5, 9.90, 9.91, 9.97, false, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(TrimSearch, NoiseAllowanceIsThreeSigmaFromPairs)
 {
     EXPECT_EQ(noiseAllowance({}), 0);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -40,14 +41,33 @@ struct Outcome {
     std::string err;
 };
 
-Outcome runCli(const std::vector<std::string> &args, const std::string &input = {})
+struct Terminal {
+    bool interactive = false;          // a person answers on standard input
+    bool progress = false;             // standard output is a terminal: progress is shown
+    std::string program = "calib-cli"; // as invoked
+};
+
+Outcome runCli(const std::vector<std::string> &args, const std::string &input = {}, const Terminal &terminal = {})
 {
     std::istringstream in(input);
     std::ostringstream out, err;
-    cli::Context context{in, out, err};
+    cli::Context context{in, out, err, terminal.progress};
+    context.interactive = terminal.interactive;
+    context.program = terminal.program;
     const int status = cli::run(args, context);
     return {status, out.str(), err.str()};
 }
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::istringstream stream(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 CalImage cardBlock()
 {
@@ -130,18 +150,73 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"verify", "E800", "--meter", "manual", "--range", "4-20mA"}, 1, "no reading typed"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
-TEST(Help, EveryCommandExplainsItself)
+const std::string Installed = "kordel-calib-cli";
+
+class Help : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+// Installed, the program is kordel-calib-cli: every help text says so and still fits 80 columns.
+TEST_P(Help, NamesTheProgramAsInvokedAndFits80Columns)
 {
-    const Outcome program = runCli({"--help"});
-    EXPECT_EQ(program.status, 0);
-    for (const std::string command : {"list", "ranges", "save", "load", "auto", "verify", "meters"}) {
-        SCOPED_TRACE(command);
-        EXPECT_NE(program.out.find("  " + command + " "), std::string::npos);
-        const Outcome help = runCli({command, "--help"});
-        EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.out.rfind("Usage: calib-cli " + command, 0), 0u) << help.out;
-        EXPECT_TRUE(help.err.empty());
+    const std::vector<std::string> &args = GetParam();
+    const Outcome help = runCli(args, {}, {false, false, Installed});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.err.empty()) << help.err;
+    const std::string command = args.size() > 1 ? args[0] : "COMMAND";
+    EXPECT_EQ(help.out.rfind("Usage: " + Installed + " " + command, 0), 0u) << help.out;
+    for (const std::string &line : linesOf(help.out)) {
+        EXPECT_LE(line.size(), 80u) << line;
+        const size_t name = line.find("calib-cli");
+        EXPECT_TRUE(name == std::string::npos || (name >= 7 && line.compare(name - 7, 16, Installed) == 0)) << line;
     }
+    if (args.size() > 1) {
+        const Outcome program = runCli({"--help"});
+        EXPECT_TRUE(contains(program.out, "\n  " + command + " ")) << command << " is missing in the command list";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, Help,
+    ::testing::Values(std::vector<std::string>{"--help"}, std::vector<std::string>{"list", "--help"},
+                      std::vector<std::string>{"ranges", "--help"}, std::vector<std::string>{"save", "-h"},
+                      std::vector<std::string>{"load", "--help"}, std::vector<std::string>{"auto", "--help"},
+                      std::vector<std::string>{"verify", "--help"}, std::vector<std::string>{"meters", "--help"},
+                      std::vector<std::string>{"history", "--help"}, std::vector<std::string>{"restore", "--help"},
+                      std::vector<std::string>{"report", "--help"}),
+    [](const auto &info) { return info.param.size() > 1 ? info.param[0] : std::string("program"); });
+
+struct NamedCase {
+    std::vector<std::string> args;
+    const char *line; // the one line on standard error
+};
+
+class ProgramName : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(ProgramName, StandsInEveryMessage)
+{
+    const Outcome outcome = runCli(GetParam().args, {}, {false, false, Installed});
+    EXPECT_EQ(outcome.err, GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ProgramName,
+    ::testing::Values(
+        NamedCase{{}, "kordel-calib-cli: missing command; see 'kordel-calib-cli --help'\n"},
+        NamedCase{{"frob"}, "kordel-calib-cli: unknown command frob; see 'kordel-calib-cli --help'\n"},
+        NamedCase{{"list", "x"}, "kordel-calib-cli list: unexpected argument x; see 'kordel-calib-cli list --help'\n"},
+        NamedCase{{"ranges", "E000"}, "kordel-calib-cli ranges: no card at E000\n"},
+        NamedCase{{"history", "E000"}, "kordel-calib-cli history: no card at E000\n"},
+        NamedCase{{"restore"}, "kordel-calib-cli restore: missing BASE and FILE, FOLDER or --last; see "
+                               "'kordel-calib-cli restore --help'\n"},
+        NamedCase{{"report"}, "kordel-calib-cli report: missing RECORD; see 'kordel-calib-cli report --help'\n"}),
+    [](const auto &info) { return "case" + std::to_string(info.index); });
+
+TEST(ProgramName, IsTheFileNameOfArgv0)
+{
+    EXPECT_EQ(cli::programName("/usr/bin/kordel-calib-cli"), "kordel-calib-cli");
+    EXPECT_EQ(cli::programName("build/bin/calib-cli"), "calib-cli");
+    EXPECT_EQ(cli::programName("calib-cli"), "calib-cli");
+    EXPECT_EQ(cli::programName(""), "calib-cli");
+    EXPECT_EQ(cli::programName(nullptr), "calib-cli");
 }
 
 TEST(ListCommand, ShowsTheCardsAsTheCalibrationWindowDoes)
@@ -169,7 +244,7 @@ TEST(ImageCommands, SaveAndLoadRoundTripAndTheLoadIsUndoable)
     // Another block on the card, then the saved one loaded back.
     ASSERT_EQ(runCli({"ranges", "E800", "4-20mA"}).status, 0);
     const CalImage changed = cardBlock();
-    const Outcome load = runCli({"load", "E400", image});
+    const Outcome load = runCli({"load", "E400", image, "--yes"});
     EXPECT_EQ(load.status, 0) << load.err;
     EXPECT_EQ(cardBlock(), original);
     // The block the load replaced is the newest history entry of the card.
@@ -181,10 +256,128 @@ TEST(ImageCommands, SaveAndLoadRoundTripAndTheLoadIsUndoable)
 
     // A short file is refused and writes nothing.
     std::ofstream(folder() + "/short.bin", std::ios::binary) << std::string(255, 'x');
-    const Outcome refused = runCli({"load", "E800", folder() + "/short.bin"});
+    const Outcome refused = runCli({"load", "E800", folder() + "/short.bin", "--yes"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("holds 255 bytes"), std::string::npos) << refused.err;
     EXPECT_EQ(cardBlock(), original);
+}
+
+TEST(LoadCommand, ShowsTheChangesAndAsksAsRestoreDoes)
+{
+    const std::string image = folder() + "/asked.bin";
+    ASSERT_EQ(runCli({"ranges", "C800", "0-5V"}).status, 0);
+    ASSERT_EQ(runCli({"save", "C800", image}).status, 0);
+    ASSERT_EQ(runCli({"ranges", "C800", "1=+/-10V"}).status, 0);
+    const auto cardC800 = [] {
+        const std::string copy = folder() + "/c800.bin";
+        EXPECT_EQ(runCli({"save", "C800", copy}).status, 0);
+        std::ifstream file(copy, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string changed = cardC800();
+    const size_t events = autocal::listEntries({0x48D0, 0xC800}).size();
+    struct Case {
+        std::vector<std::string> extra;
+        std::string typed;
+        bool interactive;
+        int status;
+        const char *says;
+    };
+    for (const Case &c : {Case{{}, "n\n", true, 1, "Nothing written."}, Case{{}, "", true, 1, "Nothing written."},
+                          Case{{}, "y\n", false, 2, "no terminal to confirm on; nothing written (add --yes to load"}}) {
+        SCOPED_TRACE(c.typed);
+        const Outcome outcome = runCli({"load", "C800", image}, c.typed, {c.interactive});
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_TRUE(contains(outcome.out, "1 change (now -> loaded):\n  channel 1, range register: +/-10V -> 0-5V\n"))
+            << outcome.out;
+        EXPECT_TRUE(contains(outcome.out + outcome.err, c.says)) << outcome.out << outcome.err;
+        EXPECT_EQ(cardC800(), changed);
+        EXPECT_EQ(autocal::listEntries({0x48D0, 0xC800}).size(), events) << "no event without a write";
+    }
+    const Outcome yes = runCli({"load", "C800", image}, "y\n", {true});
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_TRUE(contains(yes.out, "Write these changes to the card? [y/N] Loaded;")) << yes.out;
+    EXPECT_NE(cardC800(), changed);
+    EXPECT_EQ(autocal::listEntries({0x48D0, 0xC800}).size(), events + 1);
+
+    const Outcome again = runCli({"load", "C800", image});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(contains(again.out, "The card holds this block already; nothing to write.")) << again.out;
+    EXPECT_EQ(autocal::listEntries({0x48D0, 0xC800}).size(), events + 1);
+}
+
+struct OptionCase {
+    std::vector<std::string> option;
+    const char *refusal; // in the line on standard error; nullptr: taken (the run then stops
+                         // for want of typed readings)
+    friend void PrintTo(const OptionCase &c, std::ostream *os)
+    {
+        for (const std::string &word : c.option)
+            *os << word << ' ';
+    }
+};
+
+class RunOption : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(RunOption, IsTakenOrRefusedBeforeTheCardIsTouched)
+{
+    const OptionCase &c = GetParam();
+    std::vector<std::string> args{"verify", "C800", "--meter", "manual", "--range", "0-5V"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    const Outcome outcome = runCli(args);
+    if (!c.refusal) {
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, "no reading typed")) << outcome.err;
+        // Stopped at its first reading, the run decided no channel.
+        EXPECT_TRUE(contains(outcome.out, "\nNOT RUN: no reading typed")) << outcome.out;
+        return;
+    }
+    EXPECT_EQ(outcome.status, 2) << outcome.err;
+    EXPECT_EQ(linesOf(outcome.err).size(), 1u) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, c.refusal)) << outcome.err;
+    EXPECT_FALSE(contains(outcome.err, "\x1b")) << "a refused name is not echoed";
+}
+
+const char *const NotNplc = "is not a number of power-line cycles from 0.001 to 100";
+INSTANTIATE_TEST_SUITE_P(
+    NplcAndOperator, RunOption,
+    ::testing::Values(OptionCase{{"--nplc", "10"}, nullptr}, OptionCase{{"--nplc", "0.2"}, nullptr},
+                      OptionCase{{"--nplc", ".5"}, nullptr}, OptionCase{{"--nplc=0.001"}, nullptr},
+                      OptionCase{{"--nplc", "100"}, nullptr}, OptionCase{{"--nplc", "100.5"}, NotNplc},
+                      OptionCase{{"--nplc", "0.0009"}, NotNplc}, OptionCase{{"--nplc", "1e1"}, NotNplc},
+                      OptionCase{{"--nplc", "0x10"}, NotNplc}, OptionCase{{"--nplc", "-1"}, NotNplc},
+                      OptionCase{{"--nplc", "+1"}, NotNplc}, OptionCase{{"--nplc", "1,5"}, NotNplc},
+                      OptionCase{{"--nplc", " 1"}, NotNplc}, OptionCase{{"--nplc", "1.2.3"}, NotNplc},
+                      OptionCase{{"--nplc", "."}, NotNplc}, OptionCase{{"--nplc", "inf"}, NotNplc},
+                      OptionCase{{"--operator", "Zo\u00eb M\u00fcller"}, nullptr},
+                      OptionCase{{"--operator", std::string(64, 'x')}, nullptr},
+                      OptionCase{{"--operator", std::string(65, 'x')}, "--operator: the name is longer than 64"},
+                      OptionCase{{"--operator", "\x1b[2JAda"}, "--operator: the name holds a control character"},
+                      OptionCase{{"--operator", "Ada\tMeyer"}, "--operator: the name holds a control character"},
+                      OptionCase{{"--operator", "Ada\nMeyer"}, "--operator: the name holds a control character"},
+                      OptionCase{{"--operator", "Ada\u0085"}, "--operator: the name holds a control character"},
+                      OptionCase{{"--operator", "Zo\xeb"}, "--operator: the name is not UTF-8 text"},
+                      OptionCase{{"--operator", "\xc0\xae"}, "--operator: the name is not UTF-8 text"},
+                      OptionCase{{"--operator", "\xed\xa0\x80"}, "--operator: the name is not UTF-8 text"},
+                      OptionCase{{"--operator", "Ada\xe2\x82"}, "--operator: the name is not UTF-8 text"},
+                      OptionCase{{"--operator", "\xf0\x9f\x94\xa7 Ada"}, nullptr},
+                      OptionCase{{"--operator", "   "}, "--operator: the name is blank"}),
+    [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// With the progress shown, each prompt for a typed reading starts a line of its own.
+TEST(ManualMeter, PromptsOnALineOfTheirOwn)
+{
+    std::string typed;
+    for (int reading = 0; reading < 12; ++reading)
+        typed += reading % 2 ? "4,99\n" : "0,01\n";
+    const Outcome outcome = runCli({"auto", "C800", "--meter", "manual", "--range", "0-5V", "--channels", "0"}, typed,
+                                   {false, true});
+    ASSERT_TRUE(contains(outcome.err, "[0/6] Channel 0: as found")) << outcome.err;
+    size_t prompts = 0;
+    for (size_t at = outcome.err.find("Put the probe"); at != std::string::npos;
+         at = outcome.err.find("Put the probe", at + 1), ++prompts)
+        EXPECT_EQ(outcome.err[at - 1], '\n') << outcome.err.substr(0, at);
+    EXPECT_GE(prompts, 2u) << outcome.err;
 }
 
 } // namespace

@@ -70,21 +70,18 @@ protected:
 
     Outcome restore(const std::vector<std::string> &args, const std::string &typed = "", bool interactive = true)
     {
+        return run(cli::restoreCommand, args, typed, interactive);
+    }
+    Outcome history(const std::vector<std::string> &args) { return run(cli::historyCommand, args); }
+    Outcome report(const std::vector<std::string> &args) { return run(cli::reportCommand, args); }
+    Outcome run(int (*command)(const std::vector<std::string> &, cli::Context &), const std::vector<std::string> &args,
+                const std::string &typed = "", bool interactive = false)
+    {
         std::istringstream in(typed);
         std::ostringstream out, err;
-        const int status = cli::restoreCommand(args, in, interactive, out, err);
-        return {status, out.str(), err.str()};
-    }
-    Outcome history(const std::vector<std::string> &args)
-    {
-        std::ostringstream out, err;
-        const int status = cli::historyCommand(args, out, err);
-        return {status, out.str(), err.str()};
-    }
-    Outcome report(const std::vector<std::string> &args)
-    {
-        std::ostringstream out, err;
-        const int status = cli::reportCommand(args, out, err);
+        cli::Context context{in, out, err};
+        context.interactive = interactive;
+        const int status = command(args, context);
         return {status, out.str(), err.str()};
     }
     // As a load or a bad calibration leaves it: the old block in the history, the new on the card.
@@ -227,6 +224,8 @@ TEST_F(Commands, HistoryListsEventsNewestFirstWithRangeAndVerdict)
     std::ofstream(calibration.folder / "record.json") << autocal::recordJson(run, {"Ada", "1.0.0", "Vantor-16"});
     const auto damaged = autocal::beginEntry(Key, autocal::EntryKind::Verify, factoryLike(), day + 10h);
     std::ofstream(damaged.folder / "record.json") << "{";
+    const auto newer = autocal::beginEntry(Key, autocal::EntryKind::Auto, factoryLike(), day + 11h);
+    std::ofstream(newer.folder / "record.json") << "{\"format\": " << autocal::RecordFormat + 1 << ", \"news\": 1}";
 
     r = history({"E400"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -234,11 +233,12 @@ TEST_F(Commands, HistoryListsEventsNewestFirstWithRangeAndVerdict)
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);)
         rows.push_back(std::regex_replace(line, std::regex(" +"), " "));
-    ASSERT_EQ(rows.size(), 4u) << r.out;
+    ASSERT_EQ(rows.size(), 5u) << r.out;
     EXPECT_EQ(rows[0], "DATE (UTC) KIND RANGE VERDICT FOLDER");
-    EXPECT_EQ(rows[1], "2026-12-16T10:00:00Z verify ? unreadable " + damaged.folder.string());
-    EXPECT_EQ(rows[2], "2026-12-16T09:00:00Z auto 4-20mA fail " + calibration.folder.string());
-    EXPECT_TRUE(contains(rows[3], "2026-12-16T08:00:00Z load - - ")) << rows[3];
+    EXPECT_EQ(rows[1], "2026-12-16T11:00:00Z auto ? made by a newer program " + newer.folder.string());
+    EXPECT_EQ(rows[2], "2026-12-16T10:00:00Z verify ? unreadable " + damaged.folder.string());
+    EXPECT_EQ(rows[3], "2026-12-16T09:00:00Z auto 4-20mA fail " + calibration.folder.string());
+    EXPECT_TRUE(contains(rows[4], "2026-12-16T08:00:00Z load - - ")) << rows[4];
 
     r = history({"E800", "extra"});
     EXPECT_EQ(r.status, 2);

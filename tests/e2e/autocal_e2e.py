@@ -5,7 +5,9 @@ veldrv-sim detune scrambles a simulated 16-channel card's trims, veldrv-sim dmm 
 outputs as a SCPI meter on a local TCP port, calib-cli auto calibrates +/-10V through it, and
 veldrv-sim dump shows the block: the trims of +/-10V back at the factory's, everything else as
 the factory left it. Then a channel wired with reversed leads: calib-cli fails naming the
-channel and the card's block stays as found.
+channel and the card's block stays as found; Ctrl+C mid-run, whose record still holds every
+channel. Last, the program installed as kordel-calib-cli names itself so, and calib-cli load
+writes only when told to.
 
 Usage: autocal_e2e.py CALIB_CLI VELDRV_SIM
 """
@@ -170,7 +172,55 @@ def main():
         check(process.returncode == 1, f"calib-cli auto exited {process.returncode} after Ctrl+C: {err}")
         check(err.count("\n") == 1 and "put back as found" in err, "stderr after Ctrl+C: " + err)
         check(block_of(veldrv_sim, env) == before, "the block changed after Ctrl+C")
+        # Its record holds every channel of the run; those not reached are notRun.
+        (stopped,) = history_events(env) - known
+        with open(os.path.join(card_history, stopped, "record.json")) as f:
+            record = json.load(f)
+        verdicts = [row["verdict"] for row in record["results"]]
+        check([row["channel"] for row in record["results"]] == record["channels"] == list(range(CHANNELS)),
+              f"results of the stopped run: {record['results']}")
+        reached = verdicts.index("notRun")
+        check(set(verdicts[:reached]) <= {"pass"} and set(verdicts[reached:]) == {"notRun"}, str(verdicts))
+        check(record["verdict"] == ("notRun" if reached == 0 else "fail"), f"{record['verdict']} after {verdicts}")
+        check(("\nNOT RUN: " if reached == 0 else "\nFAIL: ") + "cancelled" in out, out)
+
+        check_installed_name(calib_cli, env, folder)
+        check_load_asks(calib_cli, veldrv_sim, env, folder, factory)
     print("autocal e2e: passed")
+
+
+def check_installed_name(calib_cli, env, folder):
+    """Installed as kordel-calib-cli, the program says so in its messages and help."""
+    installed = os.path.join(folder, "bin", "kordel-calib-cli")
+    os.makedirs(os.path.dirname(installed))
+    os.symlink(os.path.abspath(calib_cli), installed)
+    done = subprocess.run([installed, "auto", f"{CARD_BASE:04X}", "--meter", "manual", "--range", "+/-10V", "--nplc",
+                           "1e1"], env=env, capture_output=True, text=True, timeout=60)
+    check(done.returncode == 2, f"--nplc 1e1: exit {done.returncode}")
+    check(done.stderr == "kordel-calib-cli auto: --nplc 1e1 is not a number of power-line cycles from 0.001 to "
+                         "100; see 'kordel-calib-cli auto --help'\n", "stderr: " + done.stderr)
+    for command in ("load", "restore", "auto"):
+        help_text = subprocess.run([installed, command, "--help"], env=env, capture_output=True, text=True,
+                                   check=True).stdout
+        check(help_text.startswith(f"Usage: kordel-calib-cli {command} "), help_text)
+        check(max(len(line) for line in help_text.splitlines()) <= 80, help_text)
+
+
+def check_load_asks(calib_cli, veldrv_sim, env, folder, factory):
+    """calib-cli load lists the changes and writes only when told to."""
+    image = os.path.join(folder, "factory.bin")
+    with open(image, "wb") as f:
+        f.write(factory)
+    current = block_of(veldrv_sim, env)
+    done = subprocess.run([calib_cli, "load", f"{CARD_BASE:04X}", image], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=60)
+    check(done.returncode == 2 and "add --yes to load without asking" in done.stderr, done.stderr)
+    check("changes (now -> loaded):" in done.stdout and ", +/-10V, full-scale trim: " in done.stdout, done.stdout)
+    check(block_of(veldrv_sim, env) == current, "load wrote without being told to")
+    done = subprocess.run([calib_cli, "load", f"{CARD_BASE:04X}", image, "--yes"], env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    check(done.returncode == 0, done.stderr)
+    check(block_of(veldrv_sim, env) == factory, "load --yes did not write the file's block")
 
 
 if __name__ == "__main__":
