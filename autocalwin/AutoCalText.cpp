@@ -50,6 +50,13 @@ QString VerdictText(autocal::Verdict verdict)
     return QStringLiteral("Not run");
 }
 
+QString RunVerdictText(const autocal::RunResult &result)
+{
+    if (result.verdict == autocal::Verdict::Pass && result.failure.empty())
+        return QStringLiteral("PASS");
+    return result.verdict == autocal::Verdict::NotRun ? QStringLiteral("NOT RUN") : QStringLiteral("FAIL");
+}
+
 QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack)
 {
     if (channel.verdict == autocal::Verdict::Pass && final && rolledBack)

@@ -19,6 +19,10 @@ QString ToleranceText(double tolerance, bool current);
 
 QString VerdictText(autocal::Verdict verdict);
 
+// The run's verdict in large type: "PASS" only for a run that passed and kept its trims,
+// "NOT RUN" for one that decided nothing, "FAIL" otherwise.
+QString RunVerdictText(const autocal::RunResult &result);
+
 // What a channel's Verdict cell says. While the run goes on (final false): "Fail" at once for a
 // channel found faulty, "Measuring" or "Measured" otherwise, as the pass band and so a pass
 // follow only from every channel's readings. At the end: its verdict, or "Rolled back" for a

@@ -302,11 +302,11 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     m_link.releaseWorkflow();
     Results->showResult(result);
 
-    VerdictLabel->setText(result.failure.empty() && result.verdict == autocal::Verdict::Pass
-                              ? QStringLiteral("PASS")
-                              : QStringLiteral("FAIL"));
-    VerdictLabel->setStyleSheet(result.verdict == autocal::Verdict::Pass ? QStringLiteral("color: #007000")
-                                                                         : QStringLiteral("color: #c00000"));
+    const QString verdict = RunVerdictText(result);
+    VerdictLabel->setText(verdict);
+    VerdictLabel->setStyleSheet(verdict == QStringLiteral("PASS")      ? QStringLiteral("color: #007000")
+                                : verdict == QStringLiteral("NOT RUN") ? QStringLiteral("color: #606060")
+                                                                       : QStringLiteral("color: #c00000"));
     if (!result.failure.empty())
         StatusLabel->setText(QString::fromStdString(result.failure));
     else if (result.asLeft)

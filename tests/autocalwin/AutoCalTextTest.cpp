@@ -92,6 +92,27 @@ TEST(AutoCalText, ChannelVerdictsWhileRunningAndAtTheEnd)
     }
 }
 
+TEST(AutoCalText, TheRunVerdictSaysPassOnlyForAPassThatKeptItsTrims)
+{
+    const struct
+    {
+        autocal::Verdict Verdict;
+        const char *Failure;
+        const char *Text;
+    } cases[] = {
+        {autocal::Verdict::Pass, "", "PASS"},
+        {autocal::Verdict::Pass, "the new trims could not be read back", "FAIL"},
+        {autocal::Verdict::Fail, "channel 3 failed", "FAIL"},
+        {autocal::Verdict::NotRun, "cancelled before any channel was decided", "NOT RUN"},
+    };
+    for (const auto &c : cases) {
+        autocal::RunResult result;
+        result.verdict = c.Verdict;
+        result.failure = c.Failure;
+        EXPECT_EQ(RunVerdictText(result).toStdString(), c.Text) << c.Failure;
+    }
+}
+
 TEST(AutoCalText, TheProgressBarEndsFullOrWhereTheRunStopped)
 {
     using autocal::Verdict;
