@@ -1,6 +1,8 @@
 // Start-up time of the setup guide: from starting the process to its help window appearing on the
 // screen, against a minimal Qt Widgets program showing one window. Both run under one private Xvfb,
 // alternately, and the time is taken when the X server maps the window with the awaited title.
+//
+// Usage: startup-bench [runs | --short]   (10 runs each by default; --short: one)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -124,7 +126,8 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const bool shortRun = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+    const int runs = shortRun ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     std::vector<Program> programs = {
         {(bin / "minimal-window").string(), "Minimal window", {}},
