@@ -48,11 +48,22 @@ pid_t startXvfb(int *display)
         _exit(127);
     }
     close(fds[1]);
+    // The number comes in more than one write at times; closing the pipe before its line feed
+    // has arrived would end the server on its next write.
     char buffer[16] = {};
-    const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+    size_t got = 0;
+    while (got < sizeof buffer - 1 && (got == 0 || buffer[got - 1] != '\n')) {
+        const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
     close(fds[0]);
-    if (got <= 0)
+    if (got == 0 || buffer[got - 1] != '\n') {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
         return -1;
+    }
     *display = std::atoi(buffer);
     return pid;
 }
