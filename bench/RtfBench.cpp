@@ -4,7 +4,8 @@
 // reads and each count's time against the one before. A reader linear in the runs doubles
 // its time when the runs double.
 //
-// Usage: rtf-bench [runs...]   (needs no display: it uses the offscreen platform by default)
+// Usage: rtf-bench [runs... | --short]   (--short: 1000 and 2000 runs; needs no display: it uses
+// the offscreen platform by default)
 #include "RtfReader.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -49,11 +51,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
-        counts = {10000, 20000, 40000};
+    std::vector<int> counts = {10000, 20000, 40000};
+    if (argc == 2 && std::strcmp(argv[1], "--short") == 0) {
+        counts = {1000, 2000};
+    } else if (argc > 1) {
+        counts.clear();
+        for (int i = 1; i < argc; ++i)
+            counts.push_back(std::atoi(argv[i]));
+    }
 
     std::printf("%10s %12s %10s\n", "runs", "seconds", "growth");
     double previous = 0;

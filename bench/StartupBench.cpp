@@ -1,6 +1,8 @@
 // Start-up time of the setup guide: from starting the process to its help window appearing on the
 // screen, against a minimal Qt Widgets program showing one window. Both run under one private Xvfb,
 // alternately, and the time is taken when the X server maps the window with the awaited title.
+//
+// Usage: startup-bench [runs | --short]   (10 runs each by default; --short: one)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -46,11 +48,22 @@ pid_t startXvfb(int *display)
         _exit(127);
     }
     close(fds[1]);
+    // The number comes in more than one write at times; closing the pipe before its line feed
+    // has arrived would end the server on its next write.
     char buffer[16] = {};
-    const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+    size_t got = 0;
+    while (got < sizeof buffer - 1 && (got == 0 || buffer[got - 1] != '\n')) {
+        const ssize_t n = read(fds[0], buffer + got, sizeof buffer - 1 - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
     close(fds[0]);
-    if (got <= 0)
+    if (got == 0 || buffer[got - 1] != '\n') {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
         return -1;
+    }
     *display = std::atoi(buffer);
     return pid;
 }
@@ -124,7 +137,8 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const bool shortRun = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+    const int runs = shortRun ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     std::vector<Program> programs = {
         {(bin / "minimal-window").string(), "Minimal window", {}},

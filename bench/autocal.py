@@ -7,9 +7,9 @@ calib-cli auto calibrates +/-10V. Reports meter readings per trim (mean and maxi
 time of each run against its floor (readings x integration time + 10 ms for each trim access:
 8 per channel), and the largest as-left error in trim steps, with the targets: at most 3
 readings per trim on average, every channel within half a trim step, wall time within 1.5 x the
-floor.
+floor. --short calibrates with one seed and prints the figures without judging the targets.
 
-Usage: bench/autocal.py [--nplc N] [--seeds N] [--calib-cli build/bin/calib-cli]
+Usage: bench/autocal.py [--nplc N] [--seeds N | --short] [--calib-cli build/bin/calib-cli]
                         [--veldrv-sim build/bin/veldrv-sim]
 """
 import argparse
@@ -52,6 +52,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--nplc", type=float, default=1.0)
     parser.add_argument("--seeds", type=int, default=10)
+    parser.add_argument("--short", action="store_true", help="a smoke run: one seed, targets not judged")
     parser.add_argument("--calib-cli", default=os.path.join(HERE, "..", "build", "bin", "calib-cli"))
     parser.add_argument("--veldrv-sim", default=os.path.join(HERE, "..", "build", "bin", "veldrv-sim"))
     args = parser.parse_args()
@@ -59,7 +60,7 @@ def main():
     runs = []
     print(f"{'seed':>4} {'readings/trim':>14} {'wall [s]':>9} {'floor [s]':>10} {'wall/floor':>11} "
           f"{'worst as-left [steps]':>22}")
-    for seed in range(1, args.seeds + 1):
+    for seed in range(1, (1 if args.short else args.seeds) + 1):
         run = one_run(args.calib_cli, args.veldrv_sim, seed, args.nplc)
         runs.append(run)
         print(f"{seed:>4} {run['per_trim']:>14.2f} {run['wall']:>9.2f} {run['floor']:>10.2f} "
@@ -71,6 +72,9 @@ def main():
     print(f"readings per trim: mean {statistics.mean(per_trim):.2f}, max {max(per_trim):.2f} (target: mean <= 3)")
     print(f"wall time / floor: median {statistics.median(ratios):.2f}, max {max(ratios):.2f} (target: <= 1.5)")
     print(f"largest as-left error: {worst:.3f} trim steps (target: <= 0.5)")
+    if args.short:
+        print("short run: targets not judged")
+        return 0
     ok = statistics.mean(per_trim) <= 3 and max(ratios) <= 1.5 and worst <= 0.5
     print("all targets met" if ok else "TARGET MISSED")
     return 0 if ok else 1

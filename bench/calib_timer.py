@@ -2,13 +2,13 @@
 """Benchmark of calib's output timer and trim passes, read from the driver trace.
 
 Runs the real calib under its own Xvfb on one simulated 16-channel card: Set All
-Ranges, Min Scale, then lets the output timer run for the given time (default 25 s),
-then Full Scale, Done and Exit. Reports the timer's period (median, 1st and 99th
-percentile) over the minimum-scale step and the duration of the 16-channel trim
-passes that Full Scale runs (commit of the minimum-scale trims, then the reload of
-the full-scale trims) against their floor of 16 x 10 ms = 160 ms.
+Ranges, Min Scale, then lets the output timer run for the given time (default 25 s;
+--short: 1 s, enough to see that it runs), then Full Scale, Done and Exit. Reports the
+timer's period (median, 1st and 99th percentile) over the minimum-scale step and the
+duration of the 16-channel trim passes that Full Scale runs (commit of the minimum-scale
+trims, then the reload of the full-scale trims) against their floor of 16 x 10 ms = 160 ms.
 
-Usage: bench/calib_timer.py [--seconds N] [--calib build/bin/calib]
+Usage: bench/calib_timer.py [--seconds N | --short] [--calib build/bin/calib]
 """
 import argparse
 import os
@@ -20,7 +20,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from calib_e2e import CAL_BASE, CARD_BASE, PANEL_TOP, Screen, Trace, start_xvfb, wait_for  # noqa: E402
+from calib_e2e import CAL_BASE, CARD_BASE, PANEL_TOP, Screen, Trace  # noqa: E402
+from x_session import program_env, start_xvfb, wait_for  # noqa: E402
 
 
 def percentile(values, fraction):
@@ -30,13 +31,11 @@ def percentile(values, fraction):
 
 
 def drive(calib, seconds, folder):
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb("1024x768")
     process = None
     try:
-        env = dict(os.environ, DISPLAY=display, VELDRV_SIM_DIR=os.path.join(folder, "sim"),
-                   VELDRV_TRACE=os.path.join(folder, "trace"), VELDRV_SIM_CARDS="48F0@E800:E400",
-                   XDG_RUNTIME_DIR=folder)
-        env.pop("QT_QPA_PLATFORM", None)
+        env = program_env(display, folder, VELDRV_SIM_DIR=os.path.join(folder, "sim"),
+                          VELDRV_TRACE=os.path.join(folder, "trace"), VELDRV_SIM_CARDS="48F0@E800:E400")
         trace = Trace(env["VELDRV_TRACE"])
         screen = Screen(display, env)
         process = subprocess.Popen([calib], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -98,11 +97,13 @@ def report(lines):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--seconds", type=float, default=25.0, help="how long the timer runs (at least 20)")
+    parser.add_argument("--seconds", type=float, default=25.0,
+                        help="how long the timer runs (at least 20 for steady percentiles)")
+    parser.add_argument("--short", action="store_true", help="a smoke run: the timer runs for 1 s")
     parser.add_argument("--calib", default=os.path.join(HERE, "..", "build", "bin", "calib"))
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
-        report(drive(args.calib, args.seconds, folder))
+        report(drive(args.calib, 1.0 if args.short else args.seconds, folder))
     return 0
 
 

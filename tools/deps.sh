@@ -1,7 +1,7 @@
 # Debian packages the project needs to build, run and test; sourced by run.sh and test.sh.
 VELDRV_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev libjpeg62-turbo-dev libxcb1-dev
+  qt6-base-dev libgl-dev libjpeg62-turbo-dev libxcb1-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
   fonts-liberation fonts-dejavu-core desktop-file-utils

@@ -1,3 +1,4 @@
+#include "CalRegisters.h"
 #include "RangeSwitches.h"
 
 #include "CalRegisters.h"

@@ -2,9 +2,10 @@
 # The setup guide's windows where a person sees them, on the X server of DISPLAY, with or without
 # a window manager (run it through tests/support/with-x.sh): the board centred in the main
 # window's outer size, the cards-installed window clear of the menus, the tour popup where its
-# panel was designed and wholly on the screen, the circles going dark when their popup closes
-# (Done, close box, or the mouse leaving it), and, under a window manager, the main window
-# restoring to its designed bounds with the title bar on the screen.
+# panel was designed, a popup's whole frame on the screen however it opens (Enter in the help
+# window, hover, click), the circles going dark when their popup closes (Done, close box, or
+# the mouse leaving it), and, under a window manager, the main window restoring to its designed
+# bounds with the title bar on the screen.
 # Usage: settings_placement_e2e.sh PATH/TO/settings
 set -euo pipefail
 
@@ -142,9 +143,10 @@ board_x=$((main_x + (outer_w - 600) / 2)) board_y=$((client_top + (outer_h - 274
 circle_x=$((board_x + 475 + 24)) circle_y=$((board_y + 72))
 before_tour=$(pixel $circle_x $circle_y)
 
-# Start hides the help window and opens the range popup pinned: the circle is at its brightest.
-window_geometry "$help"
-click $((X + WIDTH / 2)) $((Y + HEIGHT - 8 - 12))
+# Enter in the help window (Start is its default button) hides it and opens the range popup
+# pinned: the circle is at its brightest.
+if [ $wm = 1 ]; then xdotool windowactivate --sync "$help"; else xdotool windowfocus --sync "$help"; fi
+xdotool key Return
 range=$(await_window "Output Range")
 await_window "Instructions for Settings utility" gone
 await_circle "the circle is not at its brightest while its popup is active" brightest
@@ -175,12 +177,31 @@ await_circle "the circle stays lit after its popup closed" normal
 mouse_to $circle_x $circle_y
 range=$(await_window "Output Range")
 await_circle "the circle is not lit on hover" lit brightest
-window_geometry "$range"
+settle "$range"
+on_screen "$range" "range popup opened by hover"
 mouse_to $((X + WIDTH / 2)) $((Y + 10))
 sleep 0.3
 mouse_to $((board_x + 10)) $((board_y - 20))
 await_window "Output Range" gone
 await_circle "the circle stays lit after the mouse left its popup" normal
+
+# A click on the circle pins the popup it opens: it stays, wholly on the screen, when the mouse
+# goes elsewhere.
+click $circle_x $circle_y
+range=$(await_window "Output Range")
+mouse_to $((board_x + 10)) $((board_y - 20))
+sleep 0.3
+await_window "Output Range" >/dev/null
+settle "$range"
+on_screen "$range" "range popup opened by a click"
+
+# Its Next opens the other group's popup, at the right edge of the board: wholly on the screen too.
+click $((X + WIDTH / 2)) $((Y + HEIGHT - 44 + 12))
+level=$(await_window "High Level")
+settle "$level"
+on_screen "$level" "high-level popup opened by Next"
+click $((X + WIDTH - 64 + 29)) $((Y + HEIGHT - 44 + 12))
+await_window "High Level" gone
 
 # Restoring the maximized window returns it to its designed bounds with its title bar on screen.
 if [ $wm = 1 ]; then

@@ -149,6 +149,16 @@ else
     echo "removal not tried: no private mount namespace here"
 fi
 
+# Every package passes the project on under its licence: the Expat text of the copyright file
+# is the LICENSE file's, word for word.
+license_text=$(sed -n '/^Permission is hereby granted/,$p' "$tests/../../LICENSE")
+for package in "${packages[@]}"; do
+    copyright=$work/root/usr/share/doc/$package/copyright
+    grep -qx 'License: Expat' "$copyright" || fail "the copyright file of $package names no Expat licence"
+    packaged=$(awk '/^License: Expat$/ { n++ } n == 2 && /^ / { sub(/^ /, ""); print ($0 == "." ? "" : $0) }' "$copyright")
+    [ "$packaged" = "$license_text" ] || fail "the Expat text in the copyright file of $package differs from LICENSE"
+done
+
 # lintian: no error, no warning.
 if ! lintian --tag-display-limit 0 "$work"/*.deb >"$work/lintian.log" 2>&1; then
     :   # its exit status also counts what is shown below
