@@ -118,7 +118,7 @@ def full_disk(calib_cli, veldrv_sim, env, folder):
     verdict = [line for line in stdout.splitlines() if line.startswith(("PASS", "FAIL", "RECORD NOT WRITTEN"))]
     check(len(verdict) == 1 and verdict[0].startswith("RECORD NOT WRITTEN: ") and "record.json" in verdict[0] and
           "No space left on device" in verdict[0] and "the new trims are stored" in verdict[0], "verdict: " + stdout)
-    record = json.loads(stdout[stdout.index(verdict[0]) + len(verdict[0]):])
+    record = json.loads(stdout[stdout.index("\n{", stdout.index(verdict[0])):])
     check(record["verdict"] == "pass" and len(record["results"]) == 16, "the record printed: " + stdout)
     check(stderr.count("\n") == 1 and "the record of the run could not be written" in stderr and
           "record.json" in stderr, "stderr: " + stderr)
