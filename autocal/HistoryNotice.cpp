@@ -27,7 +27,7 @@ bool replacedBlock(const HistoryEntry &entry)
 } // namespace
 
 std::optional<HistoryEntry> unresolvedInterruption(const std::vector<HistoryEntry> &newestFirst,
-                                                   const CalImage &current)
+                                                   const std::function<CalImage()> &readCard)
 {
     for (const HistoryEntry &entry : newestFirst) {
         if (replacedBlock(entry))
@@ -35,7 +35,7 @@ std::optional<HistoryEntry> unresolvedInterruption(const std::vector<HistoryEntr
         if (entry.state != EntryState::Interrupted)
             continue;
         try {
-            if (readAsFound(entry) == current)
+            if (readAsFound(entry) == readCard())
                 return std::nullopt;
         } catch (const std::exception &) {
             // Without the block it found, nobody can say the card is as it was.

@@ -4,6 +4,7 @@
 
 #include "History.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +13,11 @@ namespace autocal {
 
 // The newest interrupted event of a history (newest first) that no later event has replaced
 // the block of (a restore, a load, a calibration that kept its trims), and whose as-found
-// block differs from current: nothing when the card holds what that event found.
+// block differs from the card's: nothing when the card holds what that event found. The card
+// is read (readCard) only when there is such an event, so that opening a card whose history
+// is in order touches nothing on it.
 std::optional<HistoryEntry> unresolvedInterruption(const std::vector<HistoryEntry> &newestFirst,
-                                                   const CalImage &current);
+                                                   const std::function<CalImage()> &readCard);
 
 // "The automatic calibration of card E800 started 2026-12-16 14:02 UTC was interrupted; the
 // card may hold a partly written calibration."

@@ -19,7 +19,8 @@ void OfferRestoreAfterInterruption(QWidget *parent, std::uint16_t cardBase)
         return;
     std::optional<autocal::HistoryEntry> interrupted;
     try {
-        interrupted = autocal::unresolvedInterruption(autocal::listEntries(card->key), CardRegisters(*card).ReadBlock());
+        interrupted = autocal::unresolvedInterruption(autocal::listEntries(card->key),
+                                                      [&] { return CardRegisters(*card).ReadBlock(); });
     } catch (const std::exception &) {
         return; // the History window says what is wrong with the history
     }

@@ -13,8 +13,9 @@ void tellOfInterruption(const cardmodel::FoundCard &card, std::ostream &notices)
 {
     std::optional<autocal::HistoryEntry> interrupted;
     try {
-        const CalImage current = CalRegisters{card.key.cardBase, card.calBase}.ReadBlock();
-        interrupted = autocal::unresolvedInterruption(autocal::listEntries(card.key), current);
+        const CalRegisters registers{card.key.cardBase, card.calBase};
+        interrupted =
+            autocal::unresolvedInterruption(autocal::listEntries(card.key), [&] { return registers.ReadBlock(); });
     } catch (const std::exception &) {
         return; // the commands that use the history say what is wrong with it
     }

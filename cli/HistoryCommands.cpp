@@ -63,8 +63,6 @@ autocal::RestoreSource namedSource(const std::string &name)
             throw Failure(name + " is not a folder of a calibration history");
         return autocal::entryBlock(*entry);
     }
-    if (fs::is_symlink(name))
-        throw Failure(name + " is a link; name the file itself");
     try {
         autocal::RestoreSource source;
         source.entry.folder = name;

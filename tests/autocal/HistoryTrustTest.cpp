@@ -124,10 +124,10 @@ TEST_F(Trust, InterruptedRunIsToldUntilABlockReplacesIt)
     markBy(run, gone());
 
     // Over the card now: told while it differs from what the run found.
-    auto told = autocal::unresolvedInterruption(autocal::listEntries(Card), halfWritten);
+    auto told = autocal::unresolvedInterruption(autocal::listEntries(Card), [&] { return halfWritten; });
     ASSERT_TRUE(told);
     EXPECT_EQ(told->folder, run.folder);
-    EXPECT_FALSE(autocal::unresolvedInterruption(autocal::listEntries(Card), found)) << "nothing was written";
+    EXPECT_FALSE(autocal::unresolvedInterruption(autocal::listEntries(Card), [&] { return found; })) << "nothing was written";
     EXPECT_EQ(autocal::interruptionText(*told, 0xE800),
               "The automatic calibration of card E800 started 2026-12-16 14:02 UTC was interrupted; the card may "
               "hold a partly written calibration.");
@@ -135,14 +135,14 @@ TEST_F(Trust, InterruptedRunIsToldUntilABlockReplacesIt)
 
     // A verification after it does not put the block right; a restore does.
     closed(autocal::EntryKind::Verify, halfWritten);
-    EXPECT_TRUE(autocal::unresolvedInterruption(autocal::listEntries(Card), halfWritten));
+    EXPECT_TRUE(autocal::unresolvedInterruption(autocal::listEntries(Card), [&] { return halfWritten; }));
     std::vector<std::string> passedOver;
     const auto undo = autocal::lastChange(Card, halfWritten, passedOver);
     ASSERT_TRUE(undo);
     EXPECT_EQ(undo->entry.folder, run.folder);
     EXPECT_EQ(undo->block, found);
     closed(autocal::EntryKind::Restore, halfWritten);
-    EXPECT_FALSE(autocal::unresolvedInterruption(autocal::listEntries(Card), found));
+    EXPECT_FALSE(autocal::unresolvedInterruption(autocal::listEntries(Card), [&] { return found; }));
 }
 
 // ---- Links, special files, folders of others -------------------------------------------------
