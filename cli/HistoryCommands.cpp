@@ -126,7 +126,7 @@ int historyCommand(const std::vector<std::string> &args, std::ostream &out, std:
         auto row = [&](const std::string &date, const std::string &kind, const std::string &range,
                        const std::string &verdict, const std::string &folder) {
             out << std::left << std::setw(20) << date << "  " << std::setw(7) << kind << "  " << std::setw(7) << range
-                << "  " << std::setw(10) << verdict << "  " << folder << '\n';
+                << "  " << std::setw(14) << verdict << "  " << folder << '\n';
         };
         row("DATE (UTC)", "KIND", "RANGE", "VERDICT", "FOLDER");
         for (const auto &entry : entries) {
