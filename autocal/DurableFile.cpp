@@ -106,4 +106,14 @@ void writeFileDurably(const std::filesystem::path &path, std::string_view data)
     syncFolder(path.parent_path());
 }
 
+void removeFileDurably(const std::filesystem::path &path)
+{
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail("Cannot remove file", path, errno);
+    }
+    syncFolder(path.parent_path());
+}
+
 } // namespace autocal

@@ -21,4 +21,8 @@ void makePrivateFolders(const std::filesystem::path &folder);
 // std::runtime_error naming path.
 void writeFileDurably(const std::filesystem::path &path, std::string_view data);
 
+// Removes path, the removal synced into its folder; a path already gone is as good. Throws
+// std::runtime_error naming path.
+void removeFileDurably(const std::filesystem::path &path);
+
 } // namespace autocal

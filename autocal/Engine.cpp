@@ -98,6 +98,7 @@ public:
         }
         decide();
         finishBlock();
+        settleHistory();
         m_result.endUtc = utcNow();
         return m_result;
     }
@@ -349,6 +350,19 @@ private:
             m_result.verdict = Verdict::Fail;
         }
         restoreBlock();
+    }
+
+    // The block is final: the event no longer looks like a run still writing the card.
+    void settleHistory()
+    {
+        if (!m_result.history)
+            return;
+        try {
+            settleEntry(*m_result.history);
+        } catch (const std::exception &error) {
+            m_result.failure += (m_result.failure.empty() ? "" : "; ") + std::string(error.what());
+            m_result.verdict = Verdict::Fail;
+        }
     }
 
     void restoreBlock()

@@ -2,17 +2,23 @@
 
 #include "DurableFile.h"
 #include "HexText.h"
+#include "HistoryFiles.h"
+#include "HistoryMark.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <regex>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace autocal {
@@ -20,20 +26,24 @@ namespace {
 
 constexpr const char *AsFoundName = "as-found.bin";
 constexpr const char *AsLeftName = "as-left.bin";
+constexpr const char *MarkName = "in-progress";
+constexpr size_t MarkLimit = 4096;
 
 constexpr std::array<EntryKind, 4> Kinds{EntryKind::Auto, EntryKind::Verify, EntryKind::Load, EntryKind::Restore};
 
-// "20261216T070102Z-auto", with "-N" when an earlier event took the same second.
+// "000012-20261216T070102Z-auto"; before sequence numbers "20261216T070102Z-auto", with "-N"
+// when an earlier event took the same second.
 const std::regex &entryNamePattern()
 {
-    static const std::regex pattern(R"(^(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})Z-([a-z]+)(?:-([1-9]\d{0,5}))?$)");
+    static const std::regex pattern(
+        R"(^(?:([1-9]\d{0,17}|0\d{5})-)?(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})Z-([a-z]+)(?:-([1-9]\d{0,5}))?$)");
     return pattern;
 }
 
 struct ParsedName {
     HistoryEntry entry;
-    std::string stamp; // "20261216T070102Z": sorts as the time does
-    int sequence = 1;  // 1, 2, 3 ... within one second
+    std::string stamp;  // "20261216T070102Z": sorts as the time does
+    int sameSecond = 1; // 1, 2, 3 ... within one second, in names without a sequence number
 };
 
 std::optional<ParsedName> parseName(const std::filesystem::path &folder)
@@ -43,16 +53,29 @@ std::optional<ParsedName> parseName(const std::filesystem::path &folder)
     if (!std::regex_match(name, m, entryNamePattern()))
         return std::nullopt;
     ParsedName parsed;
-    const auto kind = std::find_if(Kinds.begin(), Kinds.end(), [&](EntryKind k) { return kindText(k) == m[7].str(); });
-    if (kind == Kinds.end())
+    const auto kind = std::find_if(Kinds.begin(), Kinds.end(), [&](EntryKind k) { return kindText(k) == m[8].str(); });
+    if (kind == Kinds.end() || (m[1].matched && m[9].matched))
         return std::nullopt;
     parsed.entry.folder = folder;
     parsed.entry.kind = *kind;
-    parsed.entry.timeUtc = m[1].str() + "-" + m[2].str() + "-" + m[3].str() + "T" + m[4].str() + ":" + m[5].str() + ":" +
-                           m[6].str() + "Z";
-    parsed.stamp = name.substr(0, 16);
-    parsed.sequence = m[8].matched ? std::stoi(m[8].str()) : 1;
+    parsed.entry.timeUtc = m[2].str() + "-" + m[3].str() + "-" + m[4].str() + "T" + m[5].str() + ":" + m[6].str() + ":" +
+                           m[7].str() + "Z";
+    parsed.entry.sequence = m[1].matched ? std::stol(m[1].str()) : 0;
+    parsed.stamp = m[2].str() + m[3].str() + m[4].str() + "T" + m[5].str() + m[6].str() + m[7].str() + "Z";
+    parsed.sameSecond = m[9].matched ? std::stoi(m[9].str()) : 1;
     return parsed;
+}
+
+// "48F0-E800" back to its card.
+std::optional<CardKey> cardOfFolder(const std::filesystem::path &cardFolder)
+{
+    static const std::regex pattern(R"(^([0-9A-F]{1,8})-([0-9A-F]{1,4})$)");
+    const std::string name = cardFolder.filename().string();
+    std::smatch m;
+    if (!std::regex_match(name, m, pattern))
+        return std::nullopt;
+    return CardKey{static_cast<uint32_t>(std::stoul(m[1].str(), nullptr, 16)),
+                   static_cast<uint16_t>(std::stoul(m[2].str(), nullptr, 16))};
 }
 
 std::string stampOf(std::chrono::system_clock::time_point when)
@@ -74,31 +97,87 @@ std::string homeFolder()
     throw std::runtime_error("Cannot find the home folder for the calibration history");
 }
 
-// The events in cardFolder; with complete, only those whose as-found block is there (a folder
-// without it is an event whose start was cut off, or is being made right now).
-std::vector<ParsedName> parsedEntries(const std::filesystem::path &cardFolder, bool complete)
+bool isPlainFile(const std::filesystem::path &path)
 {
-    std::vector<ParsedName> entries;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(cardFolder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_directory(error) ||
-            (complete && !std::filesystem::is_regular_file(it->path() / AsFoundName, error)))
-            continue;
-        if (auto parsed = parseName(it->path()))
-            entries.push_back(std::move(*parsed));
+    const auto status = entryStatus(path);
+    return status && S_ISREG(status->st_mode);
+}
+
+EntryState stateOf(const HistoryEntry &entry)
+{
+    if (entryStatus(entry.folder / MarkName)) {
+        std::optional<ProcessIdentity> writer;
+        try {
+            writer = parseMark(readHistoryFile(entry.folder / MarkName, MarkLimit));
+        } catch (const std::runtime_error &) {
+            // A mark that cannot be read tells of nobody still running.
+        }
+        return writer && isRunning(*writer) ? EntryState::Running : EntryState::Interrupted;
     }
-    return entries;
+    // Numbered runs drop their mark only when the block is final, and write the record after.
+    const bool recorded = entry.kind == EntryKind::Auto || entry.kind == EntryKind::Verify;
+    if (recorded && entry.sequence > 0 && !entryStatus(entry.folder / "record.json"))
+        return EntryState::RecordMissing;
+    return EntryState::Closed;
+}
+
+// The event in folder, once its name has been read; a line in leftOut instead when the folder
+// or its block is not to be trusted, nothing when its start was cut off before the block was
+// kept (or it is being made right now).
+std::optional<HistoryEntry> describeEntry(ParsedName parsed, std::vector<std::string> &leftOut)
+{
+    HistoryEntry &entry = parsed.entry;
+    const auto status = entryStatus(entry.folder);
+    if (!status || !(S_ISDIR(status->st_mode) || S_ISLNK(status->st_mode)))
+        return std::nullopt;
+    const std::string why = whyUnsafeFolder(*status);
+    const bool otherOwner = S_ISDIR(status->st_mode) && status->st_uid != ::geteuid();
+    if (!why.empty() && !(otherOwner && !(status->st_mode & (S_IWGRP | S_IWOTH)))) {
+        leftOut.push_back(entry.folder.string() + " " + why + "; left out");
+        return std::nullopt;
+    }
+    if (otherOwner) {
+        entry.otherOwner = userName(status->st_uid);
+        entry.trusted = status->st_uid == 0; // root can write anything anyway
+    }
+    const auto asFound = entryStatus(entry.folder / AsFoundName);
+    if (!asFound)
+        return std::nullopt;
+    if (!S_ISREG(asFound->st_mode)) {
+        leftOut.push_back((entry.folder / AsFoundName).string() + (S_ISLNK(asFound->st_mode) ? " is a link" : " is not a plain file") +
+                          "; left out");
+        return std::nullopt;
+    }
+    entry.card = cardOfFolder(entry.folder.parent_path());
+    entry.state = stateOf(entry);
+    return entry;
+}
+
+// Every name in cardFolder that is an event's, whatever it is.
+std::vector<ParsedName> eventNames(const std::filesystem::path &cardFolder)
+{
+    std::vector<ParsedName> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(cardFolder, error), end; !error && it != end; it.increment(error))
+        if (auto parsed = parseName(it->path()))
+            names.push_back(std::move(*parsed));
+    return names;
+}
+
+bool newerFirst(const ParsedName &a, const ParsedName &b)
+{
+    if (a.entry.sequence != b.entry.sequence)
+        return a.entry.sequence > b.entry.sequence;
+    return a.stamp != b.stamp ? a.stamp > b.stamp : a.sameSecond > b.sameSecond;
 }
 
 CalImage readImage(const std::filesystem::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Cannot open file " + path.string());
-    CalImage image{};
-    in.read(reinterpret_cast<char *>(image.data()), image.size());
-    if (in.gcount() != static_cast<std::streamsize>(image.size()) || in.peek() != std::char_traits<char>::eof())
+    const std::string bytes = readHistoryFile(path, CalBlockSize);
+    if (bytes.size() != CalBlockSize)
         throw std::runtime_error(path.string() + " is not a 256-byte calibration block");
+    CalImage image{};
+    std::copy(bytes.begin(), bytes.end(), image.begin());
     return image;
 }
 
@@ -106,6 +185,36 @@ void writeImage(const std::filesystem::path &path, const CalImage &image)
 {
     writeFileDurably(path, std::string_view(reinterpret_cast<const char *>(image.data()), image.size()));
 }
+
+// The folder, created when missing and checked either way.
+void makeSafeFolder(const std::filesystem::path &folder)
+{
+    if (!entryStatus(folder))
+        makePrivateFolders(folder);
+    requireSafeFolder(folder);
+}
+
+// Held while a sequence number is chosen and its folder made, so two programs never take one
+// number; released with the descriptor.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path &folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX) != 0) {
+            const int error = errno;
+            if (m_fd >= 0)
+                ::close(m_fd);
+            throw std::runtime_error("Cannot lock folder " + folder.string() + ": " + std::strerror(error));
+        }
+    }
+    ~FolderLock() { ::close(m_fd); }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -137,26 +246,25 @@ std::filesystem::path cardHistoryFolder(const CardKey &card)
 HistoryEntry beginEntry(const CardKey &card, EntryKind kind, const CalImage &asFound,
                         std::chrono::system_clock::time_point when)
 {
+    makeSafeFolder(historyRoot());
     const auto cardFolder = cardHistoryFolder(card);
-    makePrivateFolders(cardFolder);
-    const std::string stamp = stampOf(when);
-    // The sequence counts every kind within the second, so the listing's order is the order
-    // in which events began.
-    int sequence = 1;
-    for (const auto &other : parsedEntries(cardFolder, false))
-        if (other.stamp == stamp)
-            sequence = std::max(sequence, other.sequence + 1);
-    for (;; ++sequence) {
-        std::string name = stamp + "-" + kindText(kind);
-        if (sequence > 1)
-            name += "-" + std::to_string(sequence);
-        const auto folder = cardFolder / name;
-        if (!createPrivateFolder(folder))
-            continue; // another program took this name meanwhile
-        HistoryEntry entry = parseName(folder)->entry;
-        writeImage(folder / AsFoundName, asFound);
-        return entry;
-    }
+    makeSafeFolder(cardFolder);
+    const FolderLock lock(cardFolder);
+    long sequence = 0;
+    for (const auto &other : eventNames(cardFolder))
+        sequence = std::max(sequence, other.entry.sequence);
+    char number[24];
+    std::snprintf(number, sizeof number, "%06ld", sequence + 1);
+    const auto folder = cardFolder / (std::string(number) + "-" + stampOf(when) + "-" + kindText(kind));
+    if (!createPrivateFolder(folder))
+        throw std::runtime_error("Cannot create folder " + folder.string() + ": it exists already");
+    HistoryEntry entry = parseName(folder)->entry;
+    entry.card = card;
+    // The mark comes first: from the moment the block is kept, a run may write the card.
+    writeFileDurably(folder / MarkName, markText(thisProcess()));
+    entry.state = EntryState::Running;
+    writeImage(folder / AsFoundName, asFound);
+    return entry;
 }
 
 void keepAsLeft(const HistoryEntry &entry, const CalImage &asLeft)
@@ -164,28 +272,49 @@ void keepAsLeft(const HistoryEntry &entry, const CalImage &asLeft)
     writeImage(entry.folder / AsLeftName, asLeft);
 }
 
+void settleEntry(const HistoryEntry &entry)
+{
+    removeFileDurably(entry.folder / MarkName);
+}
+
+HistoryListing readHistory(const CardKey &card)
+{
+    HistoryListing listing;
+    const auto root = historyRoot();
+    const auto cardFolder = cardHistoryFolder(card);
+    if (!entryStatus(root))
+        return listing;
+    requireSafeFolder(root);
+    if (!entryStatus(cardFolder))
+        return listing;
+    requireSafeFolder(cardFolder);
+    auto names = eventNames(cardFolder);
+    std::sort(names.begin(), names.end(), newerFirst);
+    for (auto &name : names)
+        if (auto entry = describeEntry(std::move(name), listing.leftOut))
+            listing.entries.push_back(std::move(*entry));
+    return listing;
+}
+
 std::vector<HistoryEntry> listEntries(const CardKey &card)
 {
-    auto parsed = parsedEntries(cardHistoryFolder(card), true);
-    std::sort(parsed.begin(), parsed.end(), [](const ParsedName &a, const ParsedName &b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.sequence > b.sequence;
-    });
-    std::vector<HistoryEntry> entries;
-    entries.reserve(parsed.size());
-    std::transform(std::make_move_iterator(parsed.begin()), std::make_move_iterator(parsed.end()),
-                   std::back_inserter(entries), [](ParsedName &&p) { return std::move(p.entry); });
-    return entries;
+    return readHistory(card).entries;
 }
 
 std::optional<HistoryEntry> entryFromFolder(const std::filesystem::path &folder)
 {
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error))
+    const auto named = folder.filename().empty() ? folder.parent_path() : folder;
+    const auto status = entryStatus(named);
+    if (!status || !(S_ISDIR(status->st_mode) || S_ISLNK(status->st_mode)))
         return std::nullopt;
-    auto parsed = parseName(folder.filename().empty() ? folder.parent_path() : folder);
+    auto parsed = parseName(named);
     if (!parsed)
         return std::nullopt;
-    return parsed->entry;
+    std::vector<std::string> leftOut;
+    auto entry = describeEntry(std::move(*parsed), leftOut);
+    if (!leftOut.empty())
+        throw std::runtime_error(leftOut.front());
+    return entry;
 }
 
 CalImage readAsFound(const HistoryEntry &entry)
@@ -196,10 +325,14 @@ CalImage readAsFound(const HistoryEntry &entry)
 std::optional<CalImage> readAsLeft(const HistoryEntry &entry)
 {
     const auto path = entry.folder / AsLeftName;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    if (!entryStatus(path))
         return std::nullopt;
     return readImage(path);
+}
+
+bool hasAsLeft(const HistoryEntry &entry)
+{
+    return isPlainFile(entry.folder / AsLeftName);
 }
 
 } // namespace autocal

@@ -2,12 +2,17 @@
 
 #include "Certificate.h"
 #include "DurableFile.h"
+#include "HistoryFiles.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace autocal {
+namespace {
+
+// Far beyond the record of a run on every channel of the largest card.
+constexpr size_t RecordLimit = 16 * 1024 * 1024;
+
+} // namespace
 
 void writeRecord(const HistoryEntry &entry, const RunResult &result, const RecordInfo &info)
 {
@@ -19,14 +24,10 @@ void writeRecord(const HistoryEntry &entry, const RunResult &result, const Recor
 
 Record readRecord(const std::filesystem::path &recordFile)
 {
-    std::ifstream in(recordFile, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Cannot open file " + recordFile.string());
-    std::ostringstream text;
-    text << in.rdbuf();
+    const std::string text = readHistoryFile(recordFile, RecordLimit);
     Record record;
     try {
-        record = parseRecordJson(text.str());
+        record = parseRecordJson(text);
     } catch (const NewerRecordError &error) {
         throw NewerRecordError(recordFile.string() + ": " + error.what());
     } catch (const std::runtime_error &error) {
@@ -34,9 +35,7 @@ Record readRecord(const std::filesystem::path &recordFile)
     }
     // The blocks beside a record in the history belong to it.
     if (const auto entry = entryFromFolder(recordFile.parent_path())) {
-        std::error_code error;
-        if (std::filesystem::exists(entry->folder / "as-found.bin", error))
-            record.result.asFound = readAsFound(*entry);
+        record.result.asFound = readAsFound(*entry);
         record.result.asLeft = readAsLeft(*entry);
     }
     return record;
@@ -45,8 +44,7 @@ Record readRecord(const std::filesystem::path &recordFile)
 EntrySummary summarizeEntry(const HistoryEntry &entry)
 {
     const auto file = entry.folder / "record.json";
-    std::error_code error;
-    if (!std::filesystem::exists(file, error))
+    if (!entryStatus(file))
         return {};
     try {
         const Record record = readRecord(file);

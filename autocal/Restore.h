@@ -7,6 +7,8 @@
 #include "History.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace autocal {
 
@@ -17,15 +19,22 @@ struct RestoreSource {
 };
 
 // What undoes the newest change to the card: the as-found block of the newest event whose
-// as-found block differs from current. Events that changed nothing (a verification, a run
-// that put the block back, a restore of what was there) are passed over, so after a bad
-// calibration, load or restore this is the block the card held before it. Nothing when no
-// event differs.
-std::optional<RestoreSource> lastChange(const CardKey &card, const CalImage &current);
+// as-found block differs from current, an interrupted one included. Events that changed nothing (a
+// verification, a run that put the block back, a restore of what was there) are passed over,
+// so after a bad calibration, load or restore this is the block the card held before it.
+// An event whose block cannot be read, or that another user (not root) made, is passed over
+// with one line in passedOver. Nothing when no event qualifies.
+std::optional<RestoreSource> lastChange(const CardKey &card, const CalImage &current,
+                                        std::vector<std::string> &passedOver);
 
 // The block an event's folder brings back: the block the event left when it kept one (the
-// calibration of that day), else the block it found.
+// calibration of that day), else the block it found. Throws std::runtime_error when another
+// user (not root) made the event.
 RestoreSource entryBlock(const HistoryEntry &entry);
+
+// The card whose history source comes from, when that is not card: its block was calibrated
+// for other hardware.
+std::optional<CardKey> otherCardOf(const RestoreSource &source, const CardKey &card);
 
 // Keeps the card's current block as a Restore event, writes block and keeps what the card
 // then holds as that event's as-left block. Throws std::runtime_error when the card reads

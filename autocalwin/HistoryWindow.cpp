@@ -43,6 +43,22 @@ QString KindName(autocal::EntryKind kind)
     return {};
 }
 
+// What the verdict column says of an event whose run did not end as runs do; empty otherwise.
+QString EntryStateText(autocal::EntryState state)
+{
+    switch (state) {
+    case autocal::EntryState::Interrupted:
+        return QStringLiteral("Interrupted");
+    case autocal::EntryState::Running:
+        return QStringLiteral("Running");
+    case autocal::EntryState::RecordMissing:
+        return QStringLiteral("Record missing");
+    case autocal::EntryState::Closed:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
@@ -109,7 +125,16 @@ void HistoryWindow::showCard()
     CardLabel->setText(QStringLiteral("History of the %1 at %2")
                            .arg(QString::fromStdString(card->model),
                                 QString::fromStdString(cardmodel::hexText(card->key.cardBase))));
-    m_entries = autocal::listEntries(card->key);
+    autocal::HistoryListing history;
+    try {
+        history = autocal::readHistory(card->key);
+    } catch (const std::exception &error) {
+        CardLabel->setText(CardLabel->text() + QLatin1Char('\n') + QString::fromStdString(error.what()));
+    }
+    // What was left out is said, one line each, so that nothing vanishes without a word.
+    for (const std::string &line : history.leftOut)
+        CardLabel->setText(CardLabel->text() + QLatin1Char('\n') + QString::fromStdString(line));
+    m_entries = std::move(history.entries);
     for (const autocal::HistoryEntry &entry : m_entries) {
         const int row = Entries->rowCount();
         Entries->insertRow(row);
@@ -119,10 +144,14 @@ void HistoryWindow::showCard()
         Entries->setItem(row, KindColumn, new QTableWidgetItem(KindName(entry.kind)));
         const autocal::EntrySummary summary = autocal::summarizeEntry(entry);
         Entries->setItem(row, RangeColumn, new QTableWidgetItem(summary.range ? RangeTexts().value(*summary.range) : QString()));
-        Entries->setItem(row, VerdictColumn,
-                         new QTableWidgetItem(!summary.problem.empty() ? QStringLiteral("record ") + QString::fromStdString(summary.problem)
-                                              : summary.verdict ? VerdictText(*summary.verdict)
-                                                                : QString()));
+        QString verdict = EntryStateText(entry.state);
+        if (verdict.isEmpty())
+            verdict = !summary.problem.empty() ? QStringLiteral("record ") + QString::fromStdString(summary.problem)
+                      : summary.verdict  ? VerdictText(*summary.verdict)
+                                         : QString();
+        if (!entry.otherOwner.empty())
+            verdict += QStringLiteral(" (made by user %1)").arg(QString::fromStdString(entry.otherOwner));
+        Entries->setItem(row, VerdictColumn, new QTableWidgetItem(verdict.trimmed()));
     }
     if (!m_entries.empty())
         Entries->selectRow(0);
@@ -161,6 +190,12 @@ void HistoryWindow::Restore(const CalImage &block, const QString &what)
     const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
     if (!entry || !card)
         return;
+    if (!entry->trusted) {
+        ShowErrorBox(this, QStringLiteral("This event was made by user %1, who could have put any block in it; "
+                                          "it is not restored.")
+                               .arg(QString::fromStdString(entry->otherOwner)));
+        return;
+    }
     if (m_link.inTrimStep()) {
         ShowErrorBox(this, QStringLiteral("A trim step is running in the calibration window. Finish it with Done, "
                                           "then restore."));

@@ -7,6 +7,7 @@
 #include "DesignFonts.h"
 #include "ExitGlyph.h"
 #include "FileDialogFilter.h"
+#include "InterruptionNotice.h"
 #include "RangeSwitches.h"
 #include "TImage.h"
 #include "TSpinEdit.h"
@@ -186,6 +187,7 @@ void TMainFrm::AddressListChange()
     const SelectedCard card = ParseCardListEntry(AddressList->currentText());
     Card.CardBase = card.CardBase;
     Card.CalBase = card.CalBase;
+    OfferRestoreAfterInterruption(this, card.CardBase);
     SetCaption(CardName, card.Title);
     LastChannel = card.LastChannel;
     Card.SelectionReads();

@@ -148,7 +148,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     const double nplc = arguments.option("--nplc") ? parseNplc(*arguments.option("--nplc")) : 1.0;
     const int baud = arguments.option("--baud") ? parseBaud(*arguments.option("--baud")) : 9600;
     const std::string operatorName = checkedOperator(arguments.option("--operator").value_or(autocal::loginName()));
-    const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
+    const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
 
     autocal::RunSpec spec;
     spec.cardBase = card.key.cardBase;
@@ -178,14 +178,19 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
             recordProblem = error.what();
         }
     }
-    // --json prints the run as its record.json holds it: one documented format for both.
-    if (arguments.flag("--json"))
+    // --json prints the run as its record.json holds it: one documented format for both. When the
+    // record could not be kept, the readings go to standard output whole rather than be lost.
+    if (arguments.flag("--json")) {
         context.out << autocal::recordJson(result, info);
-    else
-        printResultTable(result, card.model, context.out);
+    } else {
+        printResultTable(result, card.model, context.out, recordProblem);
+        if (!recordProblem.empty())
+            context.out << autocal::recordJson(result, info);
+    }
     context.out.flush();
     if (!recordProblem.empty())
-        throw Failure("the record of the run could not be written: " + recordProblem);
+        throw Failure("the record of the run could not be written: " + recordProblem +
+                      "; it is printed on standard output");
     if (result.verdict != autocal::Verdict::Pass)
         throw Failure(result.failure);
     return 0;

@@ -61,7 +61,7 @@ int rangesCommand(const std::vector<std::string> &args, Context &context)
         const std::vector<std::string> settings(arguments.positional.begin() + 1, arguments.positional.end());
         // Every argument is checked before the card is touched, so a typo sets nothing.
         std::vector<std::pair<int, int>> wanted; // channel, range
-        const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
+        const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
         if (settings.size() == 1 && settings[0].find('=') == std::string::npos) {
             const int range = requireRange(settings[0]);
             for (int channel = 0; channel < card.channels; ++channel)

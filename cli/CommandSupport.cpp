@@ -1,10 +1,30 @@
 #include "CommandSupport.h"
 
+#include "CalRegisters.h"
+#include "HistoryNotice.h"
 #include "Ranges.h"
 
 #include <ostream>
 
 namespace cli {
+namespace {
+
+void tellOfInterruption(const cardmodel::FoundCard &card, std::ostream &notices)
+{
+    std::optional<autocal::HistoryEntry> interrupted;
+    try {
+        const CalRegisters registers{card.key.cardBase, card.calBase};
+        interrupted =
+            autocal::unresolvedInterruption(autocal::listEntries(card.key), [&] { return registers.ReadBlock(); });
+    } catch (const std::exception &) {
+        return; // the commands that use the history say what is wrong with it
+    }
+    if (interrupted)
+        notices << "calib-cli: " << autocal::interruptionText(*interrupted, card.key.cardBase)
+                << " Restore the block it found: " << autocal::restoreLastCommand(card.key.cardBase) << '\n';
+}
+
+} // namespace
 
 int runCommand(const CommandSpec &spec, const std::vector<std::string> &args, Context &context,
                const std::function<int(const Arguments &)> &body)
@@ -36,14 +56,16 @@ std::string withProgramName(const std::string &text, const std::string &program)
     return result + text.substr(start);
 }
 
-cardmodel::FoundCard requireCard(const std::string &base)
+cardmodel::FoundCard requireCard(const std::string &base, std::ostream &notices)
 {
     if (!cardmodel::parseBase(base))
         throw UsageError(base + " is not a hexadecimal base");
     std::string error;
-    if (auto card = cardmodel::findCard(base, error))
-        return *card;
-    throw Failure(error);
+    auto card = cardmodel::findCard(base, error);
+    if (!card)
+        throw Failure(error);
+    tellOfInterruption(*card, notices);
+    return *card;
 }
 
 int requireRange(const std::string &text)

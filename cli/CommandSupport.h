@@ -7,6 +7,7 @@
 #include "Cli.h"
 
 #include <functional>
+#include <iosfwd>
 #include <set>
 #include <string>
 
@@ -28,8 +29,9 @@ int runCommand(const CommandSpec &spec, const std::vector<std::string> &args, Co
 std::string withProgramName(const std::string &text, const std::string &program);
 
 // The card at base; UsageError when base is no hexadecimal number, Failure "no card at E000"
-// when no card has it.
-cardmodel::FoundCard requireCard(const std::string &base);
+// when no card has it. Says first on notices, in one line, when a run on the card was cut off
+// and may have left it partly written.
+cardmodel::FoundCard requireCard(const std::string &base, std::ostream &notices);
 // A range by its text ("+/-10V") or index ("5"), or UsageError naming the ranges there are.
 int requireRange(const std::string &text);
 

@@ -3,6 +3,7 @@
 
 #include "BlockChanges.h"
 #include "CalImageFile.h"
+#include "CardFamily.h"
 #include "Certificate.h"
 #include "CommandSupport.h"
 #include "HexText.h"
@@ -26,14 +27,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The range and verdict of an event with a record; a record that cannot be read is shown, not fatal.
+// The range and verdict of an event with a record; a damaged record is shown, not fatal. An
+// event whose run was cut off, is still going or lost its record says so instead of a verdict.
 std::pair<std::string, std::string> recordSummary(const autocal::HistoryEntry &entry)
 {
+    switch (entry.state) {
+    case autocal::EntryState::Interrupted: return {"-", "interrupted"};
+    case autocal::EntryState::Running: return {"-", "running"};
+    case autocal::EntryState::RecordMissing: return {"-", "record missing"};
+    case autocal::EntryState::Closed: break;
+    }
     const autocal::EntrySummary summary = autocal::summarizeEntry(entry);
     if (!summary.problem.empty())
         return {"?", summary.problem};
     return {summary.range ? cardmodel::rangeText(*summary.range) : "-",
             summary.verdict ? verdictText(*summary.verdict) : "-"};
+}
+
+void tellLeftOut(const std::string &command, const std::vector<std::string> &lines, const Context &context)
+{
+    for (const std::string &line : lines)
+        context.err << context.program << ' ' << command << ": " << line << '\n';
 }
 
 // The block FILE or FOLDER names.
@@ -55,6 +69,14 @@ autocal::RestoreSource namedSource(const std::string &name)
     }
 }
 
+// "the Vantor-8 at D800 (device 48E8)"
+std::string cardText(const cardmodel::CardKey &card)
+{
+    const std::string model = modelName(card.deviceId).toStdString();
+    return "the " + (model.empty() ? std::string("card") : model) + " at " + cardmodel::hexText(card.cardBase) +
+           " (device " + cardmodel::hexText(card.deviceId) + ")";
+}
+
 std::string describeSource(const autocal::RestoreSource &source, bool last)
 {
     if (source.entry.timeUtc.empty())
@@ -71,8 +93,10 @@ int historyCommand(const std::vector<std::string> &args, Context &context)
     std::ostream &out = context.out;
     return runCommand({"history", usage::history, {}, {}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 1, 1, "BASE");
-        const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
-        const auto entries = autocal::listEntries(card.key);
+        const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
+        const autocal::HistoryListing history = autocal::readHistory(card.key);
+        tellLeftOut("history", history.leftOut, context);
+        const auto &entries = history.entries;
         if (entries.empty()) {
             out << "No calibration history for the card at " << cardmodel::hexText(card.key.cardBase) << " (kept in "
                 << autocal::cardHistoryFolder(card.key).string() << ").\n";
@@ -81,12 +105,13 @@ int historyCommand(const std::vector<std::string> &args, Context &context)
         auto row = [&](const std::string &date, const std::string &kind, const std::string &range,
                        const std::string &verdict, const std::string &folder) {
             out << std::left << std::setw(20) << date << "  " << std::setw(7) << kind << "  " << std::setw(7) << range
-                << "  " << std::setw(10) << verdict << "  " << folder << '\n';
+                << "  " << std::setw(14) << verdict << "  " << folder << '\n';
         };
         row("DATE (UTC)", "KIND", "RANGE", "VERDICT", "FOLDER");
         for (const auto &entry : entries) {
             const auto [range, verdict] = recordSummary(entry);
-            row(entry.timeUtc, autocal::kindText(entry.kind), range, verdict, entry.folder.string());
+            row(entry.timeUtc, autocal::kindText(entry.kind), range, verdict,
+                entry.folder.string() + (entry.otherOwner.empty() ? "" : "  (made by user " + entry.otherOwner + ")"));
         }
         return 0;
     });
@@ -95,20 +120,22 @@ int historyCommand(const std::vector<std::string> &args, Context &context)
 int restoreCommand(const std::vector<std::string> &args, Context &context)
 {
     std::ostream &out = context.out;
-    return runCommand({"restore", usage::restore, {}, {"--last", "--yes"}}, args, context, [&](const Arguments &arguments) {
+    return runCommand({"restore", usage::restore, {}, {"--last", "--yes", "--from-other-card"}}, args, context, [&](const Arguments &arguments) {
         const bool last = arguments.flag("--last");
         if (last)
             expectPositional(arguments, 1, 1, "BASE");
         else
             expectPositional(arguments, 2, 2, arguments.positional.empty() ? "BASE and FILE, FOLDER or --last"
                                                                             : "FILE, FOLDER or --last");
-        const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
+        const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
         autocal::RegisterAccess access(CalRegisters{card.key.cardBase, card.calBase});
         const CalImage current = access.readBlock();
 
         autocal::RestoreSource source;
         if (last) {
-            const auto found = autocal::lastChange(card.key, current);
+            std::vector<std::string> passedOver;
+            const auto found = autocal::lastChange(card.key, current, passedOver);
+            tellLeftOut("restore", passedOver, context);
             if (!found)
                 throw Failure("nothing to undo: no event in the history of the card at " + cardmodel::hexText(card.key.cardBase) +
                               " found a block other than the one it holds now");
@@ -117,8 +144,16 @@ int restoreCommand(const std::vector<std::string> &args, Context &context)
             source = namedSource(arguments.positional[1]);
         }
 
-        out << "Restoring " << describeSource(source, last) << " onto the card at " << cardmodel::hexText(card.key.cardBase)
-            << ".\n";
+        // A block calibrated for other hardware fits this card only by accident.
+        const auto otherCard = autocal::otherCardOf(source, card.key);
+        if (otherCard && !arguments.flag("--from-other-card"))
+            throw Failure(source.entry.folder.string() + " is an event of " + cardText(*otherCard) +
+                          ", not of this card; add --from-other-card to restore it onto the card at " +
+                          cardmodel::hexText(card.key.cardBase) + " all the same");
+
+        out << "Restoring " << describeSource(source, last)
+            << (otherCard ? " (from the history of " + cardText(*otherCard) + ", another card)" : "")
+            << " onto the card at " << cardmodel::hexText(card.key.cardBase) << ".\n";
         switch (confirmChanges(current, source.block, "restored", "restore", arguments.flag("--yes"), context)) {
         case WriteAnswer::NothingToWrite: return 0;
         case WriteAnswer::No: return 1;

@@ -10,10 +10,16 @@ Lists the card's calibration history, newest first: when (UTC), what happened
 loaded, restore: an earlier block brought back), the range and the verdict of
 calibrations and verifications, and the folder that keeps the blocks, the
 record and the certificate. Give that folder to 'calib-cli restore' or
-'calib-cli report'.
+'calib-cli report'. Events are listed in the order they happened, whatever the
+clock said. The verdict column says "interrupted" for a run that was cut off
+(killed, power lost) while it could write the card, "running" for one still
+going and "record missing" for a run whose record could not be written.
+Events another user made (for example with sudo) carry a note; anything in the
+history that is a link, or that others could change, is left out with a line
+on standard error.
 )";
 
-inline constexpr const char *restore = R"(Usage: calib-cli restore BASE (FILE | FOLDER | --last) [--yes]
+inline constexpr const char *restore = R"(Usage: calib-cli restore BASE (FILE | FOLDER | --last) [--yes] [--from-other-card]
 
 Brings an earlier calibration block back onto the card:
   FILE     a calibration image file (the first 256 bytes are used), for
@@ -23,7 +29,11 @@ Brings an earlier calibration block back onto the card:
            event left (as-left.bin), or the block it found when it left none
   --last   undoes the newest change: the block the card held before the newest
            event in its history that changed it (a calibration, a load or a
-           restore); events that changed nothing are passed over
+           restore, or a run that was interrupted); events that changed
+           nothing are passed over, and so is an event whose block is
+           damaged, with a line naming it
+  --from-other-card  allows FOLDER to be an event of another card (another
+           device or another base): its trims were made for other hardware
 
 Shows every trim and range register that will change, old and new, and asks
 before writing; --yes writes without asking (needed without a terminal). The

@@ -17,7 +17,7 @@ int saveCommand(const std::vector<std::string> &args, Context &context)
 {
     return runCommand({"save", usage::save, {}, {}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 2, 2, arguments.positional.empty() ? "BASE and FILE" : "FILE");
-        const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
+        const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
         const CalRegisters registers{card.key.cardBase, card.calBase};
         SaveCalImage(QString::fromStdString(arguments.positional[1]), registers.ReadBlock());
         context.out << "Saved the calibration block of the card at " << cardmodel::hexText(card.key.cardBase) << " to "
@@ -30,7 +30,7 @@ int loadCommand(const std::vector<std::string> &args, Context &context)
 {
     return runCommand({"load", usage::load, {}, {"--yes"}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 2, 2, arguments.positional.empty() ? "BASE and FILE" : "FILE");
-        const cardmodel::FoundCard card = requireCard(arguments.positional[0]);
+        const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
         // The file is read whole before the card is touched: a bad file writes nothing.
         const CalImage image = LoadCalImage(QString::fromStdString(arguments.positional[1]));
         const CalRegisters registers{card.key.cardBase, card.calBase};
@@ -45,6 +45,7 @@ int loadCommand(const std::vector<std::string> &args, Context &context)
         const autocal::HistoryEntry entry = autocal::beginEntry(card.key, autocal::EntryKind::Load, current);
         registers.WriteBlock(image);
         autocal::keepAsLeft(entry, registers.ReadBlock());
+        autocal::settleEntry(entry);
         context.out << "Loaded; the block the card held before is kept in " << entry.folder.string() << ".\n";
         return 0;
     });

@@ -41,7 +41,8 @@ std::string column(const std::string &text, int width)
 
 } // namespace
 
-void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out)
+void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out,
+                      const std::string &recordProblem)
 {
     const int range = result.spec.range;
     out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << cardModel << " at "
@@ -65,9 +66,17 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
         first = false;
     }
     out << '\n';
-    if (result.verdict == Verdict::Pass) {
-        out << "PASS: every channel within +/-" << autocal::formatValue(result.tolerance, range)
-            << (result.spec.verifyOnly ? "." : "; the new trims are stored.") << '\n';
+    const std::string within = "every channel within +/-" + autocal::formatValue(result.tolerance, range);
+    if (!recordProblem.empty()) {
+        // The exit status says failed, so the line must not begin with PASS.
+        if (result.verdict == Verdict::Pass)
+            out << "RECORD NOT WRITTEN: " << within << (result.spec.verifyOnly ? "" : " and the new trims are stored")
+                << ", but " << recordProblem;
+        else
+            out << "FAIL: " << result.failure << "; and the record was not written: " << recordProblem;
+        out << ". The whole record follows as JSON.\n";
+    } else if (result.verdict == Verdict::Pass) {
+        out << "PASS: " << within << (result.spec.verifyOnly ? "." : "; the new trims are stored.") << '\n';
     } else {
         out << (result.verdict == Verdict::NotRun ? "NOT RUN: " : "FAIL: ") << result.failure << ".\n";
     }

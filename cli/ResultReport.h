@@ -9,8 +9,10 @@
 namespace cli {
 
 // The table: as-found error, trims found, as-left error and verdict per channel, the diagnoses
-// of failed channels, and the verdict of the run. cardModel e.g. "Vantor-16".
-void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out);
+// of failed channels, and the verdict of the run. cardModel e.g. "Vantor-16". recordProblem,
+// when the run's record could not be written, says so on the verdict line.
+void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out,
+                      const std::string &recordProblem = {});
 
 // A verdict as calib-cli shows it in tables: "pass", "fail", "not run".
 std::string verdictText(autocal::Verdict verdict);

@@ -7,7 +7,7 @@ VELDRV_PACKAGES=(
   fonts-liberation fonts-dejavu-core desktop-file-utils
   librsvg2-bin dpkg-dev file lintian man-db
   liblxi-dev libtirpc-dev qt6-serialport-dev
-  poppler-utils ccache
+  poppler-utils ccache faketime
 )
 
 # Installs what is missing when run as root; otherwise prints the command and fails.

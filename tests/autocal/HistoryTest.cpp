@@ -56,15 +56,19 @@ TEST_F(History, EntryKeepsAsFoundInAPrivateFolderNamedByUtcTimeAndKind)
 
     const fs::path root = dataHome() / "kordel-cards" / "history";
     EXPECT_EQ(autocal::historyRoot(), root);
-    EXPECT_EQ(entry.folder, root / "48F0-E800" / "20261216T070102Z-auto");
+    EXPECT_EQ(entry.folder, root / "48F0-E800" / "000001-20261216T070102Z-auto");
     EXPECT_EQ(entry.kind, autocal::EntryKind::Auto);
     EXPECT_EQ(entry.timeUtc, "2026-12-16T07:01:02Z");
+    EXPECT_EQ(entry.sequence, 1);
     for (const auto &folder : {dataHome() / "kordel-cards", root, root / "48F0-E800", entry.folder})
         EXPECT_EQ(modeOf(folder), 0700u) << folder;
     EXPECT_EQ(fs::file_size(entry.folder / "as-found.bin"), 256u);
     EXPECT_EQ(autocal::readAsFound(entry), asFound);
     EXPECT_FALSE(autocal::readAsLeft(entry));
-    // Nothing half-written stays behind.
+    // Nothing half-written stays behind; the mark says a run may be writing the card.
+    EXPECT_EQ(std::distance(fs::directory_iterator(entry.folder), fs::directory_iterator()), 2);
+    EXPECT_EQ(autocal::listEntries(Card).at(0).state, autocal::EntryState::Running);
+    autocal::settleEntry(entry);
     EXPECT_EQ(std::distance(fs::directory_iterator(entry.folder), fs::directory_iterator()), 1);
 
     const auto asLeft = patterned(99);
@@ -87,43 +91,51 @@ TEST_F(History, RelativeDataHomeIsIgnored)
     EXPECT_EQ(autocal::historyRoot(), fs::path(home) / ".local/share/kordel-cards/history");
 }
 
-TEST_F(History, EventsInOneSecondGetSequenceNumbersAcrossKinds)
+TEST_F(History, ListingFollowsTheSequenceWhateverTheClockSaid)
 {
-    autocal::beginEntry(Card, autocal::EntryKind::Auto, patterned(1), When);
-    autocal::beginEntry(Card, autocal::EntryKind::Restore, patterned(2), When + 300ms);
-    autocal::beginEntry(Card, autocal::EntryKind::Auto, patterned(3), When + 600ms);
-
-    const auto entries = autocal::listEntries(Card);
-    EXPECT_EQ(names(entries), (std::vector<std::string>{"20261216T070102Z-auto-3", "20261216T070102Z-restore-2",
-                                                        "20261216T070102Z-auto"}));
-    EXPECT_EQ(autocal::readAsFound(entries[0]), patterned(3));
-    EXPECT_EQ(autocal::readAsFound(entries[2]), patterned(1));
-    for (const auto &e : entries)
-        EXPECT_EQ(e.timeUtc, "2026-12-16T07:01:02Z");
-}
-
-TEST_F(History, ListingIsNewestFirstAndSkipsWhatIsNoEvent)
-{
+    // Kept before events had sequence numbers: ordered by their names' times, before every
+    // numbered event.
+    const fs::path cardFolder = autocal::cardHistoryFolder(Card);
+    for (const char *name : {"20261215T070102Z-auto", "20261215T070102Z-restore-2", "20261214T000000Z-load"}) {
+        fs::create_directories(cardFolder / name);
+        fs::permissions(cardFolder / name, fs::perms::owner_all);
+        writeFile(cardFolder / name / "as-found.bin", std::string(256, '\0'));
+    }
+    fs::permissions(cardFolder, fs::perms::owner_all);
+    fs::permissions(cardFolder.parent_path(), fs::perms::owner_all);
     autocal::beginEntry(Card, autocal::EntryKind::Verify, patterned(1), When);
     autocal::beginEntry(Card, autocal::EntryKind::Load, patterned(2), When + 24h);
-    autocal::beginEntry(Card, autocal::EntryKind::Auto, patterned(3), When - 1h);
+    autocal::beginEntry(Card, autocal::EntryKind::Auto, patterned(3), When - 48h); // the clock set back
+    autocal::beginEntry(Card, autocal::EntryKind::Restore, patterned(4), When - 48h);
+
+    const auto entries = autocal::listEntries(Card);
+    EXPECT_EQ(names(entries), (std::vector<std::string>{"000004-20261214T070102Z-restore",
+                                                        "000003-20261214T070102Z-auto", "000002-20261217T070102Z-load",
+                                                        "000001-20261216T070102Z-verify", "20261215T070102Z-restore-2",
+                                                        "20261215T070102Z-auto", "20261214T000000Z-load"}));
+    EXPECT_EQ(autocal::readAsFound(entries[1]), patterned(3));
+    EXPECT_EQ(entries[1].timeUtc, "2026-12-14T07:01:02Z");
+    EXPECT_EQ(entries[5].sequence, 0);
+}
+
+TEST_F(History, ListingSkipsWhatIsNoEvent)
+{
+    autocal::beginEntry(Card, autocal::EntryKind::Verify, patterned(1), When);
     const fs::path cardFolder = autocal::cardHistoryFolder(Card);
 
     // Things a person or a crash may leave in the card's folder.
     for (const char *name : {"notes", "20261216T070102Z", "20261216T070102Z-frobnicate", "20261216T070102Z-auto-0",
-                             "2026-12-16T070102Z-auto", "20261216T070102Z-auto-x", "x20261216T070102Z-auto"}) {
+                             "2026-12-16T070102Z-auto", "20261216T070102Z-auto-x", "x20261216T070102Z-auto",
+                             "000009-20261216T070102Z-auto-2"}) {
         fs::create_directory(cardFolder / name);
         writeFile(cardFolder / name / "as-found.bin", std::string(256, '\0'));
     }
     fs::create_directory(cardFolder / "20261220T000000Z-auto"); // begun, as-found never written
     writeFile(cardFolder / "20261221T000000Z-load", std::string(256, '\0')); // a file, not a folder
 
-    const auto entries = autocal::listEntries(Card);
-    EXPECT_EQ(names(entries), (std::vector<std::string>{"20261217T070102Z-load", "20261216T070102Z-verify",
-                                                        "20261216T060102Z-auto"}));
-    EXPECT_EQ(entries[0].kind, autocal::EntryKind::Load);
-    EXPECT_EQ(entries[1].kind, autocal::EntryKind::Verify);
-    EXPECT_EQ(entries[0].timeUtc, "2026-12-17T07:01:02Z");
+    const autocal::HistoryListing history = autocal::readHistory(Card);
+    EXPECT_EQ(names(history.entries), (std::vector<std::string>{"000001-20261216T070102Z-verify"}));
+    EXPECT_TRUE(history.leftOut.empty()) << history.leftOut.front();
 }
 
 TEST_F(History, CardWithoutHistoryListsNothing)

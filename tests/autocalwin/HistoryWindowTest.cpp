@@ -4,6 +4,7 @@
 #include "MainUnit.h"
 
 #include "History.h"
+#include "HistoryMark.h"
 
 #include "ModalWatcher.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -109,6 +111,34 @@ TEST_F(HistoryWindowTest, RestoreShowsTheChangesKeepsABackupThenWrites)
     ASSERT_EQ(watcher.Boxes.size(), 4u);
     EXPECT_TRUE(watcher.Boxes.back().Text.startsWith("The card already holds")) << watcher.Boxes.back().Text.toStdString();
     EXPECT_EQ(autocal::listEntries(Card).size(), 2u);
+}
+
+TEST_F(HistoryWindowTest, AnInterruptedRunIsShownAndOfferedForRestoreWhenTheCardIsSelected)
+{
+    const CalRegisters card{0xE800, 0xE400};
+    const CalImage found = Pattern(3), halfWritten = Pattern(5);
+    const autocal::HistoryEntry run = autocal::beginEntry(Card, autocal::EntryKind::Auto, found);
+    autocal::ProcessIdentity gone = autocal::thisProcess();
+    gone.startTicks += 1; // the run's process id, now another process's
+    std::ofstream(run.folder / "in-progress", std::ios::trunc) << autocal::markText(gone);
+    card.WriteBlock(halfWritten);
+
+    entry->ShowHistory();
+    ASSERT_EQ(entry->History->Entries->rowCount(), 1);
+    EXPECT_EQ(entry->History->Entries->item(0, 3)->text(), "Interrupted");
+
+    const TMainFrm next; // the next program to open the card
+    ASSERT_EQ(watcher.Boxes.size(), 2u);
+    EXPECT_EQ(watcher.Boxes[0].Caption, "Interrupted Calibration");
+    EXPECT_TRUE(watcher.Boxes[0].Text.startsWith("The automatic calibration of card E800 started "))
+        << watcher.Boxes[0].Text.toStdString();
+    EXPECT_TRUE(watcher.Boxes[0].Text.contains("calib-cli restore E800 --last"));
+    EXPECT_EQ(watcher.Boxes[0].Buttons, 2);
+    EXPECT_EQ(card.ReadBlock(), found) << "Restore now";
+    EXPECT_TRUE(watcher.Boxes[1].Text.startsWith("The block the run found is back")) << watcher.Boxes[1].Text.toStdString();
+
+    const TMainFrm after; // nothing more to say
+    EXPECT_EQ(watcher.Boxes.size(), 2u);
 }
 
 } // namespace

@@ -90,6 +90,7 @@ protected:
         const auto entry = autocal::beginEntry(Key, kind, Card.ReadBlock());
         Card.WriteBlock(to);
         autocal::keepAsLeft(entry, to);
+        autocal::settleEntry(entry);
         return entry;
     }
 };
@@ -123,7 +124,7 @@ TEST_F(Commands, RestoreLastShowsTheChangesAndUndoesTheNewestChange)
 TEST_F(Commands, RestoreLastPassesOverEventsThatChangedNothing)
 {
     change(autocal::EntryKind::Load, detuned());
-    autocal::beginEntry(Key, autocal::EntryKind::Verify, Card.ReadBlock()); // newer, wrote nothing
+    autocal::settleEntry(autocal::beginEntry(Key, autocal::EntryKind::Verify, Card.ReadBlock())); // newer, wrote nothing
     const auto r = restore({"E800", "--last", "--yes"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "the block found by the load event of")) << r.out;
@@ -216,16 +217,23 @@ TEST_F(Commands, HistoryListsEventsNewestFirstWithRangeAndVerdict)
 
     using namespace std::chrono;
     const auto day = sys_days{2026y / 12 / 16};
-    autocal::beginEntry(Key, autocal::EntryKind::Load, factoryLike(), day + 8h);
+    autocal::settleEntry(autocal::beginEntry(Key, autocal::EntryKind::Load, factoryLike(), day + 8h));
     const auto calibration = autocal::beginEntry(Key, autocal::EntryKind::Auto, factoryLike(), day + 9h);
+    autocal::settleEntry(calibration);
     autocal::RunResult run;
     run.spec.range = 6;
     run.verdict = autocal::Verdict::Fail;
     std::ofstream(calibration.folder / "record.json") << autocal::recordJson(run, {"Ada", "1.0.0", "Vantor-16"});
     const auto damaged = autocal::beginEntry(Key, autocal::EntryKind::Verify, factoryLike(), day + 10h);
+    autocal::settleEntry(damaged);
     std::ofstream(damaged.folder / "record.json") << "{";
+    const auto cutOff = autocal::beginEntry(Key, autocal::EntryKind::Auto, factoryLike(), day + 7h); // clock set back
+    std::ofstream(cutOff.folder / "in-progress") << "pid 1\nstart 1\nboot gone\n";
     const auto newer = autocal::beginEntry(Key, autocal::EntryKind::Auto, factoryLike(), day + 11h);
+    autocal::settleEntry(newer);
     std::ofstream(newer.folder / "record.json") << "{\"format\": " << autocal::RecordFormat + 1 << ", \"news\": 1}";
+    const auto unrecorded = autocal::beginEntry(Key, autocal::EntryKind::Auto, factoryLike(), day + 12h);
+    autocal::settleEntry(unrecorded);
 
     r = history({"E400"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -233,16 +241,58 @@ TEST_F(Commands, HistoryListsEventsNewestFirstWithRangeAndVerdict)
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);)
         rows.push_back(std::regex_replace(line, std::regex(" +"), " "));
-    ASSERT_EQ(rows.size(), 5u) << r.out;
+    ASSERT_EQ(rows.size(), 7u) << r.out;
     EXPECT_EQ(rows[0], "DATE (UTC) KIND RANGE VERDICT FOLDER");
-    EXPECT_EQ(rows[1], "2026-12-16T11:00:00Z auto ? made by a newer program " + newer.folder.string());
-    EXPECT_EQ(rows[2], "2026-12-16T10:00:00Z verify ? unreadable " + damaged.folder.string());
-    EXPECT_EQ(rows[3], "2026-12-16T09:00:00Z auto 4-20mA fail " + calibration.folder.string());
-    EXPECT_TRUE(contains(rows[4], "2026-12-16T08:00:00Z load - - ")) << rows[4];
+    EXPECT_EQ(rows[1], "2026-12-16T12:00:00Z auto - record missing " + unrecorded.folder.string());
+    EXPECT_EQ(rows[2], "2026-12-16T11:00:00Z auto ? made by a newer program " + newer.folder.string());
+    EXPECT_EQ(rows[3], "2026-12-16T07:00:00Z auto - interrupted " + cutOff.folder.string());
+    EXPECT_EQ(rows[4], "2026-12-16T10:00:00Z verify ? unreadable " + damaged.folder.string());
+    EXPECT_EQ(rows[5], "2026-12-16T09:00:00Z auto 4-20mA fail " + calibration.folder.string());
+    EXPECT_TRUE(contains(rows[6], "2026-12-16T08:00:00Z load - - ")) << rows[6];
+    // The next command on the card says first that a run was cut off (here the card differs
+    // from what that run found).
+    EXPECT_EQ(r.err, "");
+    Card.WriteBlock(detuned());
+    r = history({"E800"});
+    EXPECT_EQ(r.err, "calib-cli: The automatic calibration of card E800 started 2026-12-16 07:00 UTC was "
+                     "interrupted; the card may hold a partly written calibration. Restore the block it found: "
+                     "calib-cli restore E800 --last\n");
 
     r = history({"E800", "extra"});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "unexpected argument extra")) << r.err;
+}
+
+TEST_F(Commands, AnotherCardsEventIsRestoredOnlyWhenAskedFor)
+{
+    const autocal::HistoryEntry other = autocal::beginEntry({0x48E8, 0xD800}, autocal::EntryKind::Load, detuned());
+    autocal::settleEntry(other);
+
+    auto r = restore({"E800", other.folder.string()}, "y\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "is an event of the Vantor-8 at D800 (device 48E8), not of this card; add "
+                                "--from-other-card")) << r.err;
+    EXPECT_EQ(Card.ReadBlock(), factoryLike());
+
+    r = restore({"E800", other.folder.string(), "--from-other-card"}, "y\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "(from the history of the Vantor-8 at D800 (device 48E8), another card) onto the card "
+                                "at E800")) << r.out;
+    EXPECT_EQ(Card.ReadBlock(), detuned());
+}
+
+TEST_F(Commands, RestoreLastPassesOverADamagedBlockSayingSo)
+{
+    change(autocal::EntryKind::Load, detuned());
+    const auto damaged = change(autocal::EntryKind::Load, factoryLike());
+    std::ofstream(damaged.folder / "as-found.bin", std::ios::trunc) << "short";
+    Card.WriteBlock(detuned());
+
+    const auto r = restore({"E800", "--last", "--yes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "calib-cli restore: " + (damaged.folder / "as-found.bin").string() +
+                         " is not a 256-byte calibration block; passed over\n");
+    EXPECT_EQ(Card.ReadBlock(), factoryLike());
 }
 
 TEST_F(Commands, ReportRendersTheCertificateAgain)
