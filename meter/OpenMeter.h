@@ -15,6 +15,7 @@ struct MeterOptions {
     int baudRate = 9600;                     // serial ports only
     std::chrono::milliseconds timeout{3000}; // connecting, and every exchange but readings
     ReadingSource manualReadings;            // where readings of "manual" come from
+    const std::atomic<bool> *cancel = nullptr; // see Meter::setCancel; set on the meter opened
 };
 
 // Opens the meter at resource (see parseResource); throws MeterError with one line naming the
@@ -27,10 +28,8 @@ struct FoundMeter {
     std::string description; // what it says it is (*IDN?), or why it does not say
 };
 
-// LAN instruments that answer VXI-11 discovery within timeout, then the USBTMC devices present.
+// LAN instruments that answer VXI-11 discovery within timeout, then the USBTMC devices present
+// (by their USB resource when sysfs tells it).
 std::vector<FoundMeter> findMeters(std::chrono::milliseconds timeout);
-
-// The USBTMC devices in directory (usbtmc0, usbtmc1, ... as full paths), in number order.
-std::vector<std::string> usbtmcDevices(const std::string &directory = "/dev");
 
 } // namespace meter

@@ -6,7 +6,7 @@ VELDRV_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   fonts-liberation fonts-dejavu-core desktop-file-utils
   librsvg2-bin dpkg-dev file lintian man-db
-  liblxi-dev libtirpc-dev qt6-serialport-dev
+  liblxi-dev libtirpc-dev
   poppler-utils ccache
 )
 
