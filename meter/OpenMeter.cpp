@@ -6,6 +6,7 @@
 #include "ScpiMeter.h"
 #include "UsbtmcDevices.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <lxi.h>
 #include <mutex>
@@ -67,6 +68,12 @@ std::vector<FoundMeter> findMeters(std::chrono::milliseconds timeout)
         discovered = &found;
         lxi_discover(&info, static_cast<int>(timeout.count()), DISCOVER_VXI11);
         discovered = nullptr;
+    }
+    std::string noAvahi; // without the daemon there is nothing announced to list
+    for (FoundMeter &announced : findAnnouncedMeters(timeout, noAvahi)) {
+        if (std::none_of(found.begin(), found.end(),
+                         [&](const FoundMeter &each) { return each.resource == announced.resource; }))
+            found.push_back(std::move(announced));
     }
     MeterOptions options;
     options.timeout = timeout;

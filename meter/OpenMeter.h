@@ -1,6 +1,7 @@
 // The meter a resource string names, connected and ready; and the meters this machine can see.
 #pragma once
 
+#include "AnnouncedMeters.h"
 #include "ManualMeter.h"
 #include "Meter.h"
 
@@ -23,13 +24,9 @@ struct MeterOptions {
 // cannot be opened, "manual" without a reading source.
 std::unique_ptr<Meter> openMeter(const std::string &resource, const MeterOptions &options);
 
-struct FoundMeter {
-    std::string resource;    // as openMeter takes it, e.g. "TCPIP::192.168.1.20::INSTR"
-    std::string description; // what it says it is (*IDN?), or why it does not say
-};
-
-// LAN instruments that answer VXI-11 discovery within timeout, then the USBTMC devices present
-// (by their USB resource when sysfs tells it).
+// LAN instruments that answer VXI-11 discovery within timeout, then those announced over
+// multicast DNS (when the Avahi daemon runs) that VXI-11 did not find, then the USBTMC devices
+// present (by their USB resource when sysfs tells it).
 std::vector<FoundMeter> findMeters(std::chrono::milliseconds timeout);
 
 } // namespace meter
