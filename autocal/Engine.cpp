@@ -83,6 +83,12 @@ public:
     RunResult execute()
     {
         m_result.startUtc = utcNow();
+        // A meter that does not answer must not hold up a cancel: its waits look at the flag too.
+        const struct CancelMeter {
+            meter::Meter &meter;
+            ~CancelMeter() { meter.setCancel(nullptr); }
+        } cancelMeter{m_meter};
+        m_meter.setCancel(&m_cancel);
         try {
             prepareMeter();
             m_result.asFound = m_card.readBlock();

@@ -26,10 +26,11 @@ public:
 };
 
 // Runs spec on the card with the meter. Returns when done, failed or cancelled: cancel is
-// checked between readings. result.channels has a row for every channel of spec, NotRun
-// for those the run did not decide; a run that decided no channel is NotRun itself. Unless the run ends with every channel passed, the card's
-// calibration block is left byte for byte as found (result.asLeft empty, result.failure says
-// why); a verification always leaves it so. Before the first write the as-found block is kept
+// checked between readings and while the meter is awaited. result.channels has a row for every
+// channel of spec, NotRun for those the run did not decide; a run that decided no channel is
+// NotRun itself. Unless the run ends with every channel passed, the card's calibration block is
+// left byte for byte as found (result.asLeft empty, result.failure says why); a verification
+// always leaves it so. Before the first write the as-found block is kept
 // in the card's history (result.history); after a pass the as-left block beside it.
 // Readings: two as found per channel, then per trim one confirmation (more only when it is
 // off) and one as left. The pass band is half a trim step plus three standard deviations of

@@ -14,8 +14,10 @@ int metersCommand(const std::vector<std::string> &args, Context &context)
         expectPositional(arguments, 0, 0, "");
         const std::vector<meter::FoundMeter> found = meter::findMeters(std::chrono::seconds(2));
         if (found.empty()) {
-            context.out << "No meter answered LAN discovery and no USB test-and-measurement device is present.\n"
-                           "A meter on a raw SCPI socket or a serial port is not discovered: name it with --meter.\n";
+            context.out << "No meter answered LAN discovery or announced itself (mDNS, through the Avahi daemon),\n"
+                           "and no USB test-and-measurement device is present. A meter on a raw SCPI socket\n"
+                           "that does not announce itself, or on a serial port, is not discovered: name it\n"
+                           "with --meter.\n";
         }
         for (const meter::FoundMeter &meter : found)
             context.out << meter.resource << "  " << meter.description << '\n';

@@ -9,7 +9,6 @@
 
 namespace cli {
 
-
 std::string verdictText(autocal::Verdict verdict)
 {
     switch (verdict) {
@@ -39,16 +38,10 @@ std::string column(const std::string &text, int width)
     return std::string(text.size() < size_t(width) ? size_t(width) - text.size() : 0, ' ') + text;
 }
 
-} // namespace
-
-void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out,
-                      const std::string &recordProblem)
+void printChannels(const autocal::RunResult &result, std::ostream &out)
 {
     const int range = result.spec.range;
-    out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << cardModel << " at "
-        << cardmodel::hexText(result.spec.cardBase) << ", range " << cardmodel::rangeText(range) << ", tolerance +/-"
-        << autocal::formatValue(result.tolerance, range) << '\n';
-    out << "Meter: " << result.meterIdentity << " (" << result.meterResource << ")\n\n";
+    out << '\n';
     constexpr int Wide = 14;
     out << "Channel" << column("As found min", Wide) << column("As found full", Wide) << column("Trim min", 10)
         << column("Trim full", 10) << column("As left min", Wide) << column("As left full", Wide) << "  Verdict\n";
@@ -65,6 +58,26 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
         out << (first ? "\n" : "") << row.diagnosis << '\n';
         first = false;
     }
+}
+
+} // namespace
+
+void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out,
+                      const std::string &recordProblem)
+{
+    const int range = result.spec.range;
+    // A run that stopped before its first reading has no table and no tolerance to show.
+    const bool measured = !result.readings.empty();
+    out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << cardModel << " at "
+        << cardmodel::hexText(result.spec.cardBase) << ", range " << cardmodel::rangeText(range);
+    if (measured)
+        out << ", tolerance +/-" << autocal::formatValue(result.tolerance, range);
+    out << "\nMeter: "
+        << (result.meterIdentity.empty() ? result.meterResource
+                                          : result.meterIdentity + " (" + result.meterResource + ")")
+        << '\n';
+    if (measured)
+        printChannels(result, out);
     out << '\n';
     const std::string within = "every channel within +/-" + autocal::formatValue(result.tolerance, range);
     if (!recordProblem.empty()) {

@@ -2,6 +2,7 @@
 
 #include "Meter.h"
 
+#include <algorithm>
 #include <lxi.h>
 #include <mutex>
 #include <pthread.h>
@@ -58,27 +59,52 @@ LxiTransport::~LxiTransport()
     lxi_disconnect(m_device);
 }
 
+// liblxi reports every failure alike; one that comes well before its timeout is no timeout but
+// a broken link (the instrument or its network is gone).
+bool LxiTransport::failedEarly(std::chrono::steady_clock::time_point started, std::chrono::milliseconds timeout) const
+{
+    return std::chrono::steady_clock::now() - started < timeout / 2;
+}
+
 bool LxiTransport::send(const std::string &message, std::chrono::milliseconds timeout)
 {
+    checkCancel();
     const SigpipeGuard guard;
     const std::string data = message + "\n";
-    return lxi_send(m_device, data.c_str(), static_cast<int>(data.size()), static_cast<int>(timeout.count())) ==
-           static_cast<int>(data.size());
+    const auto started = std::chrono::steady_clock::now();
+    if (lxi_send(m_device, data.c_str(), static_cast<int>(data.size()), static_cast<int>(timeout.count())) ==
+        static_cast<int>(data.size()))
+        return true;
+    if (failedEarly(started, timeout))
+        throw ConnectionLost("lost the connection to the meter at " + m_resource);
+    return false;
 }
 
 // VXI-11 delivers whole messages; the line end is the instrument's habit, not the protocol's.
+// The answer is awaited in slices, so that a raised cancel flag is seen soon: a read that times
+// out leaves the answer with the instrument for the next one.
 std::optional<std::string> LxiTransport::receiveLine(std::chrono::milliseconds timeout)
 {
     const SigpipeGuard guard;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<char> buffer(maxAnswerLength);
-    const int count =
-        lxi_receive(m_device, buffer.data(), static_cast<int>(buffer.size()), static_cast<int>(timeout.count()));
-    if (count < 0)
-        return std::nullopt;
-    std::string answer(buffer.data(), static_cast<size_t>(count));
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
-        answer.pop_back();
-    return answer;
+    for (;;) {
+        checkCancel();
+        const auto slice = std::chrono::milliseconds(std::min(remainingMs(deadline), static_cast<int>(cancelSlice.count())));
+        if (slice.count() <= 0)
+            return std::nullopt;
+        const auto started = std::chrono::steady_clock::now();
+        const int count =
+            lxi_receive(m_device, buffer.data(), static_cast<int>(buffer.size()), static_cast<int>(slice.count()));
+        if (count >= 0) {
+            std::string answer(buffer.data(), static_cast<size_t>(count));
+            while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
+                answer.pop_back();
+            return answer;
+        }
+        if (failedEarly(started, slice))
+            throw ConnectionLost("lost the connection to the meter at " + m_resource);
+    }
 }
 
 } // namespace meter

@@ -21,6 +21,8 @@ public:
     void discardInput() override {}
 
 private:
+    bool failedEarly(std::chrono::steady_clock::time_point started, std::chrono::milliseconds timeout) const;
+
     int m_device;
     std::string m_resource;
 };

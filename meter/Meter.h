@@ -2,6 +2,7 @@
 // person typing readings off a handheld meter. Knows nothing of the cards it measures.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -30,9 +31,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The link to the meter broke while in use: it hung up, or its cable or network is gone.
+class ConnectionLost : public MeterError {
+public:
+    using MeterError::MeterError;
+};
+
+// The caller's cancel flag was raised while the meter was awaited.
+class MeterCancelled : public MeterError {
+public:
+    MeterCancelled() : MeterError("cancelled by the user") {}
+};
+
 class Meter {
 public:
     virtual ~Meter() = default;
+
+    // Every wait for the meter ends within a second of *cancel becoming true, with
+    // MeterCancelled; nullptr: waits run to their timeouts. The flag must outlive its use.
+    virtual void setCancel(const std::atomic<bool> *cancel) { (void)cancel; }
 
     // The resource string it was opened with.
     virtual std::string resource() const = 0;

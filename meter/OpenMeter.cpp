@@ -4,7 +4,7 @@
 #include "LxiTransport.h"
 #include "Resource.h"
 #include "ScpiMeter.h"
-#include "SerialTransport.h"
+#include "UsbtmcDevices.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -29,13 +29,15 @@ std::unique_ptr<Meter> openMeter(const std::string &text, const MeterOptions &op
         transport = std::make_unique<LxiTransport>(resource.host, text, options.timeout);
         break;
     case Resource::Kind::Usbtmc:
-        transport = openDevice(resource.device, text);
+        transport = openDevice(resource.device.empty() ? usbtmcDeviceFor(resource.usb, text) : resource.device, text);
         break;
     case Resource::Kind::Serial:
-        transport = std::make_unique<SerialTransport>(resource.device, options.baudRate, text);
+        transport = openSerial(resource.device, options.baudRate, text);
         break;
     }
-    return std::make_unique<ScpiMeter>(text, std::move(transport), options.timeout);
+    auto meter = std::make_unique<ScpiMeter>(text, std::move(transport), options.timeout);
+    meter->setCancel(options.cancel);
+    return meter;
 }
 
 namespace {
@@ -53,23 +55,6 @@ extern "C" void onBroadcast(const char *, const char *) {}
 
 } // namespace
 
-std::vector<std::string> usbtmcDevices(const std::string &directory)
-{
-    std::vector<std::pair<unsigned long, std::string>> numbered;
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(directory, error)) {
-        const std::string name = entry.path().filename().string();
-        const std::string digits = name.rfind("usbtmc", 0) == 0 ? name.substr(6) : "";
-        if (!digits.empty() && digits.size() < 6 && digits.find_first_not_of("0123456789") == std::string::npos)
-            numbered.emplace_back(std::stoul(digits), entry.path().string());
-    }
-    std::sort(numbered.begin(), numbered.end());
-    std::vector<std::string> paths;
-    for (auto &each : numbered)
-        paths.push_back(std::move(each.second));
-    return paths;
-}
-
 std::vector<FoundMeter> findMeters(std::chrono::milliseconds timeout)
 {
     std::vector<FoundMeter> found;
@@ -84,10 +69,24 @@ std::vector<FoundMeter> findMeters(std::chrono::milliseconds timeout)
         lxi_discover(&info, static_cast<int>(timeout.count()), DISCOVER_VXI11);
         discovered = nullptr;
     }
+    std::string noAvahi; // without the daemon there is nothing announced to list
+    for (FoundMeter &announced : findAnnouncedMeters(timeout, noAvahi)) {
+        if (std::none_of(found.begin(), found.end(),
+                         [&](const FoundMeter &each) { return each.resource == announced.resource; }))
+            found.push_back(std::move(announced));
+    }
     MeterOptions options;
     options.timeout = timeout;
     for (const std::string &path : usbtmcDevices()) {
         FoundMeter meter{path, {}};
+        if (const std::optional<UsbId> id = usbIdentity(std::filesystem::path(path).filename().string())) {
+            try {
+                meter.resource = usbResourceText(*id);
+                parseResource(meter.resource); // a serial number VISA cannot name keeps the path
+            } catch (const MeterError &) {
+                meter.resource = path;
+            }
+        }
         try {
             meter.description = openMeter(path, options)->identity();
         } catch (const MeterError &error) {

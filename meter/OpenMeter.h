@@ -1,6 +1,7 @@
 // The meter a resource string names, connected and ready; and the meters this machine can see.
 #pragma once
 
+#include "AnnouncedMeters.h"
 #include "ManualMeter.h"
 #include "Meter.h"
 
@@ -15,6 +16,7 @@ struct MeterOptions {
     int baudRate = 9600;                     // serial ports only
     std::chrono::milliseconds timeout{3000}; // connecting, and every exchange but readings
     ReadingSource manualReadings;            // where readings of "manual" come from
+    const std::atomic<bool> *cancel = nullptr; // see Meter::setCancel; set on the meter opened
 };
 
 // Opens the meter at resource (see parseResource); throws MeterError with one line naming the
@@ -22,15 +24,9 @@ struct MeterOptions {
 // cannot be opened, "manual" without a reading source.
 std::unique_ptr<Meter> openMeter(const std::string &resource, const MeterOptions &options);
 
-struct FoundMeter {
-    std::string resource;    // as openMeter takes it, e.g. "TCPIP::192.168.1.20::INSTR"
-    std::string description; // what it says it is (*IDN?), or why it does not say
-};
-
-// LAN instruments that answer VXI-11 discovery within timeout, then the USBTMC devices present.
+// LAN instruments that answer VXI-11 discovery within timeout, then those announced over
+// multicast DNS (when the Avahi daemon runs) that VXI-11 did not find, then the USBTMC devices
+// present (by their USB resource when sysfs tells it).
 std::vector<FoundMeter> findMeters(std::chrono::milliseconds timeout);
-
-// The USBTMC devices in directory (usbtmc0, usbtmc1, ... as full paths), in number order.
-std::vector<std::string> usbtmcDevices(const std::string &directory = "/dev");
 
 } // namespace meter

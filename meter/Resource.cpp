@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 namespace meter {
@@ -33,7 +34,7 @@ std::vector<std::string> fields(const std::string &text)
 {
     throw MeterError("meter resource \"" + text + "\" " + why +
                      "; use TCPIP::host[::port]::SOCKET, TCPIP::host::INSTR, /dev/usbtmcN, "
-                     "ASRL/dev/ttyUSB0::INSTR or manual");
+                     "USB0::vendor::product::serial::INSTR, ASRL/dev/ttyUSB0::INSTR, ASRLn::INSTR or manual");
 }
 
 bool validHost(const std::string &host)
@@ -46,6 +47,23 @@ bool validHost(const std::string &host)
 bool digitsOnly(const std::string &text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// A USB vendor or product number: 0x2A8D in hexadecimal, or 10893 in decimal.
+std::optional<unsigned> usbNumber(const std::string &text)
+{
+    const bool hex = text.size() > 2 && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0);
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > (hex ? 4 : 5) ||
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long value = std::stoul(digits, nullptr, hex ? 16 : 10);
+    return value <= 0xFFFF ? std::optional<unsigned>(static_cast<unsigned>(value)) : std::nullopt;
+}
+
+bool isUsbBoard(const std::string &first)
+{
+    return first.rfind("USB", 0) == 0 && (first.size() == 3 || digitsOnly(first.substr(3)));
 }
 
 } // namespace
@@ -87,9 +105,33 @@ Resource parseResource(const std::string &text)
         resource.device = text;
         return resource;
     }
+    if (isUsbBoard(first)) {
+        if (parts.size() != 5 || upper(parts[4]) != "INSTR")
+            refuse(text, "is not USB0::vendor::product::serial::INSTR");
+        const std::optional<unsigned> vendor = usbNumber(parts[1]);
+        const std::optional<unsigned> product = usbNumber(parts[2]);
+        if (!vendor || !product)
+            refuse(text, "has no USB vendor and product number (such as 0x2A8D)");
+        if (parts[3].empty() || !std::all_of(parts[3].begin(), parts[3].end(), [](unsigned char c) {
+                return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+            }))
+            refuse(text, "has no valid serial number");
+        resource.kind = Resource::Kind::Usbtmc;
+        resource.usb = {*vendor, *product, parts[3]};
+        return resource;
+    }
     if (first.rfind("ASRL", 0) == 0) {
         if (parts.size() != 2 || upper(parts[1]) != "INSTR")
             refuse(text, "is not ASRL<device>::INSTR");
+        const std::string number = parts[0].substr(4);
+        if (digitsOnly(number)) {
+            // Serial port n is /dev/ttyS(n-1), as COM1 is the first.
+            if (number.size() > 3 || std::stoi(number) < 1)
+                refuse(text, "has no serial port number from 1 (ASRL1::INSTR is /dev/ttyS0)");
+            resource.kind = Resource::Kind::Serial;
+            resource.device = "/dev/ttyS" + std::to_string(std::stoi(number) - 1);
+            return resource;
+        }
         const std::string device = parts[0].substr(4);
         if (device.rfind("/dev/", 0) != 0 || device.size() == 5 || device.find("..") != std::string::npos)
             refuse(text, "names no serial device under /dev");

@@ -1,5 +1,7 @@
 #include "ScpiMeter.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,21 @@ bool isNoError(const std::string &entry)
     return code == "0" || code == "+0" || code == "-0";
 }
 
+// Units meters append to DC readings.
+bool isUnitSuffix(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text.empty() || text == "V" || text == "VDC" || text == "A" || text == "ADC";
+}
+
+// What a device sent, quoted for a message: at most 40 characters, control characters as '?'.
+std::string quoted(const std::string &text)
+{
+    std::string shown = text.substr(0, 40);
+    std::replace_if(shown.begin(), shown.end(), [](unsigned char c) { return c < 0x20 || c >= 0x7F; }, '?');
+    return "\"" + shown + (text.size() > 40 ? "...\"" : "\"");
+}
+
 } // namespace
 
 std::optional<double> parseReading(const std::string &answer)
@@ -34,10 +51,19 @@ std::optional<double> parseReading(const std::string &answer)
     const char *start = answer.c_str() + first;
     char *end = nullptr;
     const double value = std::strtod(start, &end);
-    if (end == start || answer.find_first_not_of(" \t", static_cast<size_t>(end - answer.c_str())) != std::string::npos ||
-        !std::isfinite(value))
+    if (end == start || !std::isfinite(value))
+        return std::nullopt;
+    const size_t rest = answer.find_first_not_of(" \t", static_cast<size_t>(end - answer.c_str()));
+    const size_t last = answer.find_last_not_of(" \t");
+    if (rest != std::string::npos && !isUnitSuffix(answer.substr(rest, last + 1 - rest)))
         return std::nullopt;
     return value;
+}
+
+bool isIdentity(const std::string &answer)
+{
+    return std::count(answer.begin(), answer.end(), ',') == 3 &&
+           std::all_of(answer.begin(), answer.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 ScpiMeter::ScpiMeter(std::string resource, std::unique_ptr<Transport> transport,
@@ -46,9 +72,20 @@ ScpiMeter::ScpiMeter(std::string resource, std::unique_ptr<Transport> transport,
 {
 }
 
+// A port where something else listens (a web or login server) greets in its own way, or
+// hangs up on a question it does not understand.
 std::string ScpiMeter::identity()
 {
-    return query("*IDN?", m_commandTimeout);
+    const std::string notAMeter = "the device at " + m_resource + " did not answer *IDN? as a meter does";
+    std::string answer;
+    try {
+        answer = query("*IDN?", m_commandTimeout);
+    } catch (const ConnectionLost &) {
+        throw MeterError(notAMeter + ": it closed the connection");
+    }
+    if (!isIdentity(answer))
+        throw MeterError(notAMeter + ": it sent " + quoted(answer));
+    return answer;
 }
 
 void ScpiMeter::reset()
@@ -56,7 +93,7 @@ void ScpiMeter::reset()
     send("*RST");
     send("*CLS");
     // *OPC? answers once the reset is done, and shows the meter listens.
-    query("*OPC?", m_commandTimeout);
+    query("*OPC?", std::max(m_commandTimeout, resetTimeout));
 }
 
 void ScpiMeter::configure(Function function, double range, double nplc)

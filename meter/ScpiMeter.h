@@ -13,7 +13,10 @@ public:
     // commandTimeout bounds every exchange but the readings, which bring their own.
     ScpiMeter(std::string resource, std::unique_ptr<Transport> transport, std::chrono::milliseconds commandTimeout);
 
+    void setCancel(const std::atomic<bool> *cancel) override { m_transport->setCancel(cancel); }
     std::string resource() const override { return m_resource; }
+    // Throws MeterError saying the device is no meter when the answer is not one to *IDN?
+    // (four fields separated by commas) or the device hangs up on the question.
     std::string identity() override;
     void reset() override;
     void configure(Function function, double range, double nplc) override;
@@ -32,7 +35,15 @@ private:
     std::chrono::milliseconds m_commandTimeout;
 };
 
-// The number a meter sent, e.g. "+4.99998710E+00"; nothing for anything else.
+// The number a meter sent, e.g. "+4.99998710E+00", also with the unit some meters add
+// ("+1.00000000E+00VDC", "-2.5E-03 ADC"); nothing for anything else.
 std::optional<double> parseReading(const std::string &answer);
+
+// Whether answer has the form IEEE 488.2 gives the answer to *IDN?: maker, model, serial
+// number and firmware, separated by commas, in printable characters.
+bool isIdentity(const std::string &answer);
+
+// How long *OPC? after *RST is awaited at least: some meters test themselves on a reset.
+inline constexpr std::chrono::milliseconds resetTimeout{15000};
 
 } // namespace meter

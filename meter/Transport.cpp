@@ -19,13 +19,31 @@ std::string secondsText(std::chrono::milliseconds duration)
     return text;
 }
 
+void Transport::checkCancel() const
+{
+    if (m_cancel && *m_cancel)
+        throw MeterCancelled();
+}
+
 std::optional<std::string> LineBuffer::takeLine()
 {
-    const size_t end = m_data.find('\n');
+    if (m_afterCarriageReturn && !m_data.empty()) {
+        if (m_data.front() == '\n')
+            m_data.erase(0, 1);
+        m_afterCarriageReturn = false;
+    }
+    const size_t end = m_data.find_first_of("\r\n");
     if (end == std::string::npos)
         return std::nullopt;
-    std::string line = m_data.substr(0, end > 0 && m_data[end - 1] == '\r' ? end - 1 : end);
-    m_data.erase(0, end + 1);
+    std::string line = m_data.substr(0, end);
+    size_t taken = end + 1;
+    if (m_data[end] == '\r') {
+        if (taken == m_data.size())
+            m_afterCarriageReturn = true;
+        else if (m_data[taken] == '\n')
+            ++taken;
+    }
+    m_data.erase(0, taken);
     return line;
 }
 

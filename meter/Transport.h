@@ -1,6 +1,7 @@
 // How SCPI messages reach a meter and its answers come back: one line each way.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -11,16 +12,31 @@ class Transport {
 public:
     virtual ~Transport() = default;
     // Sends message with a line end; false when the meter took none of it in time. Throws
-    // MeterError when the connection is lost.
+    // ConnectionLost when the connection is lost, MeterCancelled when cancelled.
     virtual bool send(const std::string &message, std::chrono::milliseconds timeout) = 0;
-    // The next answer without its line end; nothing when none came in time. Throws MeterError
-    // when the connection is lost.
+    // The next answer without its line end; nothing when none came in time. Throws
+    // ConnectionLost when the connection is lost, MeterCancelled when cancelled.
     virtual std::optional<std::string> receiveLine(std::chrono::milliseconds timeout) = 0;
     // Drops whatever arrived and was not read, e.g. a late answer after a timeout.
     virtual void discardInput() = 0;
+
+    // Waits end within cancelSlice of *cancel becoming true (see Meter::setCancel).
+    void setCancel(const std::atomic<bool> *cancel) { m_cancel = cancel; }
+
+protected:
+    // Throws MeterCancelled once the cancel flag is raised.
+    void checkCancel() const;
+
+private:
+    const std::atomic<bool> *m_cancel = nullptr;
 };
 
-// Collects the bytes of a byte stream into lines ended by '\n' (a '\r' before it is dropped).
+// Longest single wait between looks at the cancel flag.
+inline constexpr std::chrono::milliseconds cancelSlice{200};
+
+// Collects the bytes of a byte stream into lines. A line ends in LF, CR LF or CR alone, as
+// meters differ; a CR at the end of what has come so far ends the line, and an LF right after
+// it, when it comes, is dropped.
 class LineBuffer {
 public:
     void append(const char *data, size_t size) { m_data.append(data, size); }
@@ -32,6 +48,7 @@ public:
 
 private:
     std::string m_data;
+    bool m_afterCarriageReturn = false; // the last line ended in a CR at the end of the data
 };
 
 // "3 s", "0.5 s": a timeout as error messages give it.

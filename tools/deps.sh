@@ -6,7 +6,8 @@ VELDRV_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   fonts-liberation fonts-dejavu-core desktop-file-utils
   librsvg2-bin dpkg-dev file lintian man-db
-  liblxi-dev libtirpc-dev qt6-serialport-dev
+  liblxi-dev libtirpc-dev libavahi-client-dev
+  avahi-daemon avahi-utils dbus-daemon iproute2
   poppler-utils ccache faketime
 )
 

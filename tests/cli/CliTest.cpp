@@ -2,6 +2,7 @@
 // bad command lines, help for every command, and the commands that need no meter.
 #include "Cli.h"
 #include "History.h"
+#include "ScriptedServer.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,24 @@ TEST(ManualMeter, PromptsOnALineOfTheirOwn)
          at = outcome.err.find("Put the probe", at + 1), ++prompts)
         EXPECT_EQ(outcome.err[at - 1], '\n') << outcome.err.substr(0, at);
     EXPECT_GE(prompts, 2u) << outcome.err;
+}
+
+// A port where a web server listens instead of a meter: the run stops at *IDN? with words that
+// say so, and the report shows no table or tolerance of readings never taken.
+TEST(MeterCommands, AWebServerForAMeterStopsTheRunBeforeItsFirstReading)
+{
+    ScriptedServer web([](const std::string &) { return std::string("HTTP/1.1 400 Bad Request\r\n\r\n"); },
+                       ScriptedServer::Behaviour::HangUp);
+    const CalImage before = cardBlock();
+    const Outcome outcome = runCli({"verify", "E800", "--meter", web.resource(), "--range", "+/-10V", "--scanner"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("did not answer *IDN? as a meter does: it sent \"HTTP/1.1 400 Bad Request\""),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.out.find("tolerance"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("Channel"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Meter: " + web.resource() + "\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(cardBlock(), before);
 }
 
 } // namespace

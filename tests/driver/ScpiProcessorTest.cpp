@@ -91,11 +91,24 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"CarriageReturnAndBlanks", "  *IDN?  \r", identity, {}},
         CommandCase{"EmptyLine", "", "(none)", {}},
         CommandCase{"TwoQueriesInOneLine", "*IDN?;*OPC?", identity + ";1", {}},
-        CommandCase{"LongForms", "CONFIGURE:VOLTAGE:DC 10;:CONFigure?", "\"VOLT +1.000000000E+01\"", {}},
-        CommandCase{"ShortFormsAndDefaultNode", "conf:volt 2;conf?", "\"VOLT +1.000000000E+01\"", {}},
-        CommandCase{"AutoRange", "CONF:CURR:DC AUTO;CONF?", "\"CURR AUTO\"", {}},
-        CommandCase{"RangeKeywordMax", "CONF:VOLT:DC MAX;CONF?", "\"VOLT +1.000000000E+03\"", {}},
-        CommandCase{"OptionalSenseNode", "SENS:VOLT:DC:NPLC 1;VOLT:NPLC?", "+1.000000000E+00", {}},
+        CommandCase{"LongForms", "CONFIGURE:VOLTAGE:DC 10;:CONFigure?", "\"VOLT +1.000000000E+01,+1.000000000E-05\"", {}},
+        CommandCase{"ShortFormsAndDefaultNode", "conf:volt 2;:conf?", "\"VOLT +1.000000000E+01,+1.000000000E-05\"", {}},
+        CommandCase{"AutoRangeResolutionFromTheTopRange", "CONF:CURR:DC AUTO;:CONF?", "\"CURR AUTO,+3.000000000E-06\"", {}},
+        CommandCase{"RangeKeywordMax", "CONF:VOLT:DC MAX;:CONF?", "\"VOLT +1.000000000E+03,+1.000000000E-03\"", {}},
+        CommandCase{"ResolutionFollowsNplc", "CONF:VOLT:DC 1;:VOLT:NPLC 0.02;:CONF?", "\"VOLT +1.000000000E+00,+1.000000000E-04\"", {}},
+        CommandCase{"OptionalSenseNode", "SENS:VOLT:DC:NPLC 1;:VOLT:NPLC?", "+1.000000000E+00", {}},
+        // After ';' a header continues the path of the one before unless it starts with ':'.
+        CommandCase{"RelativeHeaderContinuesThePath", "SENS:VOLT:DC:NPLC 1;NPLC?", "+1.000000000E+00", {}},
+        CommandCase{"RelativeHeaderWithoutOptionalNode", "VOLT:DC:NPLC 0.2;NPLC?", "+2.000000000E-01", {}},
+        CommandCase{"RelativeHeaderOutsideThePath", "CONF:VOLT:DC 10;CONF?", "(none)", {"-113,\"Undefined header\""}},
+        CommandCase{"CommonCommandKeepsThePath", "VOLT:DC:NPLC 1;*OPC;NPLC?", "+1.000000000E+00", {}},
+        CommandCase{"EachMessageStartsAtTheRoot", "NPLC?", "(none)", {"-113,\"Undefined header\""}},
+        // Integration times are rounded up to 0.02, 0.2, 1, 10 or 100 power-line cycles.
+        CommandCase{"NplcRoundsUp", "VOLT:DC:NPLC 0.5;NPLC?", "+1.000000000E+00", {}},
+        CommandCase{"NplcJustAboveAStepRoundsUp", "CURR:DC:NPLC 10.001;NPLC?", "+1.000000000E+02", {}},
+        CommandCase{"NplcOfferedStays", "VOLT:DC:NPLC 0.2;NPLC?", "+2.000000000E-01", {}},
+        CommandCase{"NplcMinimum", "VOLT:DC:NPLC MIN;NPLC?", "+2.000000000E-02", {}},
+        CommandCase{"NplcBelowTheShortest", "VOLT:DC:NPLC 0.01", "(none)", {"-222,\"Data out of range\""}},
         CommandCase{"Version", "SYST:VERS?", "1999.0", {}},
         CommandCase{"UndefinedHeader", "FOO", "(none)", {"-113,\"Undefined header\""}},
         CommandCase{"HeaderNeitherShortNorLong", "CONFIG:VOLT", "(none)", {"-113,\"Undefined header\""}},
@@ -119,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ParameterToAQuery", "SYST:ERR? 1", "(none)", {"-108,\"Parameter not allowed\""}},
         CommandCase{"MissingParameter", "VOLT:DC:NPLC", "(none)", {"-109,\"Missing parameter\""}},
         CommandCase{"NplcTooLong", "VOLT:DC:NPLC 1000", "(none)", {"-222,\"Data out of range\""}},
-        CommandCase{"ScannerChannel", "ROUT:CLOS (@116);ROUT:CLOS? (@116)", "1", {}},
+        CommandCase{"ScannerChannel", "ROUT:CLOS (@116);CLOS? (@116)", "1", {}},
         CommandCase{"ScannerChannelOutOfRange", "ROUT:CLOS (@117)", "(none)", {"-222,\"Data out of range\""}},
         CommandCase{"TwoScannerChannels", "ROUT:CLOS (@101,102)", "(none)", {"-221,\"Settings conflict\""}},
         CommandCase{"ScannerChannelWithoutList", "ROUT:CLOS 101", "(none)", {"-104,\"Data type error\""}},
@@ -127,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"FetchWithoutReading", "FETC?", "(none)", {"-230,\"Data stale\""}},
         CommandCase{"ErrorEndsTheLine", "BOGUS;*IDN?", "(none)", {"-113,\"Undefined header\""}},
         CommandCase{"ProbeBeyondTheCard", "SIM:PROB 16", "(none)", {"-222,\"Data out of range\""}},
-        CommandCase{"ProbeOff", "SIM:PROB NONE;SIM:PROB?", "NONE", {}}),
+        CommandCase{"ProbeOff", "SIM:PROB NONE;PROB?", "NONE", {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MeterFixture, ClearStatusEmptiesTheErrorQueue)
@@ -147,6 +160,38 @@ TEST_F(MeterFixture, FullErrorQueueEndsInQueueOverflow)
     EXPECT_EQ(queued.back(), "-350,\"Queue overflow\"");
 }
 
+// The IEEE 488.2 status registers, step by step from power-on: each row is a line sent and
+// what it answers.
+TEST_F(MeterFixture, StatusRegistersFollowIeee4882)
+{
+    const std::vector<std::pair<std::string, std::string>> steps{
+        {"*ESR?", "128"},                    // power-on, cleared by reading
+        {"*ESR?", "0"},
+        {"*ESE?;*SRE?", "0;0"},
+        {"FOO", "(none)"},                   // a command error
+        {"*STB?", "4"},                      // error queue not empty; its event not enabled
+        {"*ESE 32;*ESE?", "32"},
+        {"*STB?", "36"},                     // ... now summarised
+        {"*SRE 96;*SRE?", "32"},             // the service-request bit cannot enable itself
+        {"*STB?", "100"},                    // requests service
+        {"*IDN?;*STB?", identity + ";116"},  // a response waits in the output queue
+        {"*ESR?", "32"},
+        {"SYST:ERR?", "-113,\"Undefined header\""},
+        {"*STB?", "0"},
+        {"CONF:VOLT:DC 5000", "(none)"},     // an execution error
+        {"*ESR?", "16"},
+        {"*OPC;*ESR?", "1"},                 // the operation-complete event
+        {"*ESE 255;FOO", "(none)"},
+        {"*CLS;*STB?;*ESR?", "0;0"},
+        {"*RST;*ESE?;*SRE?", "255;32"},     // *RST leaves the enables
+        {"*WAI;*TST?", "+0"},
+        {"*ESE 256", "(none)"},
+        {"SYST:ERR?", "-222,\"Data out of range\""},
+    };
+    for (const auto &[line, response] : steps)
+        EXPECT_EQ(ask(line), response) << line;
+}
+
 TEST_F(MeterFixture, ReadingTakesTheIntegrationTime)
 {
     EXPECT_EQ(processor->process("READ?").busy, std::chrono::milliseconds(200)); // 10 NPLC after reset
@@ -160,9 +205,10 @@ TEST_F(MeterFixture, ResetRestoresVoltageAutoRangeAndOpensTheScanner)
 {
     setChannel(0, 0, 20000);
     setChannel(4, 0, 40000);
-    ask("CONF:CURR:DC 0.1;CURR:DC:NPLC 1;ROUT:CLOS (@105)");
+    ask("CONF:CURR:DC 0.1;:CURR:DC:NPLC 1;:ROUT:CLOS (@105)");
+    ASSERT_TRUE(errors().empty());
     ask("*RST");
-    EXPECT_EQ(ask("CONF?;VOLT:DC:NPLC?"), "\"VOLT AUTO\";+1.000000000E+01");
+    EXPECT_EQ(ask("CONF?;VOLT:DC:NPLC?"), "\"VOLT AUTO,+1.000000000E-03\";+1.000000000E+01");
     expectReads(reading("READ?"), *card().output(0)); // back on the bare probe
 }
 
@@ -227,8 +273,8 @@ TEST_F(MeterFixture, ScannerChannelPastASmallCardReadsOpen)
     small.write(0x1002, PortWidth::Word, 50000);
     SimulatedDmm smallDmm(*small.cards().front(), 1, 0, {});
     ScpiProcessor smallMeter(smallDmm);
-    EXPECT_GT(std::stod(smallMeter.process("ROUT:CLOS (@102);READ?").response), 5.0);
-    EXPECT_EQ(smallMeter.process("ROUT:CLOS (@103);READ?").response, "+0.000000000E+00");
+    EXPECT_GT(std::stod(smallMeter.process("ROUT:CLOS (@102);:READ?").response), 5.0);
+    EXPECT_EQ(smallMeter.process("ROUT:CLOS (@103);:READ?").response, "+0.000000000E+00");
 }
 
 TEST_F(MeterFixture, FaultsMakeChannelsMisbehave)
@@ -244,7 +290,7 @@ TEST_F(MeterFixture, FaultsMakeChannelsMisbehave)
     for (int channel = 0; channel < 5; ++channel)
         setChannel(channel, 0, 20000);
     const auto channelReading = [&](int channel) {
-        return reading("ROUT:CLOS (@" + std::to_string(101 + channel) + ");READ?");
+        return reading("ROUT:CLOS (@" + std::to_string(101 + channel) + ");:READ?");
     };
     const double stuck = channelReading(1);
     setChannel(1, 0, 50000);
@@ -269,7 +315,7 @@ TEST_F(MeterFixture, NoiseIsGaussianOfTheGivenPpmAndFollowsTheSeed)
     setChannel(0, 0, 30000);
     const auto series = [&](uint64_t seed) {
         makeMeter(seed, 2);
-        ask("CONF:VOLT:DC 10;VOLT:DC:NPLC 1");
+        ask("CONF:VOLT:DC 10;:VOLT:DC:NPLC 1");
         std::vector<double> values;
         for (int i = 0; i < 400; ++i)
             values.push_back(reading("READ?") - *card().output(0));

@@ -189,6 +189,9 @@ TEST_F(MeterServer, ClosesIdleClientsAndSurvivesOnesThatLeaveMidReading)
         Client leaving(server.port());
         ASSERT_TRUE(leaving.send("READ?\n"));
     }
+    Client measuring(server.port());
+    // A reading of 100 power-line cycles (2 s) is no silence of the client's.
+    EXPECT_TRUE(measuring.ask("VOLT:DC:NPLC 100;:READ?").has_value());
     Client idle(server.port());
     EXPECT_EQ(idle.ask("*OPC?"), "1");
     EXPECT_TRUE(idle.closedByServer());

@@ -15,6 +15,7 @@ struct GoodCase {
     std::string host;
     int port;
     std::string device;
+    meter::UsbId usb{};
 };
 
 class GoodResources : public ::testing::TestWithParam<GoodCase> {};
@@ -27,6 +28,7 @@ TEST_P(GoodResources, NameTheTransportAndWhereItGoes)
     EXPECT_EQ(resource.host, c.host);
     EXPECT_EQ(resource.port, c.port);
     EXPECT_EQ(resource.device, c.device);
+    EXPECT_EQ(resource.usb, c.usb);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,6 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"/dev/usbtmc12", Kind::Usbtmc, "", 0, "/dev/usbtmc12"},
                       GoodCase{"ASRL/dev/ttyUSB0::INSTR", Kind::Serial, "", 0, "/dev/ttyUSB0"},
                       GoodCase{"asrl/dev/ttyS1::instr", Kind::Serial, "", 0, "/dev/ttyS1"},
+                      GoodCase{"ASRL1::INSTR", Kind::Serial, "", 0, "/dev/ttyS0"},
+                      GoodCase{"asrl12::instr", Kind::Serial, "", 0, "/dev/ttyS11"},
+                      GoodCase{"USB0::0x2A8D::0x0101::MY5400-1234::INSTR", Kind::Usbtmc, "", 0, "", {0x2A8D, 0x0101, "MY5400-1234"}},
+                      GoodCase{"usb::10893::257::SN_7::instr", Kind::Usbtmc, "", 0, "", {10893, 257, "SN_7"}},
                       GoodCase{"manual", Kind::Manual, "", 0, ""},
                       GoodCase{"MANUAL", Kind::Manual, "", 0, ""}));
 
@@ -82,10 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"/dev/usbtmc", "is not one the program knows"},
                       BadCase{"/dev/usbtmc0::INSTR", "is not one the program knows"},
                       BadCase{"/dev/sda", "is not one the program knows"},
-                      BadCase{"ASRL1::INSTR", "names no serial device under /dev"},
+                      BadCase{"ASRL0::INSTR", "no serial port number from 1"},
+                      BadCase{"ASRL1234::INSTR", "no serial port number from 1"},
                       BadCase{"ASRL/dev/../etc/passwd::INSTR", "names no serial device under /dev"},
                       BadCase{"ASRL/dev/ttyUSB0", "is not ASRL<device>::INSTR"},
-                      BadCase{"USB0::0x1AB1::0x0588::INSTR", "is not one the program knows"},
+                      BadCase{"USB0::0x1AB1::0x0588::INSTR", "is not USB0::vendor::product::serial::INSTR"},
+                      BadCase{"USB0::0x1AB1::0x0588::SN1::0::INSTR", "is not USB0::vendor::product::serial::INSTR"},
+                      BadCase{"USB0::0x1AB1G::0x0588::SN1::INSTR", "no USB vendor and product number"},
+                      BadCase{"USB0::0x10000::0x0588::SN1::INSTR", "no USB vendor and product number"},
+                      BadCase{"USB0::99999::0x0588::SN1::INSTR", "no USB vendor and product number"},
+                      BadCase{"USB0::0x1AB1::0x0588::../x::INSTR", "no valid serial number"},
+                      BadCase{"USBX::0x1AB1::0x0588::SN1::INSTR", "is not one the program knows"},
                       BadCase{"manual::INSTR", "is not one the program knows"}));
 
 } // namespace

@@ -3,17 +3,14 @@
 #include "AnalogModel.h"
 #include "OpenMeter.h"
 #include "SimBackend.h"
+#include "ScriptedServer.h"
 #include "SimulatedMeterServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <functional>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -77,6 +74,21 @@ TEST_F(SimulatedMeter, IdentifiesConfiguresAndReadsTheChannelsThroughTheScanner)
     EXPECT_TRUE(dmm->errors().empty());
 }
 
+// A meter that closes connections left idle, as meters and firewalls do while the operator
+// moves the probe: the next command finds it again, its settings kept.
+TEST_F(SimulatedMeter, AConnectionTheMeterClosedWhileIdleIsOpenedAgain)
+{
+    veldrv::dmm::ServerLimits limits;
+    limits.idle = 200ms;
+    SimulatedMeterServer closing(card(), 1, 0, {}, limits);
+    setChannel(2, 5, 50000);
+    const std::unique_ptr<meter::Meter> dmm = meter::openMeter(closing.resource(), quick());
+    dmm->configure(Function::DcVoltage, 10, 1);
+    dmm->closeChannel(103);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_NEAR(dmm->read({}, 5s), *card().output(2), 1e-8);
+}
+
 struct RefusalCase {
     const char *name;
     std::function<void(meter::Meter &)> action;
@@ -114,90 +126,6 @@ TEST_F(SimulatedMeter, AReadingSlowerThanItsTimeoutIsATimeoutNamingTheMeter)
     EXPECT_NE(message.find("did not answer READ? within 0.2 s"), std::string::npos) << message;
 }
 
-// A server of one connection that answers each line as answer() says: text to send (a line
-// end is not added), or nothing to stay silent.
-class ScriptedServer {
-public:
-    enum class Behaviour {
-        Answer,     // sends each answer at once
-        ByteByByte, // sends each answer a byte at a time
-        HangUp,     // ends the connection after the first line
-    };
-
-    explicit ScriptedServer(std::function<std::optional<std::string>(const std::string &)> answer,
-                            Behaviour behaviour = Behaviour::Answer)
-        : m_answer(std::move(answer)), m_behaviour(behaviour)
-    {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        listen(m_listener, 1);
-        socklen_t length = sizeof address;
-        getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~ScriptedServer()
-    {
-        m_stop = true;
-        m_thread.join();
-        close(m_listener);
-    }
-
-    std::string resource() const { return "TCPIP::127.0.0.1::" + std::to_string(m_port) + "::SOCKET"; }
-
-private:
-    bool waitReadable(int fd)
-    {
-        while (!m_stop) {
-            pollfd polled{fd, POLLIN, 0};
-            if (poll(&polled, 1, 50) > 0)
-                return true;
-        }
-        return false;
-    }
-
-    void serve()
-    {
-        if (!waitReadable(m_listener))
-            return;
-        const int fd = accept(m_listener, nullptr, nullptr);
-        std::string input;
-        char buffer[256];
-        while (waitReadable(fd)) {
-            const ssize_t count = recv(fd, buffer, sizeof buffer, 0);
-            if (count <= 0)
-                break;
-            input.append(buffer, static_cast<size_t>(count));
-            size_t end;
-            while ((end = input.find('\n')) != std::string::npos) {
-                const std::optional<std::string> answer = m_answer(input.substr(0, end));
-                input.erase(0, end + 1);
-                const size_t piece = m_behaviour == Behaviour::ByteByByte ? 1 : std::string::npos;
-                for (size_t at = 0; answer && at < answer->size(); at += piece) {
-                    ::send(fd, answer->data() + at, std::min(piece, answer->size() - at), MSG_NOSIGNAL);
-                    if (piece == 1)
-                        std::this_thread::sleep_for(1ms);
-                }
-                if (m_behaviour == Behaviour::HangUp) {
-                    close(fd);
-                    return;
-                }
-            }
-        }
-        close(fd);
-    }
-
-    std::function<std::optional<std::string>(const std::string &)> m_answer;
-    Behaviour m_behaviour;
-    int m_listener;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 TEST(MisbehavingMeter, SilenceIsATimeoutNamingTheMeterAndTheCommand)
 {
     ScriptedServer silent([](const std::string &) { return std::nullopt; });
@@ -231,8 +159,9 @@ TEST(MisbehavingMeter, AMeterThatHangsUpIsALostConnection)
 {
     ScriptedServer rude([](const std::string &) { return std::nullopt; }, ScriptedServer::Behaviour::HangUp);
     const std::unique_ptr<meter::Meter> dmm = meter::openMeter(rude.resource(), quick());
-    const std::string message = failure([&] { dmm->identity(); }, rude.resource());
-    EXPECT_NE(message.find("closed the connection"), std::string::npos) << message;
+    const std::string message = failure([&] { dmm->read({}, 5s); }, rude.resource());
+    EXPECT_NE(message.find("the meter at " + rude.resource() + " closed the connection"), std::string::npos)
+        << message;
 }
 
 TEST(MisbehavingMeter, EndlessAnswerWithoutLineEndIsRefused)
@@ -241,6 +170,67 @@ TEST(MisbehavingMeter, EndlessAnswerWithoutLineEndIsRefused)
     const std::unique_ptr<meter::Meter> dmm = meter::openMeter(endless.resource(), quick());
     const std::string message = failure([&] { dmm->identity(); }, endless.resource());
     EXPECT_NE(message.find("more than 64 KiB without a line end"), std::string::npos) << message;
+}
+
+// What listens on a port instead of a meter, and what the meter layer says of it.
+struct NotAMeterCase {
+    const char *name;
+    std::optional<std::string> answer; // to the first line; nothing: no answer
+    ScriptedServer::Behaviour behaviour;
+    std::string message;
+    friend void PrintTo(const NotAMeterCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class NotAMeter : public ::testing::TestWithParam<NotAMeterCase> {};
+
+TEST_P(NotAMeter, IsNamedAsNoMeterAtOnce)
+{
+    const NotAMeterCase &c = GetParam();
+    ScriptedServer other([&](const std::string &) { return c.answer; }, c.behaviour);
+    const std::unique_ptr<meter::Meter> device = meter::openMeter(other.resource(), quick());
+    const std::string message = failure([&] { device->identity(); }, other.resource());
+    EXPECT_EQ(message, "the device at " + other.resource() + " did not answer *IDN? as a meter does: " + c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, NotAMeter,
+    ::testing::Values(
+        NotAMeterCase{"WebServer", "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n",
+                      ScriptedServer::Behaviour::HangUp, "it sent \"HTTP/1.1 400 Bad Request\""},
+        NotAMeterCase{"HangsUpOnTheQuestion", std::nullopt, ScriptedServer::Behaviour::HangUp,
+                      "it closed the connection"},
+        NotAMeterCase{"LongGreeting", std::string(100, 'x') + "\n", ScriptedServer::Behaviour::Answer,
+                      "it sent \"" + std::string(40, 'x') + "...\""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MeterWaits, ACancelEndsTheWaitForASilentMeter)
+{
+    ScriptedServer silent([](const std::string &) { return std::nullopt; });
+    meter::MeterOptions options;
+    options.timeout = 60s; // far beyond the test's patience: only the cancel can end the wait
+    std::atomic<bool> cancel{false};
+    options.cancel = &cancel;
+    const std::unique_ptr<meter::Meter> dmm = meter::openMeter(silent.resource(), options);
+    std::thread operatorPressesCtrlC([&] {
+        std::this_thread::sleep_for(300ms);
+        cancel = true;
+    });
+    EXPECT_THROW(dmm->read({}, 60s), meter::MeterCancelled);
+    operatorPressesCtrlC.join();
+}
+
+TEST(MeterWaits, AResetIsGivenLongerThanACommand)
+{
+    ScriptedServer slow([](const std::string &line) -> std::optional<std::string> {
+        if (line != "*OPC?")
+            return std::nullopt;
+        std::this_thread::sleep_for(800ms); // testing itself after *RST
+        return "1\n";
+    });
+    meter::MeterOptions options;
+    options.timeout = 300ms;
+    const std::unique_ptr<meter::Meter> dmm = meter::openMeter(slow.resource(), options);
+    EXPECT_NO_THROW(dmm->reset());
 }
 
 TEST(MeterConnection, NobodyListeningIsReportedWithTheReason)

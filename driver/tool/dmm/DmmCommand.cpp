@@ -24,13 +24,18 @@ const char *const dmmUsage = R"(  dmm [OPTIONS]    A simulated bench multimeter 
                                          (range switches set for range N),
                                          reversed (leads swapped) or open (not
                                          connected); may be repeated
-                     --idle SECONDS      close clients silent this long (default 300)
-                   Commands: *IDN? *RST *CLS *OPC? *TST? CONF:VOLT:DC [range]
-                   CONF:CURR:DC [range] CONF? MEAS:VOLT:DC? MEAS:CURR:DC? READ?
-                   INIT FETC? VOLT:DC:NPLC n CURR:DC:NPLC n ROUT:CLOS (@101)..(@116)
-                   ROUT:OPEN SYST:ERR? SYST:VERS?, and SIM:PROB n (or NONE): the
-                   card channel the bare probe touches while no scanner channel
-                   is closed (channel 0 at start). A reading takes n x 20 ms.
+                     --idle SECONDS      close clients silent this long (default
+                                         300; a reading in progress is no silence)
+                   Up to 16 clients at once. Commands: *IDN? *RST *CLS *OPC
+                   *OPC? *WAI *TST? *ESR? *ESE n *ESE? *STB? *SRE n *SRE?
+                   CONF:VOLT:DC [range] CONF:CURR:DC [range] CONF? MEAS:VOLT:DC?
+                   MEAS:CURR:DC? READ? INIT FETC? VOLT:DC:NPLC n CURR:DC:NPLC n
+                   (n rounded up to 0.02, 0.2, 1, 10 or 100) ROUT:CLOS
+                   (@101)..(@116) ROUT:OPEN SYST:ERR? SYST:VERS?, and SIM:PROB n
+                   (or NONE): the card channel the bare probe touches while no
+                   scanner channel is closed (channel 0 at start). A reading
+                   takes n x 20 ms. After ';' a header continues the path of
+                   the one before unless it starts with ':'.
 )";
 
 std::optional<uint64_t> parseSeed(const std::string &text)

@@ -1,11 +1,13 @@
 // The simulated meter's SCPI command processor: one line of input in, the response out. It
-// keeps the meter's settings and its error queue and knows nothing of sockets, so every
-// command can be tried without a connection.
+// keeps the meter's settings, its status registers and its error queue and knows nothing of
+// sockets, so every command can be tried without a connection.
 #pragma once
 
+#include "ScpiSyntax.h"
 #include "SimulatedDmm.h"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -21,41 +23,39 @@ struct ScpiReply {
     std::chrono::milliseconds busy{0}; // how long the meter integrates before it answers
 };
 
-// Standard SCPI error numbers the meter reports.
-enum ScpiErrorCode : int {
-    noError = 0,
-    commandError = -100,
-    invalidCharacter = -101,
-    syntaxError = -102,
-    dataTypeError = -104,
-    parameterNotAllowed = -108,
-    missingParameter = -109,
-    undefinedHeader = -113,
-    numericDataError = -120,
-    suffixNotAllowed = -138,
-    settingsConflict = -221,
-    dataOutOfRange = -222,
-    illegalParameterValue = -224,
-    dataStale = -230,
-    queueOverflow = -350,
-    inputBufferOverrun = -363,
-};
-
-// The standard text of an error number, e.g. "Undefined header".
-std::string_view scpiErrorText(int code);
-
 // Most entries the error queue holds; one more error replaces the last with -350.
 inline constexpr size_t errorQueueSize = 20;
+// The scanner's channels: 101 connects card channel 0.
+inline constexpr int firstScannerChannel = 101;
+inline constexpr int lastScannerChannel = 116;
 // Power-line cycle of the simulated mains: 50 Hz.
 inline constexpr std::chrono::milliseconds powerLineCycle{20};
+
+// Bits of the standard event status register (*ESR?), as IEEE 488.2 numbers them.
+enum EventStatusBit : uint8_t {
+    operationComplete = 0x01,    // *OPC was given
+    queryError = 0x04,           // errors -400..-499
+    deviceDependentError = 0x08, // errors -300..-399
+    executionError = 0x10,       // errors -200..-299
+    commandErrorBit = 0x20,      // errors -100..-199
+    powerOn = 0x80,              // the meter was switched on
+};
+// Bits of the status byte (*STB?).
+enum StatusByteBit : uint8_t {
+    errorAvailable = 0x04,   // the error queue is not empty
+    messageAvailable = 0x10, // a response is waiting to be read
+    eventSummary = 0x20,     // an enabled bit of the event status register is set
+    requestService = 0x40,   // an enabled bit of the status byte is set
+};
 
 class ScpiProcessor {
 public:
     explicit ScpiProcessor(SimulatedDmm &dmm);
 
     // One program message: units separated by ';', responses of several queries joined by ';'.
-    // Trailing blanks and a carriage return are ignored. A unit in error puts its number on
-    // the error queue and ends the message.
+    // A unit's header continues the path of the one before it unless it starts with ':' or is
+    // a common command ('*'), as SCPI says. Trailing blanks and a carriage return are ignored.
+    // A unit in error puts its number on the error queue and ends the message.
     ScpiReply process(std::string_view line);
     // Reports an error found outside a command, e.g. input longer than the meter takes.
     void pushError(int code);
@@ -63,21 +63,26 @@ public:
 private:
     friend struct ScpiCommands;
 
-    struct Unit;
-    void execute(std::string_view text, ScpiReply &reply);
+    void execute(std::string_view text, std::vector<std::string_view> &path, ScpiReply &reply);
     void configure(Function function, const std::vector<std::string> &parameters);
+    std::string configuration() const;
     double takeReading(ScpiReply &reply);
     int measuredChannel() const;
+    uint8_t statusByte(const ScpiReply &reply) const;
     void reset();
 
     SimulatedDmm &m_dmm;
     Function m_function = Function::DcVoltage;
     std::optional<double> m_range[2];     // fixed range of each function [V or A]; nothing for auto
+    double m_autoRange[2];                // range auto range chose last, per function [V or A]
     double m_nplc[2] = {10, 10};          // integration time of each function [power-line cycles]
     std::optional<int> m_scannerChannel;  // closed scanner channel 101..116, if any
     std::optional<int> m_probeChannel{0}; // card channel the bare probe touches, if any
     std::optional<double> m_lastReading;  // taken by INIT, sent by FETC?
     std::deque<int> m_errors;             // oldest first
+    uint8_t m_eventStatus = powerOn;      // standard event status register (EventStatusBit)
+    uint8_t m_eventEnable = 0;            // *ESE: event bits summarised in the status byte
+    uint8_t m_serviceEnable = 0;          // *SRE: status byte bits that request service
 };
 
 } // namespace veldrv::dmm

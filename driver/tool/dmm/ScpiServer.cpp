@@ -106,6 +106,7 @@ void ScpiServer::run(const volatile std::sig_atomic_t &stop)
             if (client.busy && now >= client.dueAt) {
                 client.busy = false;
                 client.output += client.dueResponse;
+                client.lastActivity = now; // a long reading is no silence of the client's
             }
             answerLines(client, now);
             if (client.busy)

@@ -96,22 +96,41 @@ double autoRange(Function function, double value)
     return ranges.back();
 }
 
+const std::vector<IntegrationTime> &integrationTimes()
+{
+    static const std::vector<IntegrationTime> times{{0.02, 100}, {0.2, 10}, {1, 3}, {10, 1}, {100, 0.3}};
+    return times;
+}
+
+const IntegrationTime &integrationTime(double nplc)
+{
+    const std::vector<IntegrationTime> &times = integrationTimes();
+    const auto found =
+        std::find_if(times.begin(), times.end(), [&](const IntegrationTime &each) { return each.nplc >= nplc; });
+    return found == times.end() ? times.back() : *found;
+}
+
+double resolution(double range, double nplc)
+{
+    return range * integrationTime(nplc).resolutionPpm * 1e-6;
+}
+
 SimulatedDmm::SimulatedDmm(const SimCard &card, uint64_t seed, double noisePpm, std::map<int, ChannelFault> faults)
     : m_card(card), m_random(seed), m_noisePpm(noisePpm), m_faults(std::move(faults))
 {
 }
 
-double SimulatedDmm::measure(Function function, std::optional<double> range, double nplc, int channel)
+SimulatedDmm::Reading SimulatedDmm::measure(Function function, std::optional<double> range, double nplc, int channel)
 {
     const double input = meterInput(channelSource(m_card, channel, m_faults), function);
     const double used = range.value_or(autoRange(function, input));
     if (std::fabs(input) > used * overRange)
-        return std::copysign(overloadReading, input);
+        return {std::copysign(overloadReading, input), used};
     const double sigma = m_noisePpm * 1e-6 * used / std::sqrt(nplc);
     if (sigma <= 0)
-        return input;
+        return {input, used};
     std::normal_distribution<double> noise(0.0, sigma);
-    return input + noise(m_random);
+    return {input + noise(m_random), used};
 }
 
 } // namespace veldrv::dmm

@@ -52,6 +52,19 @@ const std::vector<double> &measuringRanges(Function function);
 // hold it reads as an overload.
 double autoRange(Function function, double value);
 
+// An integration time the meter offers, with the resolution it gives.
+struct IntegrationTime {
+    double nplc;          // [power-line cycles]
+    double resolutionPpm; // smallest step of a reading [ppm of range]
+};
+// The integration times offered, shortest first. As on bench meters, any other time asked for
+// is rounded up to the next of these.
+const std::vector<IntegrationTime> &integrationTimes();
+// The offered time that nplc rounds up to (the longest beyond the last).
+const IntegrationTime &integrationTime(double nplc);
+// The resolution of a reading [V or A] on range with the integration time nplc.
+double resolution(double range, double nplc);
+
 inline constexpr double overloadReading = 9.9e37; // what an overloaded meter sends, with sign
 inline constexpr double overRange = 1.2;          // readings up to 120 % of the range are valid
 inline constexpr double voltageOutputCurrentLimit = 0.025; // [A]
@@ -63,9 +76,13 @@ public:
     // it falls with the square root of the integration time.
     SimulatedDmm(const SimCard &card, uint64_t seed, double noisePpm, std::map<int, ChannelFault> faults);
 
-    // One reading with the given settings: the value [V or A] or +/-overloadReading.
-    // range: a fixed measuring range, or nothing for auto range.
-    double measure(Function function, std::optional<double> range, double nplc, int channel);
+    struct Reading {
+        double value; // [V or A], or +/-overloadReading
+        double range; // the measuring range used [V or A]
+    };
+    // One reading with the given settings. range: a fixed measuring range, or nothing for auto
+    // range.
+    Reading measure(Function function, std::optional<double> range, double nplc, int channel);
 
     int channels() const { return m_card.channels(); }
 
