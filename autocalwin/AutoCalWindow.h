@@ -48,6 +48,10 @@ public:
     bool running() const { return m_run->running(); }
     // Takes the card now selected in the calibration window.
     void showCard();
+    // Ends a run as Cancel does, with reason in its record ("stopped: ..."); returns once the
+    // block is final and the record kept. With the display gone, nothing of the window system
+    // runs meanwhile.
+    void stopRun(const std::string &reason, bool displayGone = false);
 
     QLabel *CardLabel;
     QComboBox *MeterBox;       // resource typed in, found, or "manual"

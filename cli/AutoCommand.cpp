@@ -8,6 +8,7 @@
 #include "RegisterAccess.h"
 #include "Resource.h"
 #include "ResultReport.h"
+#include "StopReason.h"
 #include "Usage.h"
 
 #include <cmath>
@@ -95,6 +96,12 @@ public:
 
     void channelUpdated(const autocal::ChannelResult &) override {}
 
+    std::string cancelReason() const override
+    {
+        const int signal = m_context.stopSignal ? m_context.stopSignal->load() : 0;
+        return signal ? autocal::stopReason(signal) : autocal::CancelledByUser;
+    }
+
     void placeProbe(int channel) override
     {
         if (!m_askForProbe)
@@ -105,7 +112,7 @@ public:
         std::string line;
         if (!std::getline(m_context.in, line))
             throw std::runtime_error(m_context.cancel && *m_context.cancel
-                                         ? "cancelled"
+                                         ? cancelReason()
                                          : "no answer where the probe is (standard input ended)");
     }
 
@@ -148,6 +155,8 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     spec.scanner = arguments.flag("--scanner");
     spec.verifyOnly = verifyOnly;
 
+    // A verification switches the range registers: it, too, is a writer.
+    const cardmodel::CardLock lock = lockCard(card, verifyOnly ? "verify" : "auto", context);
     std::unique_ptr<meter::Meter> meter = connectMeter(resource, baud, context);
     autocal::RegisterAccess access(CalRegisters{card.key.cardBase, card.calBase});
     static const std::atomic<bool> never{false};

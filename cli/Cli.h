@@ -14,8 +14,10 @@ struct Context {
     std::ostream &out;
     std::ostream &err;
     bool terminal = false;                 // out is a terminal: show progress as it goes
-    const std::atomic<bool> *cancel = nullptr; // set when the user presses Ctrl+C
+    const std::atomic<bool> *cancel = nullptr; // set when a signal asks the program to stop
+    const std::atomic<int> *stopSignal = nullptr; // which signal that was, 0 before one came
 };
+
 
 // Runs the command line args (without the program name). Returns the exit status:
 // 0 done, 1 failed, 2 wrong usage.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Arguments.h"
+#include "CardLock.h"
 #include "CardLookup.h"
 #include "Cli.h"
 
@@ -27,6 +28,10 @@ int runCommand(const CommandSpec &spec, const std::vector<std::string> &args, Co
 // The card at base; UsageError when base is no hexadecimal number, Failure "no card at E000"
 // when no card has it.
 cardmodel::FoundCard requireCard(const std::string &base);
+// The card's lock for command ("auto"), taken before anything is written to the card; CardBusy
+// names the program that holds it. Without a usable lock folder one line on standard error says
+// that the card is not guarded, and the command goes on.
+cardmodel::CardLock lockCard(const cardmodel::FoundCard &card, const std::string &command, Context &context);
 // A range by its text ("+/-10V") or index ("5"), or UsageError naming the ranges there are.
 int requireRange(const std::string &text);
 
