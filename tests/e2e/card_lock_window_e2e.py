@@ -116,11 +116,13 @@ def locks_between_programs(session, resource):
     run = subprocess.Popen([session.calib_cli, "auto", CARD, "--meter", resource, "--range", "+/-10V", "--nplc", "1",
                             "--scanner"], env=session.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     wait_for("the calib-cli run to start", lambda: session.history() - known, timeout=60)
-    windows_before = set(xdotool(session.env, "search", "--onlyvisible", "--name", ".").split())
     session.click(*ZERO_BUTTON)
-    box = wait_for("the error box", lambda: set(xdotool(session.env, "search", "--onlyvisible", "--name",
-                                                         ".").split()) - windows_before, **WINDOW_WAIT)
-    xdotool(session.env, "key", "--window", box.pop(), "Return")
+    box = wait_for("the error box", lambda: window_named(session.env, "^Kordel Calibration Utility$"), **WINDOW_WAIT)
+    if os.environ.get("CARD_LOCK_SCREENSHOT"):
+        subprocess.run(["import", "-window", "root", os.environ["CARD_LOCK_SCREENSHOT"]], env=session.env)
+    xdotool(session.env, "key", "--window", box, "Return")
+    wait_for("the error box to close", lambda: not window_named(session.env, "^Kordel Calibration Utility$"),
+             **WINDOW_WAIT)
     out, err = run.communicate(timeout=120)
     check(run.returncode == 0, "the calib-cli run failed beside the refused trim step: " + out + err)
     check(session.calib.poll() is None, "calib ended after the refused trim step")
