@@ -120,9 +120,15 @@ def locks_between_programs(session, resource):
     box = wait_for("the error box", lambda: window_named(session.env, "^Kordel Calibration Utility$"), **WINDOW_WAIT)
     if os.environ.get("CARD_LOCK_SCREENSHOT"):
         subprocess.run(["import", "-window", "root", os.environ["CARD_LOCK_SCREENSHOT"]], env=session.env)
-    xdotool(session.env, "key", "--window", box, "Return")
-    wait_for("the error box to close", lambda: not window_named(session.env, "^Kordel Calibration Utility$"),
-             **WINDOW_WAIT)
+
+    def dismissed():
+        # A box just mapped may not take keys yet: pressed again until it goes.
+        subprocess.run(["xdotool", "windowfocus", box, "key", "--window", box, "Return"], env=session.env,
+                       capture_output=True, timeout=30)
+        time.sleep(0.2)
+        return not window_named(session.env, "^Kordel Calibration Utility$")
+
+    wait_for("the error box to close", dismissed, **WINDOW_WAIT)
     out, err = run.communicate(timeout=120)
     check(run.returncode == 0, "the calib-cli run failed beside the refused trim step: " + out + err)
     check(session.calib.poll() is None, "calib ended after the refused trim step")
