@@ -12,6 +12,7 @@ public:
     virtual ~CardAccess() = default;
     virtual CalImage readBlock() = 0;
     virtual void writeBlock(const CalImage &image) = 0;
+    virtual int readRange(int channel) = 0;
     virtual void writeRange(int channel, int range) = 0;
     // Trims in field values, with the calibration window's encodings and 10 ms waits.
     virtual int readTrim(TCalMode mode, int range, int channel) = 0;

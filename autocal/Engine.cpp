@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <set>
 
 namespace autocal {
 namespace {
@@ -96,14 +98,19 @@ public:
                                           m_spec.verifyOnly ? EntryKind::Verify : EntryKind::Auto, m_result.asFound);
             measureChannels();
         } catch (const Cancelled &) {
-            m_result.failure = "cancelled by the user";
         } catch (const std::exception &error) {
             m_result.failure = error.what();
         } catch (...) {
             m_result.failure = "stopped";
         }
+        // A cancel also withdraws a question to the operator, which then ends with an error.
+        if (m_cancel) {
+            m_cancelled = true;
+            m_result.failure = m_observer.cancelReason();
+        }
         decide();
         finishBlock();
+        leaveOutputsSafe();
         settleHistory();
         m_result.endUtc = utcNow();
         return m_result;
@@ -123,8 +130,11 @@ private:
 
     void measureChannels()
     {
-        for (const int channel : m_spec.channels)
+        // Switching a channel's range moves its output as much as a word does.
+        for (const int channel : m_spec.channels) {
+            m_driven.insert(channel);
             m_card.writeRange(channel, m_spec.range);
+        }
         for (ChannelResult &row : m_result.channels) {
             try {
                 measureChannel(row);
@@ -158,6 +168,7 @@ private:
         const Line line = lineThrough(minFound, fullFound);
         if (auto diagnosis = diagnoseLine(channel, m_spec.range, line))
             throw ChannelFailed{*diagnosis};
+        m_lines[channel] = line;
         m_largestStep = std::max(m_largestStep, trimStepSize(line));
 
         if (m_spec.verifyOnly) {
@@ -311,7 +322,8 @@ private:
         }
         const bool allPassed = std::all_of(m_result.channels.begin(), m_result.channels.end(),
                                            [](const ChannelResult &row) { return row.verdict == Verdict::Pass; });
-        if (!decided)
+        // A cancelled run decided nothing the record may call a result.
+        if (!decided || m_cancelled)
             m_result.verdict = Verdict::NotRun;
         else
             m_result.verdict = m_result.failure.empty() && allPassed ? Verdict::Pass : Verdict::Fail;
@@ -393,6 +405,46 @@ private:
         m_result.verdict = Verdict::Fail;
     }
 
+    // A wired output must not keep driving the last word read, up to full scale: each channel
+    // the run drove goes to 0 V (4 mA on 4-20mA) in the range it is left in. The line the
+    // readings gave is the truth where there is one; otherwise the trims the card now holds.
+    void leaveOutputsSafe()
+    {
+        std::vector<int> unsafe;
+        for (const int channel : m_driven) {
+            try {
+                m_card.writeOutput(channel, safeWord(channel));
+            } catch (const std::exception &) {
+                unsafe.push_back(channel);
+            }
+        }
+        if (unsafe.empty())
+            return;
+        m_result.failure += (m_result.failure.empty() ? "" : "; ") + std::string("the output of ") +
+                            (unsafe.size() == 1 ? "channel " : "channels ") + channelList(unsafe) +
+                            " could not be set to its safe value (0 V, or 4 mA on 4-20mA)";
+        m_result.verdict = m_result.verdict == Verdict::Pass ? Verdict::Fail : m_result.verdict;
+    }
+
+    int safeWord(int channel)
+    {
+        const int range = m_card.readRange(channel);
+        if (range < 0 || range >= cardmodel::rangeCount)
+            return 0; // no range: the channel drives nothing
+        const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(range);
+        const double safe = ends.current ? ends.minimum : std::clamp(0.0, ends.minimum, ends.maximum);
+        const auto line = m_lines.find(channel);
+        double word = 0;
+        if (range == m_spec.range && line != m_lines.end()) {
+            word = line->second.wordFor(safe);
+        } else {
+            const double minWord = m_card.readTrim(cmMinScale, range, channel);
+            const double fullWord = m_card.readTrim(cmFullScale, range, channel);
+            word = minWord + (safe - ends.minimum) / (ends.maximum - ends.minimum) * (fullWord - minWord);
+        }
+        return static_cast<int>(std::lround(std::clamp(word, 0.0, 65535.0)));
+    }
+
     CardAccess &m_card;
     meter::Meter &m_meter;
     const RunSpec &m_spec;
@@ -408,6 +460,9 @@ private:
     std::optional<LastReading> m_lastReading;         // the newest reading, once there is one
     double m_largestStep = 0;                         // largest trim step of a channel [V or mA]
     std::vector<std::pair<double, double>> m_pairs;   // readings taken twice at one word
+    std::set<int> m_driven;                           // channels whose range or output word the run wrote
+    std::map<int, Line> m_lines;                      // output against word, from the as-found readings
+    bool m_cancelled = false;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "CardAccess.h"
 #include "Meter.h"
 #include "RunResult.h"
+#include "StopReason.h"
 
 #include <atomic>
 #include <string>
@@ -23,18 +24,24 @@ public:
     // Without a scanner: returns once the operator has put the probe on the channel's output;
     // throws (any exception) to stop the run. Not called with a scanner.
     virtual void placeProbe(int channel) = 0;
+    // Why cancel was set, for the record: "cancelled by the user", "stopped: the terminal was
+    // closed".
+    virtual std::string cancelReason() const { return CancelledByUser; }
 };
 
 // Runs spec on the card with the meter. Returns when done, failed or cancelled: cancel is
 // checked between readings and while the meter is awaited. result.channels has a row for every
-// channel of spec, NotRun for those the run did not decide; a run that decided no channel is
-// NotRun itself. Unless the run ends with every channel passed, the card's calibration block is
-// left byte for byte as found (result.asLeft empty, result.failure says why); a verification
-// always leaves it so. Before the first write the as-found block is kept
+// channel of spec, NotRun for those the run did not decide; a run that decided no channel, or
+// was cancelled, is NotRun itself. Unless the run ends with every channel passed, the card's
+// calibration block is left byte for byte as found (result.asLeft empty, result.failure says
+// why); a verification always leaves it so. Before the first write the as-found block is kept
 // in the card's history (result.history); after a pass the as-left block beside it.
 // Readings: two as found per channel, then per trim one confirmation (more only when it is
 // off) and one as left. The pass band is half a trim step plus three standard deviations of
 // the meter's noise, estimated from the pairs of readings taken at the same word.
+// Whatever the verdict, every channel the run drove (switched to its range or wrote a word to)
+// is left at its safe output once the block is final: 0 V, or 4 mA on 4-20mA, in the range its
+// register then holds.
 RunResult runCalibration(CardAccess &card, meter::Meter &meter, const RunSpec &spec, Observer &observer,
                          const std::atomic<bool> &cancel);
 

@@ -15,6 +15,7 @@ public:
 
     CalImage readBlock() override { return m_registers.ReadBlock(); }
     void writeBlock(const CalImage &image) override { m_registers.WriteBlock(image); }
+    int readRange(int channel) override { return m_registers.ReadRange(channel); }
     void writeRange(int channel, int range) override { m_registers.WriteRange(channel, range); }
     int readTrim(TCalMode mode, int range, int channel) override { return m_registers.ReadTrim(mode, range, channel); }
     void writeTrim(TCalMode mode, int range, int channel, int fieldValue) override

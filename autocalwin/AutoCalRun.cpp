@@ -2,6 +2,8 @@
 
 #include "GuiCardAccess.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
 
@@ -18,10 +20,12 @@ AutoCalRun::~AutoCalRun()
     waitFinished();
 }
 
-void AutoCalRun::start(const CalRegisters &card, const autocal::RunSpec &spec, const std::string &resource)
+void AutoCalRun::start(cardmodel::CardLock lock, const CalRegisters &card, const autocal::RunSpec &spec,
+                       const std::string &resource)
 {
     if (running())
         return;
+    m_lock = std::move(lock);
     m_cancel = false;
     m_answers.reset();
     m_worker = std::thread([this, card, spec, resource] {
@@ -52,11 +56,14 @@ autocal::RunResult AutoCalRun::work(const CalRegisters &card, const autocal::Run
 void AutoCalRun::workerDone(const autocal::RunResult &result)
 {
     m_worker.join();
+    m_lock.reset();
     emit finished(result);
 }
 
-void AutoCalRun::cancel()
+void AutoCalRun::cancel(const std::string &reason)
 {
+    if (!m_cancel)
+        m_cancelReason = reason;
     m_cancel = true;
     m_answers.cancel();
 }
@@ -69,6 +76,19 @@ void AutoCalRun::waitFinished()
     connect(this, &AutoCalRun::finished, &loop, &QEventLoop::quit);
     if (running())
         loop.exec();
+}
+
+void AutoCalRun::finishWithoutDisplay()
+{
+    while (running()) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::string AutoCalRun::cancelReason() const
+{
+    return m_cancelReason;
 }
 
 void AutoCalRun::answer(double value)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CalRegisters.h"
+#include "CardLock.h"
 #include "Engine.h"
 #include "ManualMeter.h"
 #include "OperatorAnswers.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -33,13 +35,18 @@ public:
     // Cancels a run still going and waits for it.
     ~AutoCalRun() override;
 
-    void start(const CalRegisters &card, const autocal::RunSpec &spec, const std::string &resource);
+    // Holds lock, the card's, until the run has ended.
+    void start(cardmodel::CardLock lock, const CalRegisters &card, const autocal::RunSpec &spec,
+               const std::string &resource);
     bool running() const { return m_worker.joinable(); }
     // The engine stops at its next reading and leaves the card as found; a question to the
-    // operator is withdrawn.
-    void cancel();
+    // operator is withdrawn. reason goes into the record.
+    void cancel(const std::string &reason = autocal::CancelledByUser);
     // Returns once the run has ended; the card accesses it still makes are served meanwhile.
     void waitFinished();
+    // The same when the display is gone: only the run's own calls are served, nothing of the
+    // window system runs.
+    void finishWithoutDisplay();
     // Answers the question put by probeWanted (value ignored) or readingWanted.
     void answer(double value);
 
@@ -56,6 +63,7 @@ private:
     void progress(const std::string &text, int done, int total) override;
     void channelUpdated(const autocal::ChannelResult &channel) override;
     void placeProbe(int channel) override;
+    std::string cancelReason() const override;
     double askReading(const meter::ReadingRequest &request);
     autocal::RunResult work(const CalRegisters &card, const autocal::RunSpec &spec, const std::string &resource);
     void workerDone(const autocal::RunResult &result);
@@ -64,5 +72,7 @@ private:
     MeterOpener m_openMeter;
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
+    std::string m_cancelReason; // set before m_cancel
+    std::optional<cardmodel::CardLock> m_lock;
     OperatorAnswers m_answers;
 };

@@ -230,6 +230,7 @@ void AutoCalWindow::StartButtonClick()
     spec.channels = channels;
     spec.scanner = ScannerCheck->isChecked();
     m_range = spec.range;
+    m_run->start(m_link.lockCard("calib (automatic calibration)"), CardRegisters(*card), spec, resource.toStdString());
 
     clearResults();
     m_resultsCard = card->key;
@@ -239,7 +240,6 @@ void AutoCalWindow::StartButtonClick()
                                                     : QStringLiteral("Starting: connecting to the meter at %1.").arg(resource));
     setInputsEnabled(false);
     m_link.holdWorkflow();
-    m_run->start(CardRegisters(*card), spec, resource.toStdString());
 }
 
 void AutoCalWindow::CancelButtonClick()
@@ -251,6 +251,17 @@ void AutoCalWindow::CancelButtonClick()
     Prompt->withdraw();
     StatusLabel->setText(QStringLiteral("Cancelling: the calibration block goes back as it was found."));
     m_run->cancel();
+}
+
+void AutoCalWindow::stopRun(const std::string &reason, bool displayGone)
+{
+    if (!running())
+        return;
+    m_run->cancel(reason);
+    if (displayGone)
+        m_run->finishWithoutDisplay();
+    else
+        m_run->waitFinished();
 }
 
 void AutoCalWindow::FindButtonClick()

@@ -50,6 +50,10 @@ public:
     // The card's block was changed elsewhere (a restore from the history): what the window
     // shows of the last run no longer describes the card.
     void blockChanged();
+    // Ends a run as Cancel does, with reason in its record ("stopped: ..."); returns once the
+    // block is final and the record kept. With the display gone, nothing of the window system
+    // runs meanwhile.
+    void stopRun(const std::string &reason, bool displayGone = false);
 
     QLabel *CardLabel;
     QComboBox *MeterBox;       // resource typed in, found, or "manual"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CalRegisters.h"
+#include "CardLock.h"
 #include "CardLookup.h"
 
 #include <optional>
@@ -25,6 +26,9 @@ public:
     // what the card now holds.
     virtual void holdWorkflow() = 0;
     virtual void releaseWorkflow() = 0;
+    // The selected card's lock for holder ("calib (restore)"), taken before another window
+    // writes the card; throws CardBusy, naming the program that holds it.
+    virtual cardmodel::CardLock lockCard(const std::string &holder) = 0;
     // The calibration window's range-switch diagram of a range index, into the top left
     // 31 x 30 pixels of canvas.
     virtual void drawRangeDiagram(QImage &canvas, int rangeIndex) const = 0;

@@ -45,6 +45,13 @@ void GuiCardAccess::writeBlock(const CalImage &image)
     onOwnerThread([&] { m_card.WriteBlock(image); });
 }
 
+int GuiCardAccess::readRange(int channel)
+{
+    int range = 0;
+    onOwnerThread([&] { range = m_card.ReadRange(channel); });
+    return range;
+}
+
 void GuiCardAccess::writeRange(int channel, int range)
 {
     onOwnerThread([&] { m_card.WriteRange(channel, range); });

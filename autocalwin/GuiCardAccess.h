@@ -16,6 +16,7 @@ public:
 
     CalImage readBlock() override;
     void writeBlock(const CalImage &image) override;
+    int readRange(int channel) override;
     void writeRange(int channel, int range) override;
     int readTrim(TCalMode mode, int range, int channel) override;
     void writeTrim(TCalMode mode, int range, int channel, int fieldValue) override;

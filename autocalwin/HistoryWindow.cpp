@@ -201,6 +201,8 @@ void HistoryWindow::Restore(const CalImage &block, const QString &what)
                                           "then restore."));
         return;
     }
+    // Held from the first look at the card, so the changes asked about are the changes written.
+    const cardmodel::CardLock lock = m_link.lockCard("calib (restore)");
     const CalImage current = CardRegisters(*card).ReadBlock();
     const std::vector<autocal::BlockDifference> differences = autocal::blockDifferences(current, block);
     const QString event = QStringLiteral("the %1 of %2")

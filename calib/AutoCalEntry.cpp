@@ -5,6 +5,7 @@
 
 #include "Application.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -59,6 +60,17 @@ void AutoCalEntry::ShowHistory()
     History->show();
     History->raise();
     History->activateWindow();
+}
+
+void AutoCalEntry::StopForSignal(int signal)
+{
+    AutoWindow->stopRun(autocal::stopReason(signal));
+    QCoreApplication::exit(128 + signal);
+}
+
+void AutoCalEntry::StopForLostDisplay()
+{
+    AutoWindow->stopRun(autocal::DisplayLost, true);
 }
 
 bool AutoCalEntry::eventFilter(QObject *watched, QEvent *event)

@@ -29,6 +29,10 @@ public:
 
     void AutoButtonClick();
     void ShowHistory();
+    // A run going on ends as Cancel ends it, its record naming why, before the program ends:
+    // for SIGTERM or SIGHUP (then the program exits with 128 + signal), or a lost display.
+    void StopForSignal(int signal);
+    void StopForLostDisplay();
 
 protected:
     // Closing the calibration window ends the program: a run still going is cancelled

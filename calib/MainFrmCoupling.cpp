@@ -1,5 +1,6 @@
 #include "MainFrmCoupling.h"
 
+#include "CardLockInWindow.h"
 #include "MainUnit.h"
 #include "RangeSwitches.h"
 
@@ -28,6 +29,11 @@ void MainFrmLink::releaseWorkflow()
     m_frm.setEnabled(true);
     m_frm.CalMode = cmChooseRanges;
     m_frm.UpdateModeView();
+}
+
+cardmodel::CardLock MainFrmLink::lockCard(const std::string &holder)
+{
+    return LockCardInWindow(&m_frm, m_frm.Card.CardBase, holder);
 }
 
 void MainFrmLink::drawRangeDiagram(QImage &canvas, int rangeIndex) const

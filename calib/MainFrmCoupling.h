@@ -17,6 +17,7 @@ public:
     bool inTrimStep() const override;
     void holdWorkflow() override;
     void releaseWorkflow() override;
+    cardmodel::CardLock lockCard(const std::string &holder) override;
     void drawRangeDiagram(QImage &canvas, int rangeIndex) const override;
 
 private:

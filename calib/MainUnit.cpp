@@ -179,6 +179,7 @@ void TMainFrm::AddressListChange()
         FirstSelection = false;
     } else {
         CommitTrims();
+        TrimLock.reset();
         // The new card's outputs move only when the user starts a trim step on it.
         timer->stop();
         ShowRangeSelectionLabels();

@@ -1,5 +1,6 @@
 #pragma once
 #include "CalRegisters.h"
+#include "CardLock.h"
 #include "SessionFileDialog.h"
 #include "ui_MainUnit.h"
 
@@ -28,6 +29,9 @@ public:
     int LastChannel = -1;     // channel count - 1 of the selected card; -1 before one is selected
     bool CardFound = false;   // at least one supported card is listed
     bool FirstSelection = true;
+    // The card is this window's alone from the start of a trim step until Done, another card
+    // or the end of the program.
+    std::optional<cardmodel::CardLock> TrimLock;
 
     QTimer *timer;            // drives the outputs every 100 ms during a trim step
     SessionFileDialog OpenEm; // "Load All..."

@@ -3,6 +3,7 @@
 #include "MainUnit.h"
 
 #include "CalImageFile.h"
+#include "CardLockInWindow.h"
 #include "RangeSwitches.h"
 #include "TImage.h"
 #include "TSpinEdit.h"
@@ -100,6 +101,9 @@ void TMainFrm::RangesButtonClick()
 
 void TMainFrm::EnterTrimStep(TCalMode mode, QPushButton *button, const QString &caption)
 {
+    // Refused at once, before anything is written, while another program writes the card.
+    if (!TrimLock)
+        TrimLock = LockCardInWindow(this, Card.CardBase, "calib (trim step)");
     timer->stop();
     button->setEnabled(false);
     // A trim step being left (or this one, pressed again) is stored first.
@@ -139,6 +143,7 @@ void TMainFrm::DoneButtonClick()
     timer->stop();
     DoneButton->setEnabled(false);
     CommitTrims();
+    TrimLock.reset();
     ShowRangeSelectionLabels();
     CalMode = cmChooseRanges;
     UpdateModeView();

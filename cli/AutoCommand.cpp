@@ -8,6 +8,7 @@
 #include "RegisterAccess.h"
 #include "Resource.h"
 #include "ResultReport.h"
+#include "StopReason.h"
 #include "Usage.h"
 
 #include <charconv>
@@ -114,6 +115,12 @@ public:
 
     void channelUpdated(const autocal::ChannelResult &) override {}
 
+    std::string cancelReason() const override
+    {
+        const int signal = m_context.stopSignal ? m_context.stopSignal->load() : 0;
+        return signal ? autocal::stopReason(signal) : autocal::CancelledByUser;
+    }
+
     void placeProbe(int channel) override
     {
         if (!m_askForProbe)
@@ -124,7 +131,7 @@ public:
         std::string line;
         if (!std::getline(m_context.in, line))
             throw std::runtime_error(m_context.cancel && *m_context.cancel
-                                         ? "cancelled"
+                                         ? cancelReason()
                                          : "no answer where the probe is (standard input ended)");
     }
 
@@ -161,6 +168,8 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     spec.scanner = arguments.flag("--scanner");
     spec.verifyOnly = verifyOnly;
 
+    // A verification switches the range registers: it, too, is a writer.
+    const cardmodel::CardLock lock = lockCard(card, verifyOnly ? "verify" : "auto", context);
     TerminalObserver observer(context, parsed.kind != meter::Resource::Kind::Manual);
     std::unique_ptr<meter::Meter> meter = connectMeter(resource, baud, context, [&] { observer.endLine(); });
     autocal::RegisterAccess access(CalRegisters{card.key.cardBase, card.calBase});

@@ -5,6 +5,7 @@
 #include "Ranges.h"
 #include "Usage.h"
 
+#include <optional>
 #include <ostream>
 
 namespace cli {
@@ -75,6 +76,9 @@ int rangesCommand(const std::vector<std::string> &args, Context &context)
                                     requireRange(setting.substr(equals + 1)));
             }
         }
+        std::optional<cardmodel::CardLock> lock;
+        if (!wanted.empty())
+            lock.emplace(lockCard(card, "ranges", context));
         const CalRegisters registers{card.key.cardBase, card.calBase};
         for (const auto &[channel, range] : wanted)
             registers.WriteRange(channel, range);

@@ -14,7 +14,8 @@ struct Context {
     std::ostream &out;
     std::ostream &err;
     bool terminal = false;                 // out is a terminal: show progress as it goes
-    const std::atomic<bool> *cancel = nullptr; // set when the user presses Ctrl+C
+    const std::atomic<bool> *cancel = nullptr; // set when a signal asks the program to stop
+    const std::atomic<int> *stopSignal = nullptr; // which signal that was, 0 before one came
     bool interactive = false;              // a person answers on in: a command may ask before it writes
     std::string program = "calib-cli";     // the name the program was invoked by, for messages and help
 };

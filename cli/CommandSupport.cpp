@@ -68,6 +68,14 @@ cardmodel::FoundCard requireCard(const std::string &base, std::ostream &notices)
     return *card;
 }
 
+cardmodel::CardLock lockCard(const cardmodel::FoundCard &card, const std::string &command, Context &context)
+{
+    cardmodel::CardLock lock(card.key.cardBase, "calib-cli " + command);
+    if (!lock.unguarded().empty())
+        context.err << "calib-cli " << command << ": warning: " << lock.unguarded() << '\n';
+    return lock;
+}
+
 int requireRange(const std::string &text)
 {
     if (auto range = cardmodel::parseRange(text))

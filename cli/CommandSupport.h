@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Arguments.h"
+#include "CardLock.h"
 #include "CardLookup.h"
 #include "Cli.h"
 
@@ -32,6 +33,10 @@ std::string withProgramName(const std::string &text, const std::string &program)
 // when no card has it. Says first on notices, in one line, when a run on the card was cut off
 // and may have left it partly written.
 cardmodel::FoundCard requireCard(const std::string &base, std::ostream &notices);
+// The card's lock for command ("auto"), taken before anything is written to the card; CardBusy
+// names the program that holds it. Without a usable lock folder one line on standard error says
+// that the card is not guarded, and the command goes on.
+cardmodel::CardLock lockCard(const cardmodel::FoundCard &card, const std::string &command, Context &context);
 // A range by its text ("+/-10V") or index ("5"), or UsageError naming the ranges there are.
 int requireRange(const std::string &text);
 

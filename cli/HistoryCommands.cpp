@@ -128,6 +128,8 @@ int restoreCommand(const std::vector<std::string> &args, Context &context)
             expectPositional(arguments, 2, 2, arguments.positional.empty() ? "BASE and FILE, FOLDER or --last"
                                                                             : "FILE, FOLDER or --last");
         const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
+        // Held from the first look at the card, so the changes shown are the changes written.
+        const cardmodel::CardLock lock = lockCard(card, "restore", context);
         autocal::RegisterAccess access(CalRegisters{card.key.cardBase, card.calBase});
         const CalImage current = access.readBlock();
 

@@ -33,6 +33,7 @@ int loadCommand(const std::vector<std::string> &args, Context &context)
         const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
         // The file is read whole before the card is touched: a bad file writes nothing.
         const CalImage image = LoadCalImage(QString::fromStdString(arguments.positional[1]));
+        const cardmodel::CardLock lock = lockCard(card, "load", context);
         const CalRegisters registers{card.key.cardBase, card.calBase};
         const CalImage current = registers.ReadBlock();
         context.out << "Loading " << arguments.positional[1] << " onto the card at "

@@ -88,10 +88,13 @@ Options:
 
 Before the first write, the block as found is kept in the card's calibration
 history; after a pass, the block as left and a record with its certificate.
-Ctrl+C stops the run and puts the block back as found.
+Ctrl+C, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT stop the run and put
+the block back as found. Whatever the verdict, the channels of the run are left
+at 0 V (4 mA on 4-20mA). While another program writes the card, the run is
+refused at once, naming that program.
 
 Exit status: 0 every channel passed, 1 a channel failed or the run stopped,
-2 wrong usage.
+2 wrong usage, 128 + the signal's number after a signal.
 )";
 
 inline constexpr const char *verify = R"(Usage: calib-cli verify BASE --meter RESOURCE --range RANGE [options]

@@ -10,12 +10,16 @@
 namespace {
 
 std::atomic<bool> cancelled{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "set from a signal handler");
 
-// The run stops at its next reading and puts the card's block back; further presses change
-// nothing, so the block is never left half written.
-void onInterrupt(int)
+// A run stops at its next reading and puts the card's block back, as a cancel does; further
+// signals change nothing, so the block is never left half written.
+void onStopSignal(int signal)
 {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signal);
     cancelled = true;
 }
 
@@ -24,15 +28,20 @@ void onInterrupt(int)
 int main(int argc, char **argv)
 {
     struct sigaction action {};
-    action.sa_handler = onInterrupt;
+    action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a reading typed at the terminal is interrupted too.
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signal, &action, nullptr);
+    // A reader of the output that goes away ends no run half way: the writes fail instead.
+    std::signal(SIGPIPE, SIG_IGN);
 
-    cli::Context context{std::cin, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, &cancelled,
+    cli::Context context{std::cin,  std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, &cancelled, &stopSignal,
                          isatty(STDIN_FILENO) == 1, cli::programName(argc > 0 ? argv[0] : nullptr)};
     const int status = cli::run({argv + std::min(argc, 1), argv + argc}, context);
     std::cout.flush();
+    // What was stopped is finished and reported; the shell learns of the signal as usual.
+    if (const int signal = stopSignal.load())
+        return 128 + signal;
     return status;
 }

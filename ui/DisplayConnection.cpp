@@ -1,6 +1,8 @@
 #include "DisplayConnection.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -40,7 +42,30 @@ void HoldMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
                     context.category ? context.category : "", context.line, text});
 }
 
+std::function<void()> displayLost;
+QtMessageHandler handlerBeforeWatch = nullptr;
+
+// Qt says this just before it exits for a broken connection to the X server.
+void WatchMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    handlerBeforeWatch(type, context, text);
+    // Qt exits from the GUI thread's event processing; a reader thread may say it first.
+    if (displayLost && text.contains(QStringLiteral("connection broke")) && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        const std::function<void()> handler = std::move(displayLost);
+        displayLost = nullptr;
+        handler();
+    }
+}
+
 } // namespace
+
+void OnDisplayLost(std::function<void()> handler)
+{
+    displayLost = std::move(handler);
+    if (!handlerBeforeWatch)
+        handlerBeforeWatch = qInstallMessageHandler(WatchMessage);
+}
 
 int &HoldDisplayMessages(int &argc, char **argv)
 {

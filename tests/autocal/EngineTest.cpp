@@ -231,7 +231,7 @@ struct StopCase {
     int cancelAtReading;   // -1 never
     int refuseProbeAt;     // channel whose probe placement throws, -1 none
     const char *failure;   // the failure begins so
-    Verdict verdict;       // NotRun when the run stopped before it decided any channel
+    Verdict verdict;       // NotRun when the run was cancelled or stopped before it decided any channel
     friend void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
     Interruptions, StoppedRun,
     ::testing::Values(
         StopCase{"meter_silent_mid_run", 40, -1, -1, "meter at TCPIP::sim::SOCKET did not answer", Verdict::Fail},
-        StopCase{"cancel_mid_run", -1, 37, -1, "cancelled", Verdict::Fail},
+        StopCase{"cancel_mid_run", -1, 37, -1, "cancelled", Verdict::NotRun},
         StopCase{"probe_refused", -1, -1, 9, "the operator stopped the run", Verdict::Fail},
         StopCase{"meter_silent_at_once", 0, -1, -1, "meter at TCPIP::sim::SOCKET did not answer", Verdict::NotRun},
         StopCase{"cancel_in_first_channel", -1, 3, -1, "cancelled", Verdict::NotRun},
@@ -323,6 +323,80 @@ TEST(Verification, MeasuresAsFoundAndLeavesTheBlockAsFound)
         }
     }
 }
+
+// A stop names what stopped it, as the program that cancelled says.
+TEST(StoppedRun, TakesTheReasonFromTheObserver)
+{
+    struct SignalledObserver : TestObserver {
+        using TestObserver::TestObserver;
+        std::string cancelReason() const override { return "stopped: the terminal was closed"; }
+    };
+    autocal::RegisterAccess card = access(Card2);
+    LiveMeter meter(Card2, 2, 3);
+    SignalledObserver observer(&meter);
+    const std::atomic<bool> cancel{true};
+    const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card2, 5), observer, cancel);
+    EXPECT_EQ(result.verdict, Verdict::NotRun);
+    EXPECT_EQ(result.failure.rfind("stopped: the terminal was closed", 0), 0u) << result.failure;
+}
+
+// Whatever the verdict, the channels the run drove end at 0 V (4 mA on 4-20mA) in the range their
+// register is left in; channels it did not touch keep what they drove.
+struct SafeCase {
+    const char *name;
+    int range;
+    bool verifyOnly;
+    int cancelAtReading; // -1 never
+    std::map<int, Fault> faults;
+    int leftRange;       // channel 0's range register before the run: where it goes back unless the run passes
+    friend void PrintTo(const SafeCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SafeOutputs : public ::testing::TestWithParam<SafeCase> {};
+
+TEST_P(SafeOutputs, AfterEveryEnd)
+{
+    const SafeCase &c = GetParam();
+    detune(Card8, c.range, 12);
+    autocal::RegisterAccess card = access(Card8);
+    card.writeRange(0, c.leftRange);
+    card.writeRange(7, 2);
+    card.writeOutput(7, 40000); // not in the run: left alone
+    LiveMeter meter(Card8, 2, 12);
+    meter.faults = c.faults;
+    TestObserver observer(&meter);
+    std::atomic<bool> cancel{false};
+    observer.onProgress = [&](int done) {
+        if (c.cancelAtReading >= 0 && done >= c.cancelAtReading)
+            cancel = true;
+    };
+    autocal::RunSpec runSpec = spec(Card8, c.range);
+    runSpec.channels = {0, 1, 2};
+    runSpec.verifyOnly = c.verifyOnly;
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, cancel);
+
+    for (const int channel : runSpec.channels) {
+        const int range = card.readRange(channel);
+        const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(range);
+        const double safe = ends.current ? 4.0 : 0.0;
+        // The readings give the output within a trim step; a channel whose readings made no
+        // sense goes by the trims the card holds, which a detuned card has up to 40 steps off.
+        const double step = (ends.maximum - ends.minimum) * 16 / 61440;
+        const double allowed = (c.faults.count(channel) && range == c.range ? 41 : 1.5) * step;
+        EXPECT_NEAR(liveOutput(Card8, channel), safe, allowed)
+            << "channel " << channel << " in range " << range << "; " << result.failure;
+    }
+    EXPECT_NEAR(liveOutput(Card8, 7), 40000.0 / 65535 * 10, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SafeOutputs,
+    ::testing::Values(SafeCase{"pass_pm10V", 5, false, -1, {}, 5}, SafeCase{"pass_4_20mA", 6, false, -1, {}, 6},
+                      SafeCase{"fail_0_10V", 2, false, -1, {{1, Fault::Reversed}}, 2},
+                      SafeCase{"cancel_pm5V_back_in_0_5V", 3, false, 8, {}, 0},
+                      SafeCase{"verify_pm2V5_back_in_4_20mA", 4, true, -1, {{2, Fault::Stuck}}, 6}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct NoiseCase {
     double noisePpm; // of the meter's 5 V range

@@ -14,6 +14,7 @@ public:
 
     CalImage readBlock() override { return block; }
     void writeBlock(const CalImage &image) override { std::copy_n(image.begin(), keep, block.begin()); }
+    int readRange(int) override { return 0; }
     void writeRange(int, int) override {}
     int readTrim(TCalMode, int, int) override { return 0; }
     void writeTrim(TCalMode, int, int, int) override {}

@@ -24,6 +24,7 @@ public:
         setenv("VELDRV_SIM_DIR", dir.filePath(QStringLiteral("sim")).toLocal8Bit().constData(), 1);
         setenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
         setenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit().constData(), 1);
+        setenv("VELDRV_LOCK_DIR", dir.path().toLocal8Bit().constData(), 1);
     }
     QTemporaryDir dir;
 };

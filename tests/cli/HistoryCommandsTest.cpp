@@ -25,6 +25,7 @@ public:
         ASSERT_TRUE(dir_.isValid());
         setenv("VELDRV_SIM_CARDS", "48F0@E800:E400", 1);
         setenv("VELDRV_SIM_DIR", dir_.path().toStdString().c_str(), 1);
+        setenv("VELDRV_LOCK_DIR", dir_.path().toStdString().c_str(), 1);
     }
 
 private:

@@ -69,9 +69,10 @@ def environment(folder):
     # what calib-cli leaves behind there.
     env = dict(os.environ, VELDRV_SIM_CARDS=f"48F0@{CARD_BASE:04X}:{CAL_BASE:04X}",
                VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"),
-               TMPDIR=os.path.join(folder, "tmp"))
+               TMPDIR=os.path.join(folder, "tmp"), VELDRV_LOCK_DIR=os.path.join(folder, "locks"))
     env.pop("XDG_RUNTIME_DIR", None)
     os.mkdir(env["TMPDIR"])
+    os.mkdir(env["VELDRV_LOCK_DIR"])
     return env
 
 
@@ -169,7 +170,7 @@ def main():
             time.sleep(0.5)  # into the readings; any moment after the backup must end the same way
             process.send_signal(signal.SIGINT)
             out, err = process.communicate(timeout=60)
-        check(process.returncode == 1, f"calib-cli auto exited {process.returncode} after Ctrl+C: {err}")
+        check(process.returncode == 128 + signal.SIGINT, f"calib-cli auto exited {process.returncode} after Ctrl+C: {err}")
         check(err.count("\n") == 1 and "put back as found" in err, "stderr after Ctrl+C: " + err)
         check(block_of(veldrv_sim, env) == before, "the block changed after Ctrl+C")
         # Its record holds every channel of the run; those not reached are notRun.

@@ -58,7 +58,8 @@ def run(calib, veldrv_sim, folder):
     xvfb, display = start_xvfb("1280x1024")
     env = program_env(display, folder, VELDRV_SIM_CARDS=f"48F0@{CARD_BASE:04X}:E400",
                       VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"),
-                      XDG_CONFIG_HOME=os.path.join(folder, "config"))
+                      XDG_CONFIG_HOME=os.path.join(folder, "config"), VELDRV_LOCK_DIR=os.path.join(folder, "locks"))
+    os.mkdir(env["VELDRV_LOCK_DIR"])
     processes = [xvfb]
     try:
         subprocess.run([veldrv_sim, "reset", f"{CARD_BASE:04X}"], env=env, check=True, timeout=60,

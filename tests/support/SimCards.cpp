@@ -1,5 +1,6 @@
 #include "SimCards.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -23,6 +24,9 @@ void SimCards::SetUp()
     qputenv("VELDRV_SIM_CARDS", m_cards);
     qputenv("VELDRV_SIM_DIR", m_dir.filePath(QStringLiteral("sim")).toLocal8Bit());
     qputenv("VELDRV_TRACE", m_dir.filePath(QStringLiteral("trace")).toLocal8Bit());
+    // The cards' locks of this program alone, not those of the machine's cards at the same bases.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("locks")));
+    qputenv("VELDRV_LOCK_DIR", m_dir.filePath(QStringLiteral("locks")).toLocal8Bit());
 }
 
 void SimCards::Mark()

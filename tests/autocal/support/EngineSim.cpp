@@ -54,8 +54,13 @@ void LiveMeter::configure(meter::Function function, double range, double)
 
 double LiveMeter::output(int channel) const
 {
+    return liveOutput(m_card, channel);
+}
+
+double liveOutput(const SimCard &card, int channel)
+{
     char name[32];
-    std::snprintf(name, sizeof name, "/card-%04X.live", m_card.cardBase);
+    std::snprintf(name, sizeof name, "/card-%04X.live", card.cardBase);
     std::ifstream live(SimEnvironment::stateFolder() + name, std::ios::binary);
     double value = 0;
     live.seekg(LiveOutputOffset + channel * static_cast<std::streamoff>(sizeof value));

@@ -111,6 +111,8 @@ autocal::RegisterAccess access(const SimCard &card);
 autocal::RunSpec spec(const SimCard &card, int range);
 // Factory contents, then every trim of range on the card set to a seeded wrong value.
 void detune(const SimCard &card, int range, unsigned seed);
+// What a channel of the card drives now, as its live state shows it [V or mA].
+double liveOutput(const SimCard &card, int channel);
 // The trims a card leaves the factory with.
 CalImage factoryBlock(const SimCard &card);
 

@@ -57,8 +57,12 @@ void ExpectEntryLeavesWindowAsIs(int cardIndex)
         {"done", [](TMainFrm &frm) { frm.DoneButton->click(); }},
     };
     for (const auto &step : steps) {
+        // Both windows trim the same card, which a trim step holds for its window alone; the
+        // look is compared here, so each lets the card go for the other.
         step.Step(plain);
+        plain.TrimLock.reset();
         step.Step(withEntry);
+        withEntry.TrimLock.reset();
         ExpectSame(TakeSnapshot(plain), TakeSnapshot(withEntry, added), step.State);
 
         const QRect area(button->mapTo(&withEntry, QPoint(0, 0)), button->size());
