@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -118,7 +119,12 @@ TEST_F(VeldrvSimTool, MeterShowsWhatTheCardOutputs)
     EXPECT_NE(text.find("Card 0: 48F0 at E800, BAR 3 at E400, 16 channels"), std::string::npos) << text;
     EXPECT_NE(text.find("   0  0-5V         0    -0."), std::string::npos) << text;
     EXPECT_NE(text.find("   1  4-20mA   6"), std::string::npos) << text;
-    EXPECT_NE(text.find("    20.0000 mA "), std::string::npos) << text;
+    // Full scale at the factory trim: 20 mA, give or take half a trim step.
+    const double output = *SimBackend({{0x48F0, 0xE800, 0xE400}}, state.path()).cardAt(0xE800)->output(1);
+    EXPECT_NEAR(output, 20, 8 * 16.0 / 59000);
+    char fullScale[32];
+    std::snprintf(fullScale, sizeof fullScale, " %9.4f mA ", output);
+    EXPECT_NE(text.find(fullScale), std::string::npos) << text;
     EXPECT_NE(text.find("   2  range 9   1234  no output"), std::string::npos) << text;
 }
 
