@@ -27,8 +27,6 @@ constexpr int ReadingsPerChannel = 6;
 constexpr int VerifyReadingsPerChannel = 4;
 // Refinements of one trim before the channel is given up.
 constexpr int MaxRefinements = 3;
-// A confirmation further off than this many trim steps is refined: rounding alone leaves half.
-constexpr double RefineBeyondSteps = 0.6;
 // Meters send +/-9.9E37 for an input beyond their range.
 constexpr double OverloadReading = 9e37;
 
@@ -209,28 +207,32 @@ private:
         return {static_cast<double>(word), value};
     }
 
-    // The trim whose output is nearest the step's target, with its confirming reading. The line
-    // from the two as-found readings gives the word; should the confirmation be off, the line
-    // through it and the far end gives a better one.
+    // The trim whose output is nearest the step's target, with its reading. The line from the
+    // two as-found readings gives the first guess; the line through its reading, next to the
+    // target, and the far end says whether another trim is nearer. A card's target lies
+    // anywhere between two trims, so a guess off by a little more than half a step is moved;
+    // when two trims read straddle the target, the one read nearer it stays.
     Point search(int channel, Step step, const Line &line, const Point &farEnd)
     {
         announce("Channel " + std::to_string(channel) + ": searching the " +
                  (step == Step::MinScale ? "minimum" : "full") + "-scale trim");
         const TCalMode mode = trimMode(step);
         const double target = targetOf(step);
-        const double stepSize = trimStepSize(line);
-        Line estimate = line;
-        int trim = trimFor(channel, mode, estimate, target);
-        double value = read(channel, step, Phase::Search, trim, target);
-        for (int refinement = 0; std::abs(value - target) > RefineBeyondSteps * stepSize; ++refinement) {
-            estimate = lineThrough(farEnd, {static_cast<double>(trim), value});
-            const int better = trimFor(channel, mode, estimate, target);
-            if (better == trim || refinement == MaxRefinements)
-                throw ChannelFailed{notConverging(channel, m_spec.range, mode, value - target)};
-            trim = better;
-            value = read(channel, step, Phase::Search, trim, target);
+        const int first = trimFor(channel, mode, line, target);
+        Point last{static_cast<double>(first), read(channel, step, Phase::Search, first, target)};
+        Point best = last;
+        std::vector<int> tried{first};
+        for (int refinement = 0;; ++refinement) {
+            const int better = trimFor(channel, mode, lineThrough(farEnd, last), target);
+            if (std::find(tried.begin(), tried.end(), better) != tried.end())
+                return best;
+            if (refinement == MaxRefinements)
+                throw ChannelFailed{notConverging(channel, m_spec.range, mode, best.value - target)};
+            last = {static_cast<double>(better), read(channel, step, Phase::Search, better, target)};
+            tried.push_back(better);
+            if (std::abs(last.value - target) < std::abs(best.value - target))
+                best = last;
         }
-        return {static_cast<double>(trim), value};
     }
 
     int trimFor(int channel, TCalMode mode, const Line &line, double target) const

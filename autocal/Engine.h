@@ -36,8 +36,8 @@ public:
 // calibration block is left byte for byte as found (result.asLeft empty, result.failure says
 // why); a verification always leaves it so. Before the first write the as-found block is kept
 // in the card's history (result.history); after a pass the as-left block beside it.
-// Readings: two as found per channel, then per trim one confirmation (more only when it is
-// off) and one as left. The pass band is half a trim step plus three standard deviations of
+// Readings: two as found per channel, then per trim one confirmation (more only when it shows
+// another trim nearer the target) and one as left. The pass band is half a trim step plus three standard deviations of
 // the meter's noise, estimated from the pairs of readings taken at the same word.
 // Whatever the verdict, every channel the run drove (switched to its range or wrote a word to)
 // is left at its safe output once the block is final: 0 V, or 4 mA on 4-20mA, in the range its

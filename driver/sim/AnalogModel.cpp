@@ -2,6 +2,8 @@
 
 #include "CardModels.h"
 
+#include <cmath>
+
 namespace veldrv {
 namespace {
 
@@ -39,8 +41,31 @@ int rangeError(uint32_t seed, int range)
     return static_cast<int>(mixed(seed + 0x9E3779B9u * static_cast<uint32_t>(range + 1)) % 41) - 20;
 }
 
-constexpr int nominalStep = 128;           // anchor of a perfect channel, in trim steps
-constexpr uint16_t fullScaleWindow = 61440; // lowest full-scale word
+// A fraction within 0..1 (both excluded), scattered by the seed.
+double fractionOf(uint32_t seed)
+{
+    return (mixed(seed) % 4096 + 0.5) / 4096;
+}
+
+// How far a natural point lies off the trim step nearest to it, within +/-largestStepResidual
+// words; each point of each channel and range has its own.
+double stepResidual(uint32_t seed, int channel, int range)
+{
+    const uint32_t at = seed + 0x27D4EB2Fu * static_cast<uint32_t>(channel + 1) + 0x165667B1u * static_cast<uint32_t>(range + 1);
+    return largestStepResidual * (2 * fractionOf(at) - 1);
+}
+
+// The bow of a channel's converter, the same in every range: 1 to largestBow words either way.
+double channelBow(uint32_t seed, int channel)
+{
+    const uint32_t at = seed ^ (0x5BD1E995u * static_cast<uint32_t>(channel + 1));
+    const double size = 1 + (largestBow - 1) * fractionOf(at);
+    return mixed(at + 1) % 2 ? size : -size;
+}
+
+constexpr int nominalStep = 128;            // natural point of a perfect channel, in trim steps
+constexpr double fullScaleWindow = 61440;   // lowest full-scale word
+constexpr double trimStep = 16;             // words per trim step
 
 } // namespace
 
@@ -49,22 +74,28 @@ const OutputRange *rangeOf(uint8_t rangeRegister)
     return rangeRegister < outputRanges.size() ? &outputRanges[rangeRegister] : nullptr;
 }
 
-ChannelAnchors channelAnchors(uint32_t cardBase, int channel, int range)
+ChannelAnchors channelAnchors(uint32_t cardBase, int channel, int range, const ChannelDrift &drift)
 {
-    // The offset error moves the minimum-scale anchor; offset and gain error together the
+    // The offset error moves the minimum-scale point; offset and gain error together the
     // full-scale one. Both stay within 128 +/- 70 steps, well inside the 0..255 trim bytes.
     const int minStep = nominalStep + channelError(cardBase, channel) + rangeError(cardBase, range);
     const int fullStep = nominalStep + channelError(~cardBase, channel) + rangeError(cardBase ^ 0xA5A5u, range);
-    return {static_cast<uint16_t>(16 * minStep), static_cast<uint16_t>(fullScaleWindow + 16 * fullStep)};
+    return {trimStep * minStep + stepResidual(cardBase, channel, range) + drift.minScale,
+            fullScaleWindow + trimStep * fullStep + stepResidual(~cardBase, channel, range) + drift.fullScale,
+            channelBow(cardBase, channel)};
 }
 
-std::optional<double> outputValue(uint32_t cardBase, int channel, uint8_t rangeRegister, uint16_t word)
+std::optional<double> outputValue(uint32_t cardBase, int channel, uint8_t rangeRegister, uint16_t word,
+                                  const ChannelDrift &drift)
 {
     const OutputRange *range = rangeOf(rangeRegister);
     if (!range)
         return std::nullopt;
-    const ChannelAnchors anchors = channelAnchors(cardBase, channel, rangeRegister);
-    const double fraction = (double(word) - anchors.minScaleWord) / (double(anchors.fullScaleWord) - anchors.minScaleWord);
+    const ChannelAnchors anchors = channelAnchors(cardBase, channel, rangeRegister, drift);
+    const double wordSpan = anchors.fullScaleWord - anchors.minScaleWord;
+    const double straight = (word - anchors.minScaleWord) / wordSpan;
+    // A parabola through both natural points, anchors.bow words high half way between them.
+    const double fraction = straight + anchors.bow * 4 * straight * (1 - straight) / wordSpan;
     return range->minimum + (range->maximum - range->minimum) * fraction;
 }
 
@@ -74,9 +105,9 @@ CalibrationBlock factoryBlock(uint32_t cardBase)
     for (int range = 0; range < rangeCount; ++range) {
         for (int channel = 0; channel < maxChannels; ++channel) {
             const ChannelAnchors anchors = channelAnchors(cardBase, channel, range);
-            block[minScaleTrimOffset(range, channel)] = static_cast<uint8_t>(anchors.minScaleWord / 16);
+            block[minScaleTrimOffset(range, channel)] = static_cast<uint8_t>(std::lround(anchors.minScaleWord / trimStep));
             block[fullScaleTrimOffset(range, channel)] =
-                static_cast<uint8_t>(255 - (anchors.fullScaleWord - fullScaleWindow) / 16);
+                static_cast<uint8_t>(255 - std::lround((anchors.fullScaleWord - fullScaleWindow) / trimStep));
         }
     }
     for (size_t i = 0; i < factoryPattern.size(); ++i)

@@ -1,6 +1,7 @@
 #include "SimCard.h"
 
 #include "AnalogModel.h"
+#include "Messages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,7 +26,8 @@ SimCard::SimCard(const SimCardEntry &entry, const StateFolder *folder)
     : m_entry(entry), m_channels(channelCount(entry.deviceId)),
       m_calibration(folder, cardFile(entry.base, "bin"), factoryBlock(entry.base)),
       m_live(folder, cardFile(entry.base, "live"), entry.deviceId, entry.base, entry.bar3Base,
-             static_cast<uint32_t>(m_channels))
+             static_cast<uint32_t>(m_channels)),
+      m_ageingStore(folder, cardFile(entry.base, "age"))
 {
     refreshLiveView();
 }
@@ -91,12 +93,27 @@ uint8_t SimCard::rangeRegister(int channel) const
 
 std::optional<double> SimCard::output(int channel) const
 {
-    return outputValue(m_entry.base, channel, rangeRegister(channel), outputWord(channel));
+    return outputAt(channel, rangeRegister(channel), outputWord(channel));
+}
+
+std::optional<double> SimCard::outputAt(int channel, uint8_t rangeRegister, uint16_t word) const
+{
+    return outputValue(m_entry.base, channel, rangeRegister, word, m_ageingStore.current().drift[channel]);
+}
+
+bool SimCard::age(int days, uint64_t seed, std::string &error)
+{
+    if (!m_ageingStore.store(aged(m_ageingStore.current(), days, seed), error))
+        return false;
+    refreshLiveView();
+    return true;
 }
 
 void SimCard::resetToFactory()
 {
     m_calibration.resetToFactory();
+    if (std::string error; !m_ageingStore.clear(error))
+        report("veldrv: " + error + "; the card stays aged");
     for (int channel = 0; channel < m_channels; ++channel) {
         m_live.setWord(channel, 0);
         updateOutput(channel);
@@ -112,7 +129,7 @@ void SimCard::refreshLiveView()
 void SimCard::updateOutput(int channel)
 {
     const uint8_t range = rangeRegister(channel);
-    m_live.setOutput(channel, range, outputValue(m_entry.base, channel, range, outputWord(channel)).value_or(std::nan("")));
+    m_live.setOutput(channel, range, outputAt(channel, range, outputWord(channel)).value_or(std::nan("")));
 }
 
 } // namespace veldrv

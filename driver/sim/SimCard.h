@@ -7,6 +7,7 @@
 // not decoded.
 #pragma once
 
+#include "AgeingStore.h"
 #include "Backend.h"
 #include "CalibrationStore.h"
 #include "LiveView.h"
@@ -43,12 +44,18 @@ public:
     uint8_t rangeRegister(int channel) const;
     // Output [V, or mA in 4-20mA]; nothing when the range register selects no range.
     std::optional<double> output(int channel) const;
+    // What the channel, aged as it is, puts out at word in the range a register value selects.
+    std::optional<double> outputAt(int channel, uint8_t rangeRegister, uint16_t word) const;
 
     CalibrationBlock calibrationBlock() const { return m_calibration.block(); }
     // Empty when the block lives in memory only.
     const std::string &calibrationFile() const { return m_calibration.path(); }
-    // Factory calibration block and all output words 0, as after a power cycle.
+    // Factory calibration block, all output words 0 and no ageing: as new, after a power cycle.
     void resetToFactory();
+    CardAgeing ageing() const { return m_ageingStore.current(); }
+    // Moves the natural points as days more days of use would (see aged()); false with error set
+    // to one line when the ageing cannot be kept, the card then as it was.
+    bool age(int days, uint64_t seed, std::string &error);
     // Brings the live view in line with the calibration block, which another process may
     // have changed.
     void refreshLiveView();
@@ -62,6 +69,7 @@ private:
     int m_channels;                 // analog outputs
     CalibrationStore m_calibration; // the calibration block and its file
     LiveView m_live;                // output words, ranges and outputs for other processes
+    AgeingStore m_ageingStore;      // how far use has moved the natural points
 };
 
 } // namespace veldrv

@@ -74,12 +74,10 @@ std::string renameAside(const StateFolder &folder, const std::string &name, std:
     return {};
 }
 
-// Puts a complete new file under name: written under a temporary name first and linked in, so
-// no other process ever sees it half-written and one made meanwhile by another is kept.
-bool createComplete(const StateFolder &folder, const std::string &name, std::span<const uint8_t> contents,
-                    std::string &error)
+// A new file of this user under a temporary name beside name, open for writing; -1 with error
+// set when none can be made.
+int createTemporary(const StateFolder &folder, const std::string &name, std::string &temporary, std::string &error)
 {
-    std::string temporary;
     int fd = -1;
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         timespec now{};
@@ -92,10 +90,20 @@ bool createComplete(const StateFolder &folder, const std::string &name, std::spa
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0) {
+    if (fd < 0)
         error = "cannot create " + folder.file(temporary) + ": " + errorText(errno);
+    return fd;
+}
+
+// Puts a complete new file under name: written under a temporary name first and linked in, so
+// no other process ever sees it half-written and one made meanwhile by another is kept.
+bool createComplete(const StateFolder &folder, const std::string &name, std::span<const uint8_t> contents,
+                    std::string &error)
+{
+    std::string temporary;
+    const int fd = createTemporary(folder, name, temporary, error);
+    if (fd < 0)
         return false;
-    }
     bool done = writeFully(fd, contents);
     if (!done)
         error = "cannot write " + folder.file(temporary) + ": " + errorText(errno);
@@ -106,6 +114,21 @@ bool createComplete(const StateFolder &folder, const std::string &name, std::spa
     close(fd);
     unlinkat(folder.fd(), temporary.c_str(), 0);
     return done;
+}
+
+// Renames the entry judged (info) as damaged aside, saying so with what happens instead; one
+// another process put there meanwhile stays. False with error set when it cannot be moved.
+bool setAside(const StateFolder &folder, const std::string &name, const struct stat &info, const std::string &why,
+              const std::string &instead, std::string &error)
+{
+    struct stat now{};
+    if (fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(info, now))
+        return true;
+    const std::string aside = renameAside(folder, name, error);
+    if (aside.empty())
+        return false;
+    report("veldrv: " + folder.file(name) + " " + why + "; it is kept as " + folder.file(aside) + " and " + instead);
+    return true;
 }
 
 // The descriptor of name when it is a usable file; -1 with why set when it is not, or with
@@ -156,22 +179,69 @@ int openStateFile(const StateFolder &folder, const std::string &name, std::span<
         }
         if (!error.empty())
             return -1;
-        if (!why.empty()) {
-            struct stat now{};
-            // Only the entry that was judged is moved; one another process put there meanwhile stays.
-            if (fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(info, now)) {
-                const std::string aside = renameAside(folder, name, error);
-                if (aside.empty())
-                    return -1;
-                report("veldrv: " + folder.file(name) + " " + why + "; it is kept as " + folder.file(aside) +
-                       " and a fresh one is made");
-            }
-        }
+        if (!why.empty() && !setAside(folder, name, info, why, "a fresh one is made", error))
+            return -1;
         if (!createComplete(folder, name, contents, error))
             return -1;
     }
     error = "cannot open " + folder.file(name) + ": it keeps being replaced by another process";
     return -1;
+}
+
+StateRead readStateFile(const StateFolder &folder, const std::string &name, std::span<uint8_t> contents,
+                        const std::function<bool(std::span<const uint8_t>)> &accept, struct stat &identity,
+                        std::string &error)
+{
+    std::string why;
+    const int fd = openIfUsable(folder, name, contents.size(), identity, why, error);
+    if (fd < 0 && !error.empty())
+        return StateRead::Failed;
+    if (fd < 0 && why.empty())
+        return StateRead::Missing;
+    if (fd >= 0) {
+        ssize_t got = 0;
+        while ((got = pread(fd, contents.data(), contents.size(), 0)) < 0 && errno == EINTR) {
+        }
+        const int readError = errno;
+        close(fd);
+        if (got < 0) {
+            error = "cannot read " + folder.file(name) + ": " + errorText(readError);
+            return StateRead::Failed;
+        }
+        if (static_cast<size_t>(got) == contents.size() && accept(contents))
+            return StateRead::Read;
+        why = "is not in the expected layout";
+    }
+    return setAside(folder, name, identity, why, "it counts as missing", error) ? StateRead::Missing
+                                                                               : StateRead::Failed;
+}
+
+bool replaceStateFile(const StateFolder &folder, const std::string &name, std::span<const uint8_t> contents,
+                      std::string &error)
+{
+    std::string temporary;
+    const int fd = createTemporary(folder, name, temporary, error);
+    if (fd < 0)
+        return false;
+    bool done = writeFully(fd, contents) && fsync(fd) == 0;
+    if (!done)
+        error = "cannot write " + folder.file(temporary) + ": " + errorText(errno);
+    else if (renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0) {
+        error = "cannot replace " + folder.file(name) + ": " + errorText(errno);
+        done = false;
+    }
+    close(fd);
+    if (!done)
+        unlinkat(folder.fd(), temporary.c_str(), 0);
+    return done;
+}
+
+bool removeStateFile(const StateFolder &folder, const std::string &name, std::string &error)
+{
+    if (unlinkat(folder.fd(), name.c_str(), 0) == 0 || errno == ENOENT)
+        return true;
+    error = "cannot remove " + folder.file(name) + ": " + errorText(errno);
+    return false;
 }
 
 } // namespace veldrv

@@ -1,9 +1,11 @@
 #include "VeldrvSim.h"
 
+#include "Ageing.h"
 #include "AnalogModel.h"
 #include "BackendSelection.h"
 #include "Detune.h"
 #include "DmmCommand.h"
+#include "NumberText.h"
 #include "SimBackend.h"
 
 #include <algorithm>
@@ -29,13 +31,20 @@ Commands:
                    the display is refreshed in place until you press Ctrl+C.
   dump BASE        Show the 256-byte calibration block of the card at BASE
                    (either of its two bases, hexadecimal: E800 or E400).
-  reset [BASE]     Put the calibration block of the card at BASE, or of every
-                   card, back to factory contents and its output words to 0.
+  reset [BASE]     Make the card at BASE, or every card, new again: calibration
+                   block back to factory contents, output words 0, no ageing.
   detune BASE [--seed N]
                    Move every stored trim of the card at BASE (every range
                    and channel) 3 to 40 trim steps off, within the trim
                    range, so that a calibration has something to correct.
                    The seed (random unless given) is printed.
+  age BASE --days N [--seed N]
+                   Move the natural minimum- and full-scale points of every
+                   channel of the card at BASE as N days of use (1 to 36500)
+                   would: after a year most channels are still within one
+                   trim step at their trims, about one in eight is past it.
+                   Ageing adds up; reset makes the card new again. The seed
+                   (random unless given) is printed.
 )";
 
 constexpr const char *usageEnd = R"(  --help           Show this help.
@@ -45,11 +54,11 @@ with their state in VELDRV_SIM_DIR (default ~/.local/state/veldrv-sim), the
 same as the programs use: run veldrv-sim with the same settings.
 
 With VELDRV_BACKEND=pci, list and dump read the real cards in this machine
-instead (see "Using a real card" in the README); meter, reset, detune and dmm
-work on simulated cards only.
+instead (see "Using a real card" in the README); meter, reset, detune, age and
+dmm work on simulated cards only.
 
-Exit status: 0 done, 1 no card at BASE (or the meter cannot listen), 2 unknown
-command or bad argument.
+Exit status: 0 done, 1 no card at BASE (or the meter cannot listen, or the
+ageing cannot be kept), 2 unknown command or bad argument.
 )";
 
 std::string hex4(uint32_t value)
@@ -197,7 +206,7 @@ void resetCard(SimCard &card, std::ostream &out)
 {
     card.resetToFactory();
     out << "Card " << hex4(card.entry().deviceId) << " at " << hex4(card.entry().base)
-        << ": calibration block back to factory contents, output words 0.\n";
+        << ": calibration block back to factory contents, output words 0, not aged.\n";
 }
 
 // Writes the detuned trims byte by byte, as a program would through the card's ports.
@@ -210,6 +219,67 @@ void detuneCard(SimCard &card, uint64_t seed, std::ostream &out)
             card.writeCalibration(static_cast<uint32_t>(offset), PortWidth::Byte, detuned[offset]);
     out << "Card " << hex4(card.entry().deviceId) << " at " << hex4(card.entry().base) << ": trims of " << rangeCount
         << " ranges x " << card.channels() << " channels detuned (seed " << seed << ").\n";
+}
+
+void ageCard(SimCard &card, int days, uint64_t seed, std::ostream &out, std::ostream &err, int &exitCode)
+{
+    const std::string name = "Card " + hex4(card.entry().deviceId) + " at " + hex4(card.entry().base);
+    std::string error;
+    if (!card.age(days, seed, error)) {
+        err << "veldrv-sim: " << error << "; " << name << " is not aged\n";
+        exitCode = exitUnknownCard;
+        return;
+    }
+    out << name << ": natural points of " << card.channels() << " channels moved as " << days
+        << (days == 1 ? " day" : " days") << " of use would (seed " << seed << "); " << card.ageing().days
+        << " days of use since new.\n";
+}
+
+struct AgeArguments {
+    std::string base;
+    int days = 0;
+    std::optional<uint64_t> seed;
+};
+
+// BASE --days N [--seed N], the options in either order; nothing after a usage error.
+std::optional<AgeArguments> parseAgeArguments(const std::vector<std::string> &rest, std::ostream &err, int &exitCode)
+{
+    if (rest.empty() || rest[0].starts_with("-")) {
+        exitCode = usageError(err, "age needs the BASE of a card, for example: veldrv-sim age E800 --days 365");
+        return std::nullopt;
+    }
+    AgeArguments arguments;
+    arguments.base = rest[0];
+    for (size_t i = 1; i < rest.size(); i += 2) {
+        const std::string &option = rest[i];
+        if ((option != "--days" && option != "--seed") || i + 1 == rest.size()) {
+            exitCode = usageError(err, option == "--days" || option == "--seed"
+                                           ? option + " needs a value"
+                                           : "unexpected argument \"" + option + "\" for age");
+            return std::nullopt;
+        }
+        const std::string &value = rest[i + 1];
+        if (option == "--seed") {
+            arguments.seed = parseSeed(value);
+            if (!arguments.seed) {
+                exitCode = usageError(err, "--seed \"" + value + "\" is not a whole number");
+                return std::nullopt;
+            }
+        } else {
+            const std::optional<int> days = dmm::parseNumber<int>(value);
+            if (!days || *days < 1 || *days > longestAgeing) {
+                exitCode = usageError(err, "--days \"" + value + "\" is not a whole number of days from 1 to " +
+                                               std::to_string(longestAgeing));
+                return std::nullopt;
+            }
+            arguments.days = *days;
+        }
+    }
+    if (arguments.days == 0) {
+        exitCode = usageError(err, "age needs --days N, the days of use to simulate");
+        return std::nullopt;
+    }
+    return arguments;
 }
 
 // The index of the card that has the BASE argument as either of its bases, or -1 after
@@ -281,7 +351,7 @@ int dumpCard(Backend &backend, const std::string &baseText, std::ostream &out, s
 int runOnBackend(const std::string &command, const std::vector<std::string> &rest, const std::string &backendName,
                  std::ostream &out, std::ostream &err)
 {
-    if (command == "meter" || command == "reset" || command == "dmm" || command == "detune")
+    if (command == "meter" || command == "reset" || command == "dmm" || command == "detune" || command == "age")
         return usageError(err, command + " works on simulated cards only, not with VELDRV_BACKEND=" + backendName);
     std::string problem;
     const std::unique_ptr<Backend> backend = createBackend(backendName.c_str(), problem);
@@ -306,7 +376,7 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
         return exitDone;
     }
     const bool known = command == "list" || command == "meter" || command == "dump" || command == "reset" ||
-                       command == "dmm" || command == "detune";
+                       command == "dmm" || command == "detune" || command == "age";
     if (!known)
         return usageError(err, "unknown command \"" + command + "\"");
     const bool watch = command == "meter" && rest.size() == 1 && rest[0] == "--watch";
@@ -329,6 +399,10 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
             return usageError(err, "unexpected argument \"" + rest[1] + "\" for detune");
         }
     }
+    int exitCode = exitDone;
+    std::optional<AgeArguments> ageArguments;
+    if (command == "age" && !(ageArguments = parseAgeArguments(rest, err, exitCode)))
+        return exitCode;
     if ((command == "list" && !rest.empty()) || (command == "meter" && !rest.empty() && !watch) ||
         (command == "dump" && rest.size() != 1) || (command == "reset" && rest.size() > 1)) {
         if (command == "dump" && rest.empty())
@@ -345,7 +419,6 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
         return list(*sim, out);
     if (command == "meter")
         return watch ? meterWatch(*sim, out, outIsTerminal, stopWatching) : (out << meterText(*sim), exitDone);
-    int exitCode = exitDone;
     if (command == "dmm") {
         if (sim->cards().empty()) {
             err << "veldrv-sim: no simulated card for the meter to measure (VELDRV_SIM_CARDS names none)\n";
@@ -359,6 +432,13 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
         SimCard *card = cardArgument(*sim, rest[0], err, exitCode);
         if (card)
             detuneCard(*card, detuneSeed ? *detuneSeed : std::random_device()(), out);
+        return exitCode;
+    }
+    if (command == "age") {
+        SimCard *card = cardArgument(*sim, ageArguments->base, err, exitCode);
+        if (card)
+            ageCard(*card, ageArguments->days, ageArguments->seed ? *ageArguments->seed : std::random_device()(), out,
+                    err, exitCode);
         return exitCode;
     }
     if (command == "dump") {

@@ -4,6 +4,7 @@
 #include "EngineSim.h"
 #include "ManualMeter.h"
 #include "OpenMeter.h"
+#include "Ranges.h"
 #include "SimBackend.h"
 #include "SimulatedMeterServer.h"
 #include "TrimSearch.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -69,15 +71,9 @@ TEST(ScpiMeter, DetunedSixteenChannelCardComesBackToItsFactoryTrims)
         ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
         EXPECT_EQ(result.meterResource, server.resource());
         EXPECT_NE(result.meterIdentity.find(','), std::string::npos) << result.meterIdentity;
-        const CalImage factory = factoryBlock(Card16);
-        const CalImage after = card.readBlock();
-        for (int channel = 0; channel < Card16.channels; ++channel) {
-            for (const TCalMode mode : {cmMinScale, cmFullScale}) {
-                const int offset = TrimOffset(mode, 5, channel);
-                EXPECT_LE(std::abs(int(after[offset]) - int(factory[offset])), 1) << "channel " << channel;
-            }
-        }
-        EXPECT_LE(double(result.readings.size()) / (2.0 * Card16.channels), 3.0);
+        // 2 ppm at 1 power-line cycle, more at the run's shorter integration.
+        expectFactoryTrims(Card16, 5, card.readBlock(), 2 / std::sqrt(scannerSpec(Card16, 5).nplc));
+        EXPECT_LE(double(result.readings.size()) / (2.0 * Card16.channels), 3.25);
     }
 }
 
@@ -208,14 +204,11 @@ TEST(ManualMeter, TypedReadingsCalibrateTheCard)
         ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
         EXPECT_EQ(result.meterIdentity, "manual entry");
         EXPECT_EQ(observer.probesPlaced, 2);
-        const CalImage factory = factoryBlock(Card2);
-        const CalImage after = card.readBlock();
-        for (int channel = 0; channel < 2; ++channel) {
-            for (const TCalMode mode : {cmMinScale, cmFullScale}) {
-                const int offset = TrimOffset(mode, range, channel);
-                EXPECT_LE(std::abs(int(after[offset]) - int(factory[offset])), 1) << "channel " << channel;
-            }
-        }
+        // Typed to four decimals: the rounding scatters like noise of the last digit's worth
+        // over the square root of 12.
+        const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(range);
+        const double typedPpm = 1e-4 / std::sqrt(12.0) / std::max(std::abs(ends.minimum), std::abs(ends.maximum)) * 1e6;
+        expectFactoryTrims(Card2, range, card.readBlock(), typedPpm);
         EXPECT_NE(prompts.str().find(current ? "49.8070 mA is far from the 4.0000 mA expected"
                                              : "49.8070 V is far from the 0.0000 V expected"),
                   std::string::npos)

@@ -67,16 +67,12 @@ TEST_P(DetunedCard, ComesBackToItsFactoryTrims)
     ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
     EXPECT_TRUE(result.failure.empty());
     EXPECT_EQ(observer.probesPlaced, c.scanner ? 0 : c.card.channels);
-    const CalImage factory = factoryBlock(c.card);
     const CalImage after = card.readBlock();
+    expectFactoryTrims(c.card, c.range, after, c.noisePpm);
     ASSERT_EQ(result.channels.size(), size_t(c.card.channels));
     for (const autocal::ChannelResult &row : result.channels) {
         SCOPED_TRACE("channel " + std::to_string(row.channel));
         EXPECT_EQ(row.verdict, Verdict::Pass);
-        for (const TCalMode mode : {cmMinScale, cmFullScale}) {
-            const int offset = TrimOffset(mode, c.range, row.channel);
-            EXPECT_LE(std::abs(int(after[offset]) - int(factory[offset])), 1) << "trim byte at " << offset;
-        }
         EXPECT_LE(std::abs(*row.minScale.asLeftError), result.tolerance);
         EXPECT_LE(std::abs(*row.fullScale.asLeftError), result.tolerance);
         EXPECT_TRUE(row.minScale.asFoundError && row.fullScale.asFoundError);
@@ -91,8 +87,9 @@ TEST_P(DetunedCard, ComesBackToItsFactoryTrims)
             EXPECT_EQ(after[offset], before[offset]) << "offset " << offset;
         }
     }
-    // At most three readings per trim on average, and the tolerance about half a trim step.
-    EXPECT_LE(double(result.readings.size()) / (2.0 * c.card.channels), 3.0);
+    // Three readings per trim, and a fourth for a few whose first guess lay on the far side of
+    // the middle between two trims; the tolerance about half a trim step.
+    EXPECT_LE(double(result.readings.size()) / (2.0 * c.card.channels), 3.25);
     EXPECT_LT(result.tolerance, autocal::nominalTrimStep(c.range));
     // The history holds the block as found and as left.
     ASSERT_TRUE(result.history);
@@ -117,6 +114,34 @@ std::vector<CalibrationCase> calibrationCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, DetunedCard, ::testing::ValuesIn(calibrationCases()), caseName);
+
+// Channel 0 of the 8-channel card in +/-2.5V has its minimum-scale point 7.44 words above a
+// trim step, so the next step up is 8.56 words off. From trims at the far ends of their ranges
+// the output's bow pulls the straight line's guess 0.6 words up, past the middle: the reading
+// there shows the step below nearer, and the calibration must end on it, the factory's trim.
+TEST(DetunedCard, FirstGuessPastTheMiddleBetweenTwoTrimsIsMovedToTheNearerOne)
+{
+    constexpr int Range = 4;
+    CalImage image = factoryBlock(Card8);
+    image[TrimOffset(cmMinScale, Range, 0)] = 255;
+    image[TrimOffset(cmFullScale, Range, 0)] = 0;
+    autocal::RegisterAccess card = access(Card8);
+    card.writeBlock(image);
+    LiveMeter meter(Card8, 0, 1);
+    TestObserver observer(&meter);
+    autocal::RunSpec runSpec = spec(Card8, Range);
+    runSpec.channels = {0};
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, NotCancelled);
+
+    ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
+    const CalImage after = card.readBlock();
+    EXPECT_EQ(after[TrimOffset(cmMinScale, Range, 0)], factoryBlock(Card8)[TrimOffset(cmMinScale, Range, 0)]);
+    EXPECT_EQ(after[TrimOffset(cmFullScale, Range, 0)], factoryBlock(Card8)[TrimOffset(cmFullScale, Range, 0)]);
+    // Less than half a step off: 7.44 words of 2.5 V over some 62600 words.
+    EXPECT_LT(std::abs(*result.channels[0].minScale.asLeftError), 7.5 * 5.0 / 62600);
+    EXPECT_EQ(result.readings.size(), 7u) << "one reading more, at the nearer trim";
+}
 
 struct DiagnosisCase {
     const char *name;

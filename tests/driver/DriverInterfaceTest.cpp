@@ -380,8 +380,10 @@ TEST_F(DriverInterface, LiveViewShowsTheOutputsOfEveryChannelAndRange)
                 EXPECT_EQ(meter->outputWord(channel), word);
                 return meter->output(channel).value_or(std::nan(""));
             };
-            EXPECT_NEAR(outputAt(minWord), r.minimum, 1e-9);
-            EXPECT_NEAR(outputAt(fullWord), r.maximum, 1e-9);
+            // The factory trims are the nearest steps: at most half a step (8 of some 60000 words) off.
+            const double halfStep = 8 * (r.maximum - r.minimum) / 59000;
+            EXPECT_NEAR(outputAt(minWord), r.minimum, halfStep);
+            EXPECT_NEAR(outputAt(fullWord), r.maximum, halfStep);
             EXPECT_LT(outputAt(0), r.minimum);
             EXPECT_GT(outputAt(65535), r.maximum);
         }

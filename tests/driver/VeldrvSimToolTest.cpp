@@ -1,6 +1,7 @@
 // The veldrv-sim commands as a technician types them.
 #include "VeldrvSim.h"
 
+#include "Ageing.h"
 #include "AnalogModel.h"
 #include "Detune.h"
 #include "SimBackend.h"
@@ -8,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -78,13 +83,23 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"DetuneWithoutBase", {"detune"}, 2, "detune needs the BASE"},
                       UsageCase{"DetuneBadSeed", {"detune", "E800", "--seed", "-5"}, 2, "--seed \"-5\""},
                       UsageCase{"DetuneExtraArgument", {"detune", "E800", "now"}, 2, "unexpected argument \"now\""},
-                      UsageCase{"DetuneUnknownCard", {"detune", "E900"}, 1, "no simulated card at E900"}),
+                      UsageCase{"DetuneUnknownCard", {"detune", "E900"}, 1, "no simulated card at E900"},
+                      UsageCase{"AgeWithoutBase", {"age", "--days", "365"}, 2, "age needs the BASE"},
+                      UsageCase{"AgeWithoutDays", {"age", "E800", "--seed", "4"}, 2, "age needs --days N"},
+                      UsageCase{"AgeDaysWithoutValue", {"age", "E800", "--days"}, 2, "--days needs a value"},
+                      UsageCase{"AgeNoDays", {"age", "E800", "--days", "0"}, 2, "--days \"0\" is not a whole number of days from 1 to 36500"},
+                      UsageCase{"AgeTooLong", {"age", "E800", "--days", "36501"}, 2, "--days \"36501\""},
+                      UsageCase{"AgeDaysNotANumber", {"age", "E800", "--days", "1y"}, 2, "--days \"1y\""},
+                      UsageCase{"AgeBadSeed", {"age", "E800", "--days", "9", "--seed", "x"}, 2, "--seed \"x\""},
+                      UsageCase{"AgeExtraArgument", {"age", "E800", "--days", "9", "now"}, 2, "unexpected argument \"now\""},
+                      UsageCase{"AgeUnknownCard", {"age", "E900", "--days", "9"}, 1, "no simulated card at E900"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(VeldrvSimTool, HelpNamesEveryCommand)
 {
     EXPECT_EQ(run({"--help"}), 0);
     for (const char *command : {"list", "meter [--watch]", "dump BASE", "reset [BASE]", "detune BASE [--seed N]",
+                                "age BASE --days N [--seed N]",
                                 "dmm [OPTIONS]", "--listen ADDR:PORT", "--fault CH=KIND", "SIM:PROB n",
                                 "VELDRV_SIM_CARDS", "VELDRV_SIM_DIR"})
         EXPECT_NE(out.str().find(command), std::string::npos) << command;
@@ -118,7 +133,12 @@ TEST_F(VeldrvSimTool, MeterShowsWhatTheCardOutputs)
     EXPECT_NE(text.find("Card 0: 48F0 at E800, BAR 3 at E400, 16 channels"), std::string::npos) << text;
     EXPECT_NE(text.find("   0  0-5V         0    -0."), std::string::npos) << text;
     EXPECT_NE(text.find("   1  4-20mA   6"), std::string::npos) << text;
-    EXPECT_NE(text.find("    20.0000 mA "), std::string::npos) << text;
+    // Full scale at the factory trim: 20 mA, give or take half a trim step.
+    const double output = *SimBackend({{0x48F0, 0xE800, 0xE400}}, state.path()).cardAt(0xE800)->output(1);
+    EXPECT_NEAR(output, 20, 8 * 16.0 / 59000);
+    char fullScale[32];
+    std::snprintf(fullScale, sizeof fullScale, " %9.4f mA ", output);
+    EXPECT_NE(text.find(fullScale), std::string::npos) << text;
     EXPECT_NE(text.find("   2  range 9   1234  no output"), std::string::npos) << text;
 }
 
@@ -177,6 +197,73 @@ TEST_F(VeldrvSimTool, DetuneMovesEveryTrimOfTheCardAndNothingElse)
     EXPECT_EQ(run({"reset", "E800"}), 0);
     EXPECT_EQ(run({"detune", "E800", "--seed", "42"}), 0);
     EXPECT_EQ(after.cardAt(0xE800)->calibrationBlock(), detuned);
+}
+
+// Ageing is kept with the card: another process sees it, even one that opened the card
+// before; it adds up; reset makes the card new.
+TEST_F(VeldrvSimTool, AgeMovesTheNaturalPointsUntilTheCardIsReset)
+{
+    SimBackend program({{0x48F0, 0xE800, 0xE400}, {0x48E8, 0xD800, 0xD400}}, state.path());
+    SimCard &card = *program.cardAt(0xE800);
+    program.write(0xE4F5, PortWidth::Byte, 5); // channel 5: +/-10V at its factory minimum-scale trim
+    program.write(0xE80A, PortWidth::Word, 16 * program.read(0xE400 + 5 * 32 + 5 * 2, PortWidth::Byte));
+    const double asNew = *card.output(5);
+
+    EXPECT_EQ(run({"age", "E400", "--seed", "7", "--days", "365"}), 0);
+    EXPECT_EQ(out.str(), "Card 48F0 at E800: natural points of 16 channels moved as 365 days of use would (seed 7); "
+                         "365 days of use since new.\n");
+    EXPECT_EQ(card.ageing(), aged({}, 365, 7));
+    const double perWord = 20.0 / (channelAnchors(0xE800, 5, 5).fullScaleWord - channelAnchors(0xE800, 5, 5).minScaleWord);
+    EXPECT_NEAR(*card.output(5) - asNew, -aged({}, 365, 7).drift[5].minScale * perWord, 0.01 * perWord);
+    EXPECT_EQ(program.cardAt(0xD800)->ageing(), CardAgeing{});
+    struct stat file{};
+    ASSERT_EQ(stat(state.file("card-E800.age").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(run({"age", "E800", "--days", "1", "--seed", "8"}), 0);
+    EXPECT_NE(out.str().find("as 1 day of use would (seed 8); 366 days of use since new."), std::string::npos)
+        << out.str();
+    EXPECT_EQ(SimBackend({{0x48F0, 0xE800, 0xE400}}, state.path()).cardAt(0xE800)->ageing(),
+              aged(aged({}, 365, 7), 1, 8));
+    EXPECT_EQ(run({"age", "E800", "--days", "30"}), 0);
+    EXPECT_NE(out.str().find("396 days of use since new."), std::string::npos) << out.str();
+
+    EXPECT_EQ(run({"reset", "E800"}), 0);
+    EXPECT_NE(out.str().find("output words 0, not aged."), std::string::npos) << out.str();
+    EXPECT_EQ(card.ageing(), CardAgeing{});
+    EXPECT_FALSE(std::filesystem::exists(state.file("card-E800.age")));
+    EXPECT_DOUBLE_EQ(*program.cardAt(0xE800)->outputAt(5, 5, 16 * factoryBlock(0xE800)[5 * 32 + 5 * 2]), asNew);
+    const std::vector<std::string> left = [&] {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(state.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+    EXPECT_EQ(left, (std::vector<std::string>{"card-D800.bin", "card-D800.live", "card-E800.bin", "card-E800.live"}));
+}
+
+// A link or a damaged file under the ageing file's name is never read or written through: it
+// is moved aside (the card counts as new), and ageing puts a file of its own in its place.
+TEST_F(VeldrvSimTool, AgeingFileThatIsNotOursIsNeverWrittenThrough)
+{
+    const std::string target = state.file("elsewhere");
+    writeFile(target, std::string(272, 'x'));
+    std::filesystem::create_symlink(target, state.file("card-E800.age"));
+    writeFile(state.file("card-D800.age"), "short");
+    StderrCapture captured;
+    {
+        SimBackend program({{0x48F0, 0xE800, 0xE400}, {0x48E8, 0xD800, 0xD400}}, state.path());
+        EXPECT_EQ(program.cardAt(0xE800)->ageing(), CardAgeing{});
+        EXPECT_EQ(program.cardAt(0xD800)->ageing(), CardAgeing{});
+    }
+    const std::string said = captured.text();
+    EXPECT_NE(said.find("card-E800.age is a symbolic link; it is kept as"), std::string::npos) << said;
+    EXPECT_NE(said.find("card-D800.age had 5 bytes instead of 272"), std::string::npos) << said;
+    EXPECT_EQ(run({"age", "E800", "--days", "10", "--seed", "1"}), 0);
+    EXPECT_EQ(readFile(target), std::string(272, 'x'));
+    EXPECT_FALSE(std::filesystem::is_symlink(state.file("card-E800.age")));
+    EXPECT_EQ(SimBackend({{0x48F0, 0xE800, 0xE400}}, state.path()).cardAt(0xE800)->ageing(), aged({}, 10, 1));
 }
 
 TEST(Detune, StaysWithinTheTrimRangeAtItsEnds)

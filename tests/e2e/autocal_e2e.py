@@ -24,6 +24,9 @@ CARD_BASE = 0xE800
 CAL_BASE = 0xE400
 RANGE = 5  # +/-10V
 CHANNELS = 16
+# One trim step of +/-10V: 16 words of the 59200 to 63700 between a channel's two points.
+LEAST_VOLTS_PER_STEP = 16 * 20 / 63700
+MOST_VOLTS_PER_STEP = 16 * 20 / 59200
 
 
 def block_of(veldrv_sim, env):
@@ -128,10 +131,17 @@ def main():
         result = json.loads(done.stdout)
         check(result["verdict"] == "pass" and len(result["results"]) == CHANNELS, done.stdout)
         after = block_of(veldrv_sim, env)
-        for ch, ((min_after, full_after), (min_factory, full_factory)) in enumerate(zip(trims_of(after),
-                                                                                         trims_of(factory))):
-            check(abs(min_after - min_factory) <= 1 and abs(full_after - full_factory) <= 1,
-                  f"channel {ch}: trims {min_after},{full_after}, factory {min_factory},{full_factory}")
+        # The factory trims are the nearest steps: the calibration ends on them, unless a channel's
+        # point lies so near the middle between two steps that the meter's noise decides, when
+        # either trim leaves about half a step. Never more than half a step and the noise.
+        results = {row["channel"]: row for row in result["results"]}
+        for ch, (trims_after, trims_factory) in enumerate(zip(trims_of(after), trims_of(factory))):
+            for step, trim_after, trim_factory in zip(("minScale", "fullScale"), trims_after, trims_factory):
+                error = abs(results[ch][step]["asLeftError"])
+                check(error <= 0.55 * MOST_VOLTS_PER_STEP, f"channel {ch} {step}: {error:.6f} V off after calibration")
+                check(trim_after == trim_factory or (abs(trim_after - trim_factory) == 1 and
+                                                     error >= 0.4 * LEAST_VOLTS_PER_STEP),
+                      f"channel {ch} {step}: trim {trim_after}, factory {trim_factory}, {error:.6f} V off")
         for offset in range(256):
             if offset // 32 == RANGE and offset % 32 < 2 * CHANNELS:
                 continue

@@ -4,6 +4,7 @@
 #include "LiveView.h"
 #include "Ranges.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -114,6 +115,34 @@ CalImage factoryBlock(const SimCard &card)
     CalImage image{};
     std::copy(block.begin(), block.end(), image.begin());
     return image;
+}
+
+bool mayMissTheFactoryTrim(const SimCard &card, int range, int channel, TCalMode mode, double noisePpm)
+{
+    const veldrv::ChannelAnchors anchors = veldrv::channelAnchors(card.cardBase, channel, range);
+    const double natural = mode == cmMinScale ? anchors.minScaleWord : anchors.fullScaleWord;
+    const double fromMiddle = 8 - std::abs(natural - 16 * std::round(natural / 16)); // [words]
+    const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(range);
+    const double unitsPerWord = (ends.maximum - ends.minimum) / (anchors.fullScaleWord - anchors.minScaleWord);
+    const double meterRange = std::max(std::abs(ends.minimum), std::abs(ends.maximum));
+    const double noiseWords = noisePpm * 1e-6 * meterRange / unitsPerWord;
+    // Four standard deviations: the bow's pull on the first guess is the engine's to correct.
+    return fromMiddle < 4 * noiseWords;
+}
+
+void expectFactoryTrims(const SimCard &card, int range, const CalImage &block, double noisePpm)
+{
+    const CalImage factory = factoryBlock(card);
+    for (int channel = 0; channel < card.channels; ++channel) {
+        for (const TCalMode mode : {cmMinScale, cmFullScale}) {
+            const int offset = TrimOffset(mode, range, channel);
+            const int off = std::abs(int(block[offset]) - int(factory[offset]));
+            if (mayMissTheFactoryTrim(card, range, channel, mode, noisePpm))
+                EXPECT_LE(off, 1) << "channel " << channel << (mode == cmMinScale ? " minimum" : " full") << " scale";
+            else
+                EXPECT_EQ(off, 0) << "channel " << channel << (mode == cmMinScale ? " minimum" : " full") << " scale";
+        }
+    }
 }
 
 void detune(const SimCard &card, int range, unsigned seed)

@@ -115,5 +115,13 @@ void detune(const SimCard &card, int range, unsigned seed);
 double liveOutput(const SimCard &card, int channel);
 // The trims a card leaves the factory with.
 CalImage factoryBlock(const SimCard &card);
+// Whether the trim the engine left for mode may differ from the factory's by one step: only
+// where the channel's natural point lies so near the middle between two steps that a meter
+// with this noise (standard deviation [ppm of its range] at the run's integration time)
+// cannot tell which is nearer. Otherwise a calibration must end on the factory trim.
+bool mayMissTheFactoryTrim(const SimCard &card, int range, int channel, TCalMode mode, double noisePpm);
+// Checks that every trim of range on the card is the factory's, or one step off where
+// mayMissTheFactoryTrim allows it.
+void expectFactoryTrims(const SimCard &card, int range, const CalImage &block, double noisePpm);
 
 } // namespace enginetest
