@@ -286,6 +286,17 @@ TEST_F(DmmProgram, MeasuresTheCardAnotherProcessDrivesAndEndsOnCtrlC)
     ASSERT_TRUE(answer);
     EXPECT_NEAR(std::stod(*answer), *outputValue(0xD800, 3, 2, 40000), 1e-8);
 
+    // The meter measures the card as it has aged, as a calibration after a year of use must find it.
+    SimCard &card = *program.cardAt(0xD800);
+    std::string error;
+    ASSERT_TRUE(card.age(3650, 7, error)) << error;
+    const double aged = *card.outputAt(3, 2, 40000);
+    ASSERT_GT(std::abs(aged - *outputValue(0xD800, 3, 2, 40000)), 1e-4) << "ten years moved nothing";
+    program.write(0xD800 + 2 * 3, PortWidth::Word, 40000);
+    const std::optional<std::string> agedAnswer = client.ask("READ?");
+    ASSERT_TRUE(agedAnswer);
+    EXPECT_NEAR(std::stod(*agedAnswer), aged, 1e-8);
+
     kill(m_pid, SIGINT);
     EXPECT_EQ(exitStatus(), 0);
     EXPECT_NE(outputUntil("stopped.").find("Simulated meter stopped."), std::string::npos);

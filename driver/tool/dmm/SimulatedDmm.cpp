@@ -53,7 +53,7 @@ Source channelSource(const SimCard &card, int channel, const std::map<int, Chann
     const uint8_t range = fault && fault->kind == ChannelFault::Kind::Range ? static_cast<uint8_t>(fault->range)
                                                                             : card.rangeRegister(channel);
     const uint16_t word = fault && fault->kind == ChannelFault::Kind::Stuck ? midScaleWord : card.outputWord(channel);
-    const std::optional<double> output = outputValue(card.entry().base, channel, range, word);
+    const std::optional<double> output = card.outputAt(channel, range, word); // aged as the card is
     if (!output)
         return {}; // a disabled output floats
     const double sign = fault && fault->kind == ChannelFault::Kind::Reversed ? -1.0 : 1.0;
