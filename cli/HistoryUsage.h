@@ -10,16 +10,18 @@ Lists the card's calibration history, newest first: when (UTC), what happened
 loaded, restore: an earlier block brought back), the range and the verdict of
 calibrations and verifications, and the folder that keeps the blocks, the
 record and the certificate. Give that folder to 'calib-cli restore' or
-'calib-cli report'. Events are listed in the order they happened, whatever the
-clock said. The verdict column says "interrupted" for a run that was cut off
-(killed, power lost) while it could write the card, "running" for one still
-going and "record missing" for a run whose record could not be written.
+'calib-cli report'. Events are listed in the order they happened,
+whatever the clock said. The verdict column says "interrupted" for a run that
+was cut off (killed, power lost) while it could write the card, "running" for
+one still going and "record missing" for a run whose record could not be
+written.
 Events another user made (for example with sudo) carry a note; anything in the
 history that is a link, or that others could change, is left out with a line
 on standard error.
 )";
 
-inline constexpr const char *restore = R"(Usage: calib-cli restore BASE (FILE | FOLDER | --last) [--yes] [--from-other-card]
+inline constexpr const char *restore = R"(Usage: calib-cli restore BASE (FILE | FOLDER | --last) [--yes]
+                         [--from-other-card]
 
 Brings an earlier calibration block back onto the card:
   FILE     a calibration image file (the first 256 bytes are used), for

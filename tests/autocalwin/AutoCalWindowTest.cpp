@@ -284,7 +284,7 @@ TEST_F(AutoCalWindowTest, CancelOrClosingInTheMiddleLeavesTheBlockAsFound)
         c.Stop(*window);
         ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
         EXPECT_EQ(Block(), asFound) << "byte for byte as found";
-        EXPECT_EQ(window->VerdictLabel->text(), "FAIL");
+        EXPECT_EQ(window->VerdictLabel->text(), "NOT RUN") << "a stopped run decided nothing";
         EXPECT_TRUE(frm->isEnabled());
         // The bar stays where the run stopped, and says so.
         EXPECT_LT(window->Progress->value(), window->Progress->maximum());

@@ -192,8 +192,9 @@ def main():
               f"results of the stopped run: {record['results']}")
         reached = verdicts.index("notRun")
         check(set(verdicts[:reached]) <= {"pass"} and set(verdicts[reached:]) == {"notRun"}, str(verdicts))
-        check(record["verdict"] == ("notRun" if reached == 0 else "fail"), f"{record['verdict']} after {verdicts}")
-        check(("\nNOT RUN: " if reached == 0 else "\nFAIL: ") + "cancelled" in out, out)
+        # A stopped run decided nothing, whatever its channels had shown so far.
+        check(record["verdict"] == "notRun", f"{record['verdict']} after {verdicts}")
+        check("\nNOT RUN: stopped: Ctrl+C was pressed; the calibration block was put back as found." in out, out)
 
         check_installed_name(calib_cli, env, folder)
         check_load_asks(calib_cli, veldrv_sim, env, folder, factory)

@@ -61,7 +61,7 @@ def second_comers(calib_cli, veldrv_sim, env, folder):
         run, event = start_run(calib_cli, env, dmm.resource)
         tries = [["auto", CARD, "--meter", dmm.resource, "--range", "0-5V", "--scanner"],
                  ["verify", CARD, "--meter", dmm.resource, "--range", "0-5V", "--scanner"],
-                 ["load", CARD, image],
+                 ["load", CARD, image, "--yes"],
                  ["restore", CARD, "--last", "--yes"],
                  ["ranges", CARD, "0-5V"]]
         events = history_events(env)
@@ -95,7 +95,7 @@ SIGNALS = [(signal.SIGINT, "stopped: Ctrl+C was pressed"),
 
 def signals_mid_run(calib_cli, veldrv_sim, env, detuned):
     for number, reason in SIGNALS:
-        subprocess.run([calib_cli, "load", CARD, detuned], env=env, check=True, capture_output=True)
+        subprocess.run([calib_cli, "load", CARD, detuned, "--yes"], env=env, check=True, capture_output=True)
         before = block_of(veldrv_sim, env)
         with Dmm(veldrv_sim, env, seed=int(number)) as dmm:
             run, event = start_run(calib_cli, env, dmm.resource)
@@ -117,7 +117,7 @@ def safe_outputs(calib_cli, veldrv_sim, env, detuned):
     """Pass, fail and a verification: each channel of the run at 0 V, in the range it is left in."""
     for name, faults, command in [("pass", (), "auto"), ("fail", ["5=reversed"], "auto"),
                                   ("verify", (), "verify")]:
-        subprocess.run([calib_cli, "load", CARD, detuned], env=env, check=True, capture_output=True)
+        subprocess.run([calib_cli, "load", CARD, detuned, "--yes"], env=env, check=True, capture_output=True)
         subprocess.run([calib_cli, "ranges", CARD, "0-10V"], env=env, check=True, capture_output=True)
         with Dmm(veldrv_sim, env, seed=2, faults=faults) as dmm:
             done = subprocess.run([calib_cli, command, CARD, "--meter", dmm.resource, "--range", "+/-10V", "--nplc",
@@ -140,7 +140,7 @@ def main():
         image = os.path.join(folder, "detuned.bin")
         with open(image, "wb") as file:
             file.write(detuned)
-        subprocess.run([calib_cli, "load", CARD, image], env=env, check=True, capture_output=True)
+        subprocess.run([calib_cli, "load", CARD, image, "--yes"], env=env, check=True, capture_output=True)
         second_comers(calib_cli, veldrv_sim, env, folder)
         signals_mid_run(calib_cli, veldrv_sim, env, image)
         safe_outputs(calib_cli, veldrv_sim, env, image)

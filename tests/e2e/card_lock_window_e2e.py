@@ -143,7 +143,7 @@ def locks_between_programs(session, resource):
 
 
 def stopped_mid_run(session, resource, how, reason, status):
-    session.cli("load", CARD, os.path.join(session.folder, "detuned.bin"))
+    session.cli("load", CARD, os.path.join(session.folder, "detuned.bin"), "--yes")
     before = block_of(session.veldrv_sim, session.env)
     event = session.start_window_run(resource)
     time.sleep(0.7)
