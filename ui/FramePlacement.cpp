@@ -52,10 +52,24 @@ private:
 
     bool stillPlaced() const { return window_->geometry().topLeft() == placedClient_; }
 
+    // A window manager that takes the position asked for as the frame's puts the client area
+    // lower right by the frame's left and top margins when it maps the window. That shift is
+    // undone once; the window is not taken as moved by the user.
+    bool shiftedByFrame(const QMargins &frame) const
+    {
+        return !shiftUndone_ && !frame.isNull() &&
+               window_->geometry().topLeft() == placedClient_ + QPoint(frame.left(), frame.top());
+    }
+
     void placeWithRealFrame()
     {
-        if (stillPlaced() && frame() != placedFrame_)
+        const QMargins real = frame();
+        if (shiftedByFrame(real)) {
+            shiftUndone_ = true;
             place();
+        } else if (stillPlaced() && real != placedFrame_) {
+            place();
+        }
     }
 
     void place()
@@ -74,6 +88,7 @@ private:
     std::optional<QMargins> known_;
     QMargins placedFrame_;
     QPoint placedClient_;
+    bool shiftUndone_ = false;
 };
 
 } // namespace

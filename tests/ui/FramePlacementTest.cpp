@@ -37,6 +37,30 @@ TEST(FramePlacement, CountsWithTheEstimateUntilTheRealFrameIsKnown)
     EXPECT_EQ(frames, QList<QMargins>({QMargins(4, 20, 4, 4), real}));
 }
 
+// A window manager that takes the position asked for as the frame's maps the client area lower
+// right by the frame's margins; that is put right once, and a later move is the user's.
+TEST(FramePlacement, UndoesAWindowManagersShiftByTheFrameOnce)
+{
+    QWidget window;
+    window.resize(200, 100);
+    PlaceWindowFrame(&window, [](const QMargins &) { return QPoint(100, 50); }, QMargins());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QMargins real = window.windowHandle()->frameMargins();
+    ASSERT_FALSE(real.isNull());
+    const QPoint placed(100 + real.left(), 50 + real.top());
+    ASSERT_EQ(window.geometry().topLeft(), placed);
+
+    const QPoint shifted = placed + QPoint(real.left(), real.top());
+    window.setGeometry(QRect(shifted, window.size()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry().topLeft() == placed; }))
+        << window.geometry().x() << "," << window.geometry().y();
+
+    window.setGeometry(QRect(shifted, window.size()));
+    QTest::qWait(50);
+    EXPECT_EQ(window.geometry().topLeft(), shifted) << "a second move is the user's";
+}
+
 TEST(FramePlacement, FollowsAnotherWindowUntilMovedElsewhere)
 {
     QWidget leader;
