@@ -26,6 +26,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -258,6 +260,7 @@ void AutoCalWindow::stopRun(const std::string &reason, bool displayGone)
     if (!running())
         return;
     m_run->cancel(reason);
+    m_displayGone = displayGone;
     if (displayGone)
         m_run->finishWithoutDisplay();
     else
@@ -308,6 +311,18 @@ void AutoCalWindow::runProgressed(const QString &text, int done, int total)
 
 void AutoCalWindow::runFinished(const autocal::RunResult &result)
 {
+    // The record first: with the display gone, the first widget touched ends the program.
+    std::optional<std::string> recordError;
+    if (m_services.keepRecord) {
+        try {
+            m_services.keepRecord(result);
+        } catch (const std::exception &error) {
+            recordError = error.what();
+        }
+    }
+    if (m_displayGone)
+        return;
+
     Prompt->withdraw();
     setInputsEnabled(true);
     m_link.releaseWorkflow();
@@ -329,13 +344,8 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     if (reachedEnd)
         Progress->setValue(Progress->maximum());
     Progress->setFormat(FinalProgressFormat(reachedEnd, m_cancelled));
-    if (m_services.keepRecord) {
-        try {
-            m_services.keepRecord(result);
-        } catch (const std::exception &error) {
-            Application::ShowException(error);
-        }
-    }
+    if (recordError)
+        Application::ShowException(std::runtime_error(*recordError));
 }
 
 void AutoCalWindow::setInputsEnabled(bool enabled)

@@ -99,5 +99,6 @@ private:
     int m_range = 0;         // of the run going on or the last one
     std::optional<cardmodel::CardKey> m_resultsCard; // whose results are shown
     bool m_cancelled = false; // the run going on or the last one was cancelled
+    bool m_displayGone = false; // the run was stopped for a lost display: no widget may be touched
     std::thread m_discovery; // looks for meters without freezing the window
 };
