@@ -19,6 +19,7 @@ Commands:
   history     A card's calibration history.
   restore     Bring back an earlier calibration block of a card.
   report      Render the certificate of a recorded run again.
+  standards   The lab's reference meters and their calibration due dates.
 
 'calib-cli COMMAND --help' explains a command. BASE is either base of a
 card in hexadecimal, as 'calib-cli list' shows them (E800 or E400).
