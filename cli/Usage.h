@@ -89,10 +89,10 @@ Options:
   --json             print the run as its record.json holds it (see the README,
                      "Records") instead of the table
 
-The meter is found among the lab's reference meters ('calib-cli standards') by
-the serial number in its *IDN? answer; the certificate names its calibration
-certificate and due date, or says that the results are not traceable when it
-is not registered. A registered meter past its due date stops the run before
+The meter is found among the lab's reference meters ('calib-cli standards')
+by the serial number in its *IDN? answer; the certificate names its
+calibration certificate and due date, or says that the results are not
+traceable when it is not registered. A registered meter past its due date stops the run before
 anything is written, unless --allow-overdue.
 
 Before the first write, the block as found is kept in the card's calibration
@@ -115,8 +115,8 @@ measurement and switched back afterwards, so the calibration block ends as it
 was found.
 
 Options: --meter, --baud, --channels, --nplc, --scanner, --operator,
---allow-overdue and --json as for 'calib-cli auto', which also tells how the
-meter is found among the lab's reference meters.
+--allow-overdue and --json as for 'calib-cli auto', which also tells
+how the meter is found among the lab's reference meters.
 
 Exit status: 0 every channel within tolerance, 1 not so or failed, 2 wrong
 usage.
