@@ -89,11 +89,11 @@ Options:
   --json             print the run as its record.json holds it (see the README,
                      "Records") instead of the table
 
-The meter is found among the lab's reference meters ('calib-cli standards')
-by the serial number in its *IDN? answer; the certificate names its
-calibration certificate and due date, or says that the results are not
-traceable when it is not registered. A registered meter past its due date stops the run before
-anything is written, unless --allow-overdue.
+The meter is found among the lab's reference meters
+('calib-cli standards') by the serial number in its *IDN? answer; the
+certificate names its calibration certificate and due date, or says that the
+results are not traceable when it is not registered. A registered meter past
+its due date stops the run before anything is written, unless --allow-overdue.
 
 Before the first write, the block as found is kept in the card's calibration
 history; after a pass, the block as left and a record with its certificate.
