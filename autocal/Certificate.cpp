@@ -119,7 +119,12 @@ void drawHeader(PageCursor &cursor, const Record &record)
 
     const QString unit = q(cardmodel::rangeUnit(r.spec.range));
     const QString smallUnit = unit == QLatin1String("mA") ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
-    const QList<std::pair<QString, QString>> rows{
+    struct Row {
+        QString label;
+        QString value;
+        bool warning = false; // in red, where no one reads past it
+    };
+    QList<Row> rows{
         {QStringLiteral("Card"), QStringLiteral("%1, device %2, card base %3, calibration base %4")
                                      .arg(q(record.info.cardModel), q(cardmodel::hexText(r.spec.deviceId)), q(cardmodel::hexText(r.spec.cardBase)),
                                           q(cardmodel::hexText(r.spec.calBase)))},
@@ -136,16 +141,23 @@ void drawHeader(PageCursor &cursor, const Record &record)
          QStringLiteral("\u00b1%1 %2 at minimum and full scale").arg(QString::number(r.tolerance * 1000, 'g', 4), smallUnit)},
         {QStringLiteral("Program version"), q(record.info.programVersion)},
     };
-    p.setPen(Qt::black);
+    // Beside the meter's identity; records from before the registry of reference meters say
+    // nothing of it.
+    if (r.meterStanding)
+        rows.insert(3, Row{QStringLiteral("Reference"), q(standingText(*r.meterStanding)), !r.meterStanding->traceable});
     const double line = QFontMetricsF(font(10), p.device()).height() * 1.25;
-    for (const auto &[label, value] : rows) {
+    for (const Row &row : rows) {
         const double y = cursor.take(line);
+        p.setPen(Qt::black);
         p.setFont(font(10, true));
-        p.drawText(QRectF(page.left(), y, page.width() * 0.22, line), Qt::AlignLeft | Qt::AlignVCenter, label);
-        p.setFont(font(10));
+        p.drawText(QRectF(page.left(), y, page.width() * 0.22, line), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        p.setFont(font(10, row.warning));
+        if (row.warning)
+            p.setPen(verdictColour(Verdict::Fail));
         p.drawText(QRectF(page.left() + page.width() * 0.22, y, page.width() * 0.78, line),
-                   Qt::AlignLeft | Qt::AlignVCenter, value);
+                   Qt::AlignLeft | Qt::AlignVCenter, row.value);
     }
+    p.setPen(Qt::black);
     cursor.skip(line * 0.8);
 }
 

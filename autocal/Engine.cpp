@@ -120,6 +120,10 @@ private:
     {
         checkCancel();
         m_result.meterIdentity = m_meter.identity();
+        // A reference past its due date measures nothing the lab could stand behind.
+        m_result.meterStanding = meterStanding(m_result.meterIdentity, m_spec.standards, localToday());
+        if (m_result.meterStanding->overdue && !m_spec.allowOverdue)
+            throw std::runtime_error(overdueRefusal(*m_result.meterStanding, m_spec.allowOverdueBy));
         m_meter.reset();
         const double range = std::max(std::abs(m_ends.minimum), std::abs(m_ends.maximum)) / m_unitsPerReading;
         m_meter.configure(m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage, range,

@@ -39,6 +39,9 @@ public:
 // Readings: two as found per channel, then per trim one confirmation (more only when it shows
 // another trim nearer the target) and one as left. The pass band is half a trim step plus three standard deviations of
 // the meter's noise, estimated from the pairs of readings taken at the same word.
+// The meter is looked up among spec.standards by the serial of its *IDN? answer; one past its
+// due date stops the run before the card is read or its history touched, unless
+// spec.allowOverdue.
 // Whatever the verdict, every channel the run drove (switched to its range or wrote a word to)
 // is left at its safe output once the block is final: 0 V, or 4 mA on 4-20mA, in the range its
 // register then holds.

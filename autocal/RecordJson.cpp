@@ -3,6 +3,7 @@
 
 #include "HexText.h"
 #include "Ranges.h"
+#include "StandardsFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,6 +66,7 @@ class Fields {
 public:
     Fields(const QJsonObject &object, std::string where) : object_(object), where_(std::move(where)) {}
 
+    bool has(const char *key) const { return object_.contains(QLatin1String(key)); }
     QJsonValue value(const char *key) const
     {
         if (!object_.contains(QLatin1String(key)))
@@ -188,6 +190,44 @@ StepResult readStep(const Fields &step)
     return result;
 }
 
+QJsonObject meterObject(const RunResult &result)
+{
+    QJsonObject meter{{"identity", QString::fromStdString(result.meterIdentity)},
+                      {"resource", QString::fromStdString(result.meterResource)},
+                      {"nplc", result.spec.nplc},
+                      {"scanner", result.spec.scanner}};
+    if (const auto &standing = result.meterStanding) {
+        meter.insert("serial", QString::fromStdString(standing->serial));
+        meter.insert("standard", standing->standard ? QJsonValue(standardObject(*standing->standard))
+                                                    : QJsonValue(QJsonValue::Null));
+        meter.insert("overdue", standing->overdue);
+        meter.insert("traceable", standing->traceable);
+    }
+    return meter;
+}
+
+// Records from before the registry say nothing of the meter as a reference.
+std::optional<MeterStanding> readStanding(const Fields &meter)
+{
+    if (!meter.has("serial"))
+        return std::nullopt;
+    MeterStanding standing;
+    standing.serial = meter.string("serial");
+    const QJsonValue standard = meter.value("standard");
+    if (standard.isObject()) {
+        try {
+            standing.standard = standardFromObject(standard.toObject(), meter.where() + ".standard");
+        } catch (const StandardError &error) {
+            throw std::runtime_error(std::string("field ") + error.what());
+        }
+    } else if (!standard.isNull()) {
+        throw std::runtime_error("field " + meter.where() + ".standard is not an object or null");
+    }
+    standing.overdue = meter.boolean("overdue");
+    standing.traceable = meter.boolean("traceable");
+    return standing;
+}
+
 } // namespace
 
 std::string recordJson(const RunResult &result, const RecordInfo &info)
@@ -230,10 +270,7 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
                               {"minimum", ends.minimum},
                               {"maximum", ends.maximum}}},
         {"channels", channels},
-        {"meter", QJsonObject{{"identity", QString::fromStdString(result.meterIdentity)},
-                              {"resource", QString::fromStdString(result.meterResource)},
-                              {"nplc", result.spec.nplc},
-                              {"scanner", result.spec.scanner}}},
+        {"meter", meterObject(result)},
         {"operator", QString::fromStdString(info.operatorName)},
         {"startUtc", QString::fromStdString(result.startUtc)},
         {"endUtc", QString::fromStdString(result.endUtc)},
@@ -288,6 +325,7 @@ Record parseRecordJson(const std::string &text)
     result.meterResource = meter.string("resource");
     result.spec.nplc = meter.number("nplc");
     result.spec.scanner = meter.boolean("scanner");
+    result.meterStanding = readStanding(meter);
 
     result.startUtc = root.string("startUtc");
     result.endUtc = root.string("endUtc");

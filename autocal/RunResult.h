@@ -4,6 +4,7 @@
 
 #include "CalRegisters.h"
 #include "History.h"
+#include "Standards.h"
 
 #include <optional>
 #include <string>
@@ -48,12 +49,16 @@ struct RunSpec {
     double nplc = 1;            // integration time [power-line cycles]
     bool scanner = false;       // ROUT:CLOS (@101 + channel) before each channel's readings
     bool verifyOnly = false;    // as found only; nothing written
+    std::vector<Standard> standards; // the lab's registered reference meters
+    bool allowOverdue = false;  // a registered meter past its due date may be used all the same
+    std::string allowOverdueBy = "--allow-overdue"; // how the operator allows that, for the refusal
 };
 
 struct RunResult {
     RunSpec spec;
     std::string meterIdentity;
     std::string meterResource;
+    std::optional<MeterStanding> meterStanding; // the meter as a reference; nothing in older records
     double tolerance = 0;       // pass band: +/- this [V or mA]
     std::vector<ChannelResult> channels; // one per channel of spec, in its order
     std::vector<Reading> readings;

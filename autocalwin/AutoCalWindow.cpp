@@ -7,6 +7,7 @@
 #include "HexText.h"
 #include "ProgramSettings.h"
 #include "Ranges.h"
+#include "StandardsFile.h"
 #include "WindowPlacement.h"
 
 #include "Application.h"
@@ -103,6 +104,20 @@ void AutoCalWindow::buildControls()
     auto *meterLabel = new QLabel(QStringLiteral("&Meter:"), this);
     meterLabel->setBuddy(MeterBox);
     form->addRow(meterLabel, meterRow);
+
+    auto *standardRow = new QHBoxLayout;
+    StandardLabel = new QLabel(this);
+    StandardLabel->setObjectName(QStringLiteral("StandardLabel"));
+    OverdueCheck = new QCheckBox(QStringLiteral("Allow an &overdue reference meter"), this);
+    OverdueCheck->setObjectName(QStringLiteral("OverdueCheck"));
+    OverdueCheck->setToolTip(QStringLiteral("Use a registered meter past its calibration due date; the certificate "
+                                            "says \"calibration overdue\"."));
+    standardRow->addWidget(StandardLabel, 1);
+    standardRow->addWidget(OverdueCheck);
+    form->addRow(QStringLiteral("Reference:"), standardRow);
+    showStanding(std::nullopt);
+    connect(MeterBox, &QComboBox::currentIndexChanged, this, &AutoCalWindow::MeterBoxChange);
+    connect(MeterBox, &QComboBox::editTextChanged, this, &AutoCalWindow::MeterBoxChange);
 
     auto *rangeRow = new QHBoxLayout;
     RangeBox = new QComboBox(this);
@@ -225,6 +240,14 @@ void AutoCalWindow::StartButtonClick()
     settings.setValue(QStringLiteral("autocal/scanner"), ScannerCheck->isChecked());
 
     autocal::RunSpec spec;
+    try {
+        spec.standards = autocal::readStandards();
+    } catch (const std::exception &error) {
+        ShowErrorBox(this, QString::fromStdString(error.what()));
+        return;
+    }
+    spec.allowOverdue = OverdueCheck->isChecked();
+    spec.allowOverdueBy = "tick \"Allow an overdue reference meter\"";
     spec.cardBase = card->key.cardBase;
     spec.calBase = card->calBase;
     spec.deviceId = card->key.deviceId;
@@ -302,6 +325,32 @@ void AutoCalWindow::metersFound(const std::vector<meter::FoundMeter> &found)
                                        : QStringLiteral("Meters found: %1. Choose one in the list.").arg(found.size()));
 }
 
+void AutoCalWindow::MeterBoxChange()
+{
+    // A found meter's identity is its item's tool tip; a typed resource is known once a run asks.
+    const int index = MeterBox->findText(MeterBox->currentText());
+    const std::string identity =
+        index < 0 ? std::string() : MeterBox->itemData(index, Qt::ToolTipRole).toString().toStdString();
+    if (autocal::serialFromIdentity(identity).empty()) {
+        showStanding(std::nullopt);
+        return;
+    }
+    try {
+        showStanding(autocal::meterStanding(identity, autocal::readStandards(), autocal::localToday()));
+    } catch (const std::exception &error) {
+        StandardLabel->setText(QString::fromStdString(error.what()));
+        StandardLabel->setStyleSheet(QStringLiteral("color: #c00000"));
+    }
+}
+
+void AutoCalWindow::showStanding(const std::optional<autocal::MeterStanding> &standing)
+{
+    StandardLabel->setText(standing ? QString::fromStdString(autocal::standingText(*standing))
+                                    : QStringLiteral("found by the serial number the meter reports when a run starts"));
+    StandardLabel->setStyleSheet(standing && standing->overdue ? QStringLiteral("color: #c00000; font-weight: bold")
+                                                               : QString());
+}
+
 void AutoCalWindow::runProgressed(const QString &text, int done, int total)
 {
     Progress->setRange(0, std::max(total, 1));
@@ -327,6 +376,8 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     setInputsEnabled(true);
     m_link.releaseWorkflow();
     Results->showResult(result);
+    if (result.meterStanding)
+        showStanding(result.meterStanding);
 
     const QString verdict = RunVerdictText(result);
     VerdictLabel->setText(verdict);
@@ -351,7 +402,8 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
 void AutoCalWindow::setInputsEnabled(bool enabled)
 {
     for (QWidget *widget : {static_cast<QWidget *>(MeterBox), static_cast<QWidget *>(FindButton),
-                            static_cast<QWidget *>(ScannerCheck), static_cast<QWidget *>(RangeBox),
+                            static_cast<QWidget *>(ScannerCheck), static_cast<QWidget *>(OverdueCheck),
+                            static_cast<QWidget *>(RangeBox),
                             static_cast<QWidget *>(StartButton), static_cast<QWidget *>(HistoryButton)})
         widget->setEnabled(enabled);
     for (QCheckBox *check : ChannelChecks)

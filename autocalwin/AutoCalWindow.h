@@ -59,6 +59,8 @@ public:
     QComboBox *MeterBox;       // resource typed in, found, or "manual"
     QPushButton *FindButton;   // looks for meters
     QCheckBox *ScannerCheck;   // a scanner connects each channel in turn
+    QLabel *StandardLabel;     // the meter as the lab's reference: its certificate and due date
+    QCheckBox *OverdueCheck;   // a reference meter past its due date may be used all the same
     QComboBox *RangeBox;
     std::array<QCheckBox *, ChannelCapacity> ChannelChecks{};
     QLabel *SwitchImage;       // the range-switch diagram of RangeBox's range
@@ -85,6 +87,9 @@ private:
     void CancelButtonClick();
     void FindButtonClick();
     void metersFound(const std::vector<meter::FoundMeter> &found);
+    // Shows the chosen meter's standing when its *IDN? answer is known (a meter found, a run).
+    void showStanding(const std::optional<autocal::MeterStanding> &standing);
+    void MeterBoxChange();
     void runProgressed(const QString &text, int done, int total);
     void runFinished(const autocal::RunResult &result);
     void setInputsEnabled(bool enabled);

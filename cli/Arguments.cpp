@@ -28,7 +28,7 @@ std::string Arguments::required(const std::string &name) const
 }
 
 Arguments parseArguments(const std::vector<std::string> &args, const std::set<std::string> &valueOptions,
-                         const std::set<std::string> &flagOptions)
+                         const std::set<std::string> &flagOptions, const std::set<std::string> &repeatOptions)
 {
     Arguments result;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -43,7 +43,7 @@ Arguments parseArguments(const std::vector<std::string> &args, const std::set<st
         }
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        if (valueOptions.count(name)) {
+        if (valueOptions.count(name) || repeatOptions.count(name)) {
             std::string value;
             if (equals != std::string::npos)
                 value = word.substr(equals + 1);
@@ -53,6 +53,10 @@ Arguments parseArguments(const std::vector<std::string> &args, const std::set<st
                 throw UsageError(name + " needs a value");
             if (value.empty())
                 throw UsageError(name + " needs a value");
+            if (repeatOptions.count(name)) {
+                result.repeated[name].push_back(value);
+                continue;
+            }
             if (result.options.count(name))
                 throw UsageError(name + " given twice");
             result.options[name] = value;

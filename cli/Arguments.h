@@ -1,5 +1,5 @@
 // The arguments of one calib-cli command: positional words, options with a value
-// ("--range +/-10V" or "--range=+/-10V") and flags ("--json").
+// ("--range +/-10V" or "--range=+/-10V"), options that may repeat and flags ("--json").
 #pragma once
 
 #include <map>
@@ -27,6 +27,7 @@ struct Arguments {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options; // "--range" -> "+/-10V"
     std::set<std::string> flags;                 // "--json"
+    std::map<std::string, std::vector<std::string>> repeated; // "--accuracy" -> each value, in order
     bool help = false;                           // --help or -h anywhere
 
     std::optional<std::string> option(const std::string &name) const;
@@ -35,9 +36,10 @@ struct Arguments {
 };
 
 // Splits args by the options and flags the command knows; anything else starting with "-"
-// (except a lone "-" or a negative number) is an unknown option.
+// (except a lone "-" or a negative number) is an unknown option. Options of repeatOptions take
+// a value and may be given more than once.
 Arguments parseArguments(const std::vector<std::string> &args, const std::set<std::string> &valueOptions,
-                         const std::set<std::string> &flagOptions);
+                         const std::set<std::string> &flagOptions, const std::set<std::string> &repeatOptions = {});
 
 // Checks the count of positional words; throws UsageError naming what is missing or extra.
 void expectPositional(const Arguments &arguments, size_t minimum, size_t maximum, const std::string &whatIsMissing);

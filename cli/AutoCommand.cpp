@@ -8,6 +8,7 @@
 #include "RegisterAccess.h"
 #include "Resource.h"
 #include "ResultReport.h"
+#include "StandardsFile.h"
 #include "StopReason.h"
 #include "Usage.h"
 
@@ -19,7 +20,7 @@ namespace cli {
 namespace {
 
 const std::set<std::string> ValueOptions{"--meter", "--range", "--channels", "--nplc", "--baud", "--operator"};
-const std::set<std::string> FlagOptions{"--scanner", "--json"};
+const std::set<std::string> FlagOptions{"--scanner", "--json", "--allow-overdue"};
 
 // "0-7,9": single channels and ranges, each on the card; ascending, each once.
 std::vector<int> parseChannels(const std::string &text, int channels)
@@ -167,6 +168,8 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     spec.nplc = nplc;
     spec.scanner = arguments.flag("--scanner");
     spec.verifyOnly = verifyOnly;
+    spec.standards = autocal::readStandards();
+    spec.allowOverdue = arguments.flag("--allow-overdue");
 
     // A verification switches the range registers: it, too, is a writer.
     const cardmodel::CardLock lock = lockCard(card, verifyOnly ? "verify" : "auto", context);

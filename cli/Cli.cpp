@@ -3,6 +3,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "HistoryCommands.h"
+#include "StandardsCommands.h"
 #include "Usage.h"
 
 #include <array>
@@ -19,7 +20,7 @@ struct Entry {
     CommandFunction run;
 };
 
-const std::array<Entry, 10> Commands{{
+const std::array<Entry, 11> Commands{{
     {"list", listCommand},
     {"ranges", rangesCommand},
     {"save", saveCommand},
@@ -30,6 +31,7 @@ const std::array<Entry, 10> Commands{{
     {"history", historyCommand},
     {"restore", restoreCommand},
     {"report", reportCommand},
+    {"standards", standardsCommand},
 }};
 
 } // namespace

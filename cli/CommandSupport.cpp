@@ -30,7 +30,7 @@ int runCommand(const CommandSpec &spec, const std::vector<std::string> &args, Co
                const std::function<int(const Arguments &)> &body)
 {
     try {
-        const Arguments arguments = parseArguments(args, spec.valueOptions, spec.flagOptions);
+        const Arguments arguments = parseArguments(args, spec.valueOptions, spec.flagOptions, spec.repeatOptions);
         if (arguments.help) {
             context.out << withProgramName(spec.usage, context.program);
             return 0;

@@ -11,14 +11,23 @@
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace cli {
 
 struct CommandSpec {
+    CommandSpec(std::string name, std::string usage, std::set<std::string> valueOptions = {},
+                std::set<std::string> flagOptions = {}, std::set<std::string> repeatOptions = {})
+        : name(std::move(name)), usage(std::move(usage)), valueOptions(std::move(valueOptions)),
+          flagOptions(std::move(flagOptions)), repeatOptions(std::move(repeatOptions))
+    {
+    }
+
     std::string name;                    // "auto"
     std::string usage;                   // the text --help shows
     std::set<std::string> valueOptions;  // options that take a value
     std::set<std::string> flagOptions;   // options that stand alone
+    std::set<std::string> repeatOptions; // options that take a value and may repeat
 };
 
 // Parses args by spec and runs body; --help prints the usage. UsageError gives exit status 2,

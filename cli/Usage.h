@@ -19,6 +19,7 @@ Commands:
   history     A card's calibration history.
   restore     Bring back an earlier calibration block of a card.
   report      Render the certificate of a recorded run again.
+  standards   The lab's reference meters and their calibration due dates.
 
 'calib-cli COMMAND --help' explains a command. BASE is either base of a
 card in hexadecimal, as 'calib-cli list' shows them (E800 or E400).
@@ -83,8 +84,16 @@ Options:
                      channel 101+k; without it you are asked to move the probe
   --operator NAME    who calibrates, for the record, up to 64 characters
                      (default: your login name)
+  --allow-overdue    use a reference meter past its calibration due date; the
+                     certificate says "calibration overdue"
   --json             print the run as its record.json holds it (see the README,
                      "Records") instead of the table
+
+The meter is found among the lab's reference meters
+('calib-cli standards') by the serial number in its *IDN? answer; the
+certificate names its calibration certificate and due date, or says that the
+results are not traceable when it is not registered. A registered meter past
+its due date stops the run before anything is written, unless --allow-overdue.
 
 Before the first write, the block as found is kept in the card's calibration
 history; after a pass, the block as left and a record with its certificate.
@@ -105,8 +114,9 @@ whose range register holds another range are switched to RANGE for the
 measurement and switched back afterwards, so the calibration block ends as it
 was found.
 
-Options: --meter, --baud, --channels, --nplc, --scanner, --operator and --json
-as for 'calib-cli auto'.
+Options: --meter, --baud, --channels, --nplc, --scanner, --operator,
+--allow-overdue and --json as for 'calib-cli auto', which also tells
+how the meter is found among the lab's reference meters.
 
 Exit status: 0 every channel within tolerance, 1 not so or failed, 2 wrong
 usage.

@@ -78,6 +78,16 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"meter.resource", Type::String},
     {"meter.nplc", Type::Number},
     {"meter.scanner", Type::Bool},
+    {"meter.serial", Type::String},
+    {"meter.standard", Type::Object},
+    {"meter.standard.serial", Type::String},
+    {"meter.standard.certificate", Type::String},
+    {"meter.standard.calibrated", Type::String},
+    {"meter.standard.due", Type::String},
+    {"meter.standard.accuracy", Type::Array},
+    {"meter.standard.accuracy.0", Type::String},
+    {"meter.overdue", Type::Bool},
+    {"meter.traceable", Type::Bool},
     {"operator", Type::String},
     {"startUtc", Type::String},
     {"endUtc", Type::String},
@@ -213,6 +223,7 @@ TEST(RecordJson, ReadsBackWhatItWrote)
         EXPECT_EQ(b.spec.calBase, a.spec.calBase);
         EXPECT_EQ(b.spec.range, a.spec.range);
         EXPECT_EQ(b.spec.channels, a.spec.channels);
+        EXPECT_EQ(b.meterStanding, a.meterStanding);
         EXPECT_EQ(b.spec.scanner, a.spec.scanner);
         EXPECT_EQ(b.spec.verifyOnly, a.spec.verifyOnly);
         EXPECT_EQ(b.meterIdentity, a.meterIdentity);
@@ -298,6 +309,42 @@ TEST(RecordJson, DamagedRecordsAreRefusedNamingTheField)
 }
 
 using Records = TempHistory;
+
+// The meter as a reference, on the record and in plain view on the certificate; records from
+// before the registry read without it, and their certificates say nothing of it.
+TEST_F(Records, CertificateNamesTheReferenceMeterOrWhyItIsNotTraceable)
+{
+    const autocal::Standard standard = *sample::passedRun().result.meterStanding->standard;
+    struct Case {
+        std::optional<autocal::MeterStanding> standing;
+        const char *line; // on the certificate; empty: no reference line at all
+    };
+    const Case cases[] = {
+        {autocal::MeterStanding{"SIM0001", standard, false, true}, "Reference SN SIM0001, certificate LAB-7, due 2027-01-15 Meter resource"},
+        {autocal::MeterStanding{"SIM0001", standard, true, false},
+         "Reference SN SIM0001, certificate LAB-7, due 2027-01-15, calibration overdue"},
+        {autocal::MeterStanding{"OTHER9", std::nullopt, false, false},
+         "Reference SN OTHER9, reference meter not registered: results not traceable"},
+        {std::nullopt, ""},
+    };
+    for (const Case &c : cases) {
+        auto record = sample::passedRun();
+        record.result.meterStanding = c.standing;
+        std::string json = autocal::recordJson(record.result, record.info);
+        if (!c.standing) {
+            EXPECT_FALSE(contains(json, "\"serial\"")) << json;
+        }
+        const auto back = autocal::parseRecordJson(json);
+        EXPECT_EQ(back.result.meterStanding, c.standing);
+        const fs::path pdf = dataHome() / "certificate.pdf";
+        autocal::writeCertificate(pdf, back);
+        const std::string text = squeezed(pdfText(pdf));
+        if (*c.line)
+            EXPECT_TRUE(contains(text, c.line)) << c.line << "\n" << text;
+        else
+            EXPECT_FALSE(contains(text, "Reference")) << text;
+    }
+}
 
 TEST_F(Records, RunLeavesRecordBlocksAndCertificateInItsEntry)
 {

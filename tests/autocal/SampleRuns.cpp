@@ -28,6 +28,9 @@ autocal::Record passedRun()
     r.spec.scanner = true;
     r.meterIdentity = "Simulated,DMM-6500,SIM0001,1.0";
     r.meterResource = "TCPIP::127.0.0.1::5025::SOCKET";
+    r.meterStanding = autocal::MeterStanding{
+        "SIM0001", autocal::makeStandard({"SIM0001", "LAB-7", "2026-01-15", "2027-01-15", {"VOLT:10=35+5"}}), false,
+        true};
     r.tolerance = 0.0012;
     r.startUtc = "2026-12-16T07:01:02Z";
     r.endUtc = "2026-12-16T07:02:10Z";

@@ -11,6 +11,7 @@
 
 #include "History.h"
 #include "SimCards.h"
+#include "StandardsFile.h"
 
 #include "ModalWatcher.h"
 #include "PrivateHomes.h"
@@ -239,6 +240,39 @@ TEST_F(AutoCalWindowTest, CalibratesADetunedCardWithTheSimulatedMeter)
     EXPECT_EQ(row, (QStringList{"Automatic calibration", "+/-10V", "Pass"}));
     EXPECT_TRUE(entry->History->CertificateButton->isEnabled());
     EXPECT_TRUE(entry->History->RestoreLeftButton->isEnabled());
+}
+
+// The meter (seed 11: SIM000011) registered past its due date: refused before the card or its
+// history is touched, with the standard shown in red beside the meter; allowed, the run goes on.
+TEST_F(AutoCalWindowTest, AnOverdueReferenceMeterStopsTheRunUnlessAllowed)
+{
+    const autocal::Standard overdue = autocal::makeStandard(
+        {"SIM000011", "CAL-12", "2019-03-01", "2020-03-01", {"VOLT:10=35+5"}});
+    autocal::changeStandards([&](std::vector<autocal::Standard> &standards) { standards = {overdue}; });
+    const struct Unregister {
+        ~Unregister() { autocal::changeStandards([](std::vector<autocal::Standard> &standards) { standards.clear(); }); }
+    } unregister;
+    EXPECT_EQ(window->StandardLabel->text(), "found by the serial number the meter reports when a run starts");
+
+    Choose(meter.resource(), PlusMinus10V, true, {0, 1});
+    const CalImage before = Block();
+    const size_t events = autocal::listEntries({0x48F0, 0xE800}).size();
+    QTest::mouseClick(window->StartButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
+    EXPECT_EQ(window->VerdictLabel->text(), "NOT RUN");
+    EXPECT_EQ(window->StatusLabel->text(), "the reference meter SN SIM000011 was due for calibration on 2020-03-01; "
+                                           "use another or tick \"Allow an overdue reference meter\"");
+    EXPECT_EQ(Block(), before);
+    EXPECT_EQ(autocal::listEntries({0x48F0, 0xE800}).size(), events);
+    EXPECT_EQ(window->StandardLabel->text(), "SN SIM000011, certificate CAL-12, due 2020-03-01, calibration overdue");
+    EXPECT_TRUE(window->StandardLabel->styleSheet().contains("#c00000"));
+
+    window->OverdueCheck->setChecked(true);
+    QTest::mouseClick(window->StartButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
+    EXPECT_EQ(window->VerdictLabel->text(), "PASS") << window->StatusLabel->text().toStdString();
+    EXPECT_EQ(autocal::listEntries({0x48F0, 0xE800}).size(), events + 1);
+    EXPECT_TRUE(window->StandardLabel->text().endsWith("calibration overdue"));
 }
 
 TEST_F(AutoCalWindowTest, ManualMeterTakesTypedReadings)

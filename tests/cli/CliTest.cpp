@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"load", "--help"}, std::vector<std::string>{"auto", "--help"},
                       std::vector<std::string>{"verify", "--help"}, std::vector<std::string>{"meters", "--help"},
                       std::vector<std::string>{"history", "--help"}, std::vector<std::string>{"restore", "--help"},
-                      std::vector<std::string>{"report", "--help"}),
+                      std::vector<std::string>{"report", "--help"}, std::vector<std::string>{"standards", "--help"}),
     [](const auto &info) { return info.param.size() > 1 ? info.param[0] : std::string("program"); });
 
 struct NamedCase {

@@ -300,7 +300,11 @@ TEST_F(Commands, ReportRendersTheCertificateAgain)
 {
     const auto entry = autocal::beginEntry(Key, autocal::EntryKind::Auto, factoryLike());
     autocal::RunResult run;
-    run.spec = {0xE800, 0xE400, 0x48F0, 5, {0, 1}, 1, false, false};
+    run.spec.cardBase = 0xE800;
+    run.spec.calBase = 0xE400;
+    run.spec.deviceId = 0x48F0;
+    run.spec.range = 5;
+    run.spec.channels = {0, 1};
     run.channels = {{0, {0.01, 1024, 0.0001}, {0.02, 64000, 0.0002}, autocal::Verdict::Pass, ""},
                     {1, {0.01, 1040, 0.0001}, {0.02, 64016, 0.0002}, autocal::Verdict::Pass, ""}};
     run.verdict = autocal::Verdict::Pass;

@@ -81,7 +81,7 @@ TEST_P(ScpiCommands, AnswersOrQueuesTheStandardError)
     EXPECT_EQ(errors(), c.errors);
 }
 
-const std::string identity = "veldrv-sim,Simulated DMM,0,1.0";
+const std::string identity = "veldrv-sim,Simulated DMM,SIM000001,1.0";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ScpiCommands,

@@ -111,7 +111,7 @@ TEST_F(MeterServer, AnswersSeveralClientsAtOnceWithoutOneWaitingForAnother)
     ASSERT_TRUE(slow.connected() && quick.connected());
     // Two readings of 100 power-line cycles: four seconds before the slow client's answer.
     ASSERT_TRUE(slow.send("VOLT:DC:NPLC 100;:READ?;:READ?\n"));
-    EXPECT_EQ(quick.ask("*IDN?"), "veldrv-sim,Simulated DMM,0,1.0");
+    EXPECT_EQ(quick.ask("*IDN?"), "veldrv-sim,Simulated DMM,SIM000001,1.0");
     EXPECT_EQ(slow.line(std::chrono::milliseconds(0)), std::nullopt);
     EXPECT_TRUE(slow.line().has_value());
 }

@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"DmmNegativeNoise", {"dmm", "--noise", "-1"}, 2, "--noise \"-1\""},
                       UsageCase{"DmmIdleZero", {"dmm", "--idle", "0"}, 2, "--idle \"0\""},
                       UsageCase{"DmmUnknownFault", {"dmm", "--fault", "3=loose"}, 2, "fault \"3=loose\""},
+                      UsageCase{"DmmSerialWithComma", {"dmm", "--serial", "A,1"}, 2, "--serial \"A,1\" is not"},
+                      UsageCase{"DmmSerialWithSpace", {"dmm", "--serial", "A 1"}, 2, "--serial \"A 1\" is not"},
                       UsageCase{"DmmUnknownOption", {"dmm", "--port", "5025"}, 2, "unexpected argument \"--port\""},
                       UsageCase{"DmmUnknownCard", {"dmm", "--card", "E900"}, 1, "no simulated card at E900"},
                       UsageCase{"DetuneWithoutBase", {"detune"}, 2, "detune needs the BASE"},
@@ -287,6 +289,22 @@ TEST_F(VeldrvSimTool, DmmPrintsWhereItListensAndStopsWhenAsked)
               std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find("Simulated meter stopped."), std::string::npos) << out.str();
+}
+
+// The second line is what the lab pastes into its registry: the serial from the seed, then every
+// measuring range's accuracy.
+TEST_F(VeldrvSimTool, DmmPrintsItsSerialAndAccuracyForTheRegistry)
+{
+    EXPECT_EQ(run({"dmm", "--listen", "127.0.0.1:0", "--seed", "1234567"}), 0);
+    EXPECT_NE(out.str().find("\nSerial number SIM234567; accuracy as 'calib-cli standards add' takes it: "
+                             "--accuracy VOLT:0.1=50+35 --accuracy VOLT:1=40+7 --accuracy VOLT:10=35+5 "
+                             "--accuracy VOLT:100=45+6 --accuracy VOLT:1000=45+10 --accuracy CURR:0.01=500+200 "
+                             "--accuracy CURR:0.1=500+60 --accuracy CURR:1=1000+40 --accuracy CURR:3=1200+200\n"),
+              std::string::npos)
+        << out.str();
+    out.str({});
+    EXPECT_EQ(run({"dmm", "--listen", "127.0.0.1:0", "--serial", "MY-DMM/7"}), 0);
+    EXPECT_NE(out.str().find("\nSerial number MY-DMM/7;"), std::string::npos) << out.str();
 }
 
 TEST_F(VeldrvSimTool, DmmSaysWhenItCannotListen)

@@ -18,6 +18,8 @@ const char *const dmmUsage = R"(  dmm [OPTIONS]    A simulated bench multimeter 
                      --card BASE         the card measured (default the first)
                      --seed N            seed of the reading noise (default random,
                                          printed)
+                     --serial S          serial number in the *IDN? answer
+                                         (default SIM and six digits of the seed)
                      --noise PPM         noise at 1 NPLC in ppm of range (default 2)
                      --fault CH=KIND     channel CH misbehaves; KIND is stuck
                                          (output fixed at mid-scale), range:N
@@ -50,7 +52,7 @@ std::optional<DmmOptions> parseDmmOptions(const std::vector<std::string> &args, 
         const std::string &option = args[i];
         const bool known =
             option == "--listen" || option == "--card" || option == "--seed" || option == "--noise" ||
-            option == "--fault" || option == "--idle";
+            option == "--fault" || option == "--idle" || option == "--serial";
         if (!known) {
             problem = "unexpected argument \"" + option + "\" for dmm";
             return std::nullopt;
@@ -81,6 +83,13 @@ std::optional<DmmOptions> parseDmmOptions(const std::vector<std::string> &args, 
                 problem = "--seed \"" + value + "\" is not a whole number";
                 return std::nullopt;
             }
+        } else if (option == "--serial") {
+            if (!dmm::validSerial(value)) {
+                problem = "--serial \"" + value + "\" is not a serial number (1 to 40 letters, digits or signs, "
+                          "no spaces, commas or semicolons)";
+                return std::nullopt;
+            }
+            options.serial = value;
         } else if (option == "--noise") {
             const std::optional<double> noise = dmm::parseNumber<double>(value);
             if (!noise || *noise < 0 || *noise > 1e6) {
@@ -109,7 +118,7 @@ int runDmm(const SimCard &card, const DmmOptions &options, std::ostream &out, st
            const volatile std::sig_atomic_t &stop)
 {
     const uint64_t seed = options.seed ? *options.seed : std::random_device()();
-    dmm::SimulatedDmm meter(card, seed, options.noisePpm, options.faults);
+    dmm::SimulatedDmm meter(card, seed, options.noisePpm, options.faults, options.serial);
     dmm::ScpiProcessor processor(meter);
     dmm::ServerLimits limits;
     limits.idle = options.idle;
@@ -118,7 +127,9 @@ int runDmm(const SimCard &card, const DmmOptions &options, std::ostream &out, st
         char base[8];
         std::snprintf(base, sizeof base, "%04X", card.entry().base);
         out << "Simulated meter on card " << base << " (" << card.channels() << " channels, noise seed " << seed
-            << ") listening on " << server.address() << "; press Ctrl+C to stop." << std::endl;
+            << ") listening on " << server.address() << "; press Ctrl+C to stop.\n"
+            << "Serial number " << meter.serial() << "; accuracy as 'calib-cli standards add' takes it: "
+            << dmm::accuracyOptions() << std::endl;
         server.run(stop);
         out << "Simulated meter stopped." << std::endl;
     } catch (const std::runtime_error &error) {

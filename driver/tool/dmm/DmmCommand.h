@@ -19,6 +19,7 @@ struct DmmOptions {
     std::string port = "5025";               // the usual raw SCPI port; 0 picks a free one
     std::optional<std::string> card;         // BASE of the card measured; the first card when absent
     std::optional<uint64_t> seed;            // of the noise; a random one when absent
+    std::string serial;                      // reported by *IDN?; derived from the seed when empty
     double noisePpm = 2;                     // noise at 1 power-line cycle [ppm of range]
     std::map<int, dmm::ChannelFault> faults; // misbehaving channels
     std::chrono::milliseconds idle{300000};  // silent clients are closed after this

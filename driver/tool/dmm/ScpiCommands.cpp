@@ -7,8 +7,6 @@
 namespace veldrv::dmm {
 namespace {
 
-constexpr const char *identity = "veldrv-sim,Simulated DMM,0,1.0";
-
 // Several queries in one message answer in one line, separated by ';'.
 void respond(ScpiReply &reply, const std::string &response)
 {
@@ -45,7 +43,7 @@ const std::vector<ScpiCommands::Command> &ScpiCommands::table()
         using P = ScpiProcessor;
         using Params = const std::vector<std::string> &;
         std::vector<Command> list{
-            {"*IDN", true, [](P &, Params p, ScpiReply &r) { none(p); respond(r, identity); }},
+            {"*IDN", true, [](P &s, Params p, ScpiReply &r) { none(p); respond(r, s.m_dmm.identity()); }},
             {"*RST", false, [](P &s, Params p, ScpiReply &) { none(p); s.reset(); }},
             {"*CLS", false,
              [](P &s, Params p, ScpiReply &) {

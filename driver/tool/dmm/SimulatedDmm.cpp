@@ -4,6 +4,8 @@
 #include "NumberText.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cmath>
 
 namespace veldrv::dmm {
@@ -115,9 +117,58 @@ double resolution(double range, double nplc)
     return range * integrationTime(nplc).resolutionPpm * 1e-6;
 }
 
-SimulatedDmm::SimulatedDmm(const SimCard &card, uint64_t seed, double noisePpm, std::map<int, ChannelFault> faults)
-    : m_card(card), m_random(seed), m_noisePpm(noisePpm), m_faults(std::move(faults))
+Accuracy accuracy(Function function, double range)
 {
+    // As a good 6.5-digit bench meter states it for a year: the smallest ranges carry their
+    // offsets, the largest their self-heating. Indexed as measuringRanges.
+    static const std::vector<Accuracy> voltage{{50, 35}, {40, 7}, {35, 5}, {45, 6}, {45, 10}};
+    static const std::vector<Accuracy> current{{500, 200}, {500, 60}, {1000, 40}, {1200, 200}};
+    const std::vector<double> &ranges = measuringRanges(function);
+    const size_t index = static_cast<size_t>(std::lower_bound(ranges.begin(), ranges.end(), range) - ranges.begin());
+    const std::vector<Accuracy> &figures = function == Function::DcVoltage ? voltage : current;
+    return figures[std::min(index, figures.size() - 1)];
+}
+
+std::string accuracyOptions()
+{
+    std::string text;
+    for (const Function function : {Function::DcVoltage, Function::DcCurrent}) {
+        for (const double range : measuringRanges(function)) {
+            const Accuracy figures = accuracy(function, range);
+            char item[96];
+            std::snprintf(item, sizeof item, "%s--accuracy %s:%g=%g+%g", text.empty() ? "" : " ",
+                          function == Function::DcVoltage ? "VOLT" : "CURR", range, figures.readingPpm,
+                          figures.rangePpm);
+            text += item;
+        }
+    }
+    return text;
+}
+
+std::string serialFromSeed(uint64_t seed)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "SIM%06u", static_cast<unsigned>(seed % 1000000));
+    return text;
+}
+
+bool validSerial(const std::string &text)
+{
+    return !text.empty() && text.size() <= 40 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return std::isgraph(c) && c != ',' && c != ';';
+    });
+}
+
+SimulatedDmm::SimulatedDmm(const SimCard &card, uint64_t seed, double noisePpm, std::map<int, ChannelFault> faults,
+                           std::string serial)
+    : m_card(card), m_random(seed), m_noisePpm(noisePpm), m_faults(std::move(faults)),
+      m_serial(serial.empty() ? serialFromSeed(seed) : std::move(serial))
+{
+}
+
+std::string SimulatedDmm::identity() const
+{
+    return "veldrv-sim,Simulated DMM," + m_serial + ",1.0";
 }
 
 SimulatedDmm::Reading SimulatedDmm::measure(Function function, std::optional<double> range, double nplc, int channel)

@@ -70,11 +70,34 @@ inline constexpr double overRange = 1.2;          // readings up to 120 % of the
 inline constexpr double voltageOutputCurrentLimit = 0.025; // [A]
 inline constexpr double currentOutputCompliance = 15.0;   // [V]
 
+// The accuracy the meter states for a measuring range: +/-(readingPpm of the reading +
+// rangePpm of the range).
+struct Accuracy {
+    double readingPpm;
+    double rangePpm;
+};
+Accuracy accuracy(Function function, double range);
+// Every range's accuracy as a calibration program's registry takes it:
+// "--accuracy VOLT:0.1=50+35 --accuracy VOLT:1=40+7 ...".
+std::string accuracyOptions();
+
+// The serial number a meter made with seed reports unless it is given one: "SIM" and six digits.
+std::string serialFromSeed(uint64_t seed);
+// Whether text can be a serial in an *IDN? answer: 1 to 40 printable characters, no spaces,
+// commas or semicolons.
+bool validSerial(const std::string &text);
+
 class SimulatedDmm {
 public:
     // noisePpm: standard deviation of the noise at 1 power-line cycle, in ppm of the range;
-    // it falls with the square root of the integration time.
-    SimulatedDmm(const SimCard &card, uint64_t seed, double noisePpm, std::map<int, ChannelFault> faults);
+    // it falls with the square root of the integration time. serial: the serial number it
+    // reports; empty for serialFromSeed(seed).
+    SimulatedDmm(const SimCard &card, uint64_t seed, double noisePpm, std::map<int, ChannelFault> faults,
+                 std::string serial = {});
+
+    // The *IDN? answer: maker, model, serial number, firmware.
+    std::string identity() const;
+    const std::string &serial() const { return m_serial; }
 
     struct Reading {
         double value; // [V or A], or +/-overloadReading
@@ -91,6 +114,7 @@ private:
     std::mt19937_64 m_random;
     double m_noisePpm;
     std::map<int, ChannelFault> m_faults;
+    std::string m_serial;
 };
 
 } // namespace veldrv::dmm
