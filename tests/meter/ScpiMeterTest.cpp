@@ -63,7 +63,7 @@ TEST_F(SimulatedMeter, IdentifiesConfiguresAndReadsTheChannelsThroughTheScanner)
     setChannel(9, 6, 20000);
     const std::unique_ptr<meter::Meter> dmm = meter::openMeter(server.resource(), quick());
     EXPECT_EQ(dmm->resource(), server.resource());
-    EXPECT_EQ(dmm->identity(), "veldrv-sim,Simulated DMM,0,1.0");
+    EXPECT_EQ(dmm->identity(), "veldrv-sim,Simulated DMM,SIM000001,1.0");
     dmm->reset();
     dmm->configure(Function::DcVoltage, 10, 1);
     dmm->closeChannel(104);
