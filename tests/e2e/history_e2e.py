@@ -72,7 +72,9 @@ def clock_set_back(calib_cli, veldrv_sim, env):
         check(first.returncode == 0, "first run: " + first.stdout + first.stderr)
         subprocess.run([veldrv_sim, "detune", BASE, "--seed", "13"], env=env, check=True, capture_output=True)
         before_second = block_of(veldrv_sim, env)
-        second = subprocess.run(["faketime", "-f", "-3d", *auto_args(calib_cli, dmm.resource, 0.02)], env=env,
+        # faketime preloads its library ahead of the sanitizer's runtime in the asan build.
+        faked = dict(env, ASAN_OPTIONS=":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"])))
+        second = subprocess.run(["faketime", "-f", "-3d", *auto_args(calib_cli, dmm.resource, 0.02)], env=faked,
                                 capture_output=True, text=True)
         check(second.returncode == 0, "run with the clock set back: " + second.stdout + second.stderr)
     check(block_of(veldrv_sim, env) != before_second, "the second run changed nothing")
