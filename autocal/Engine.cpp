@@ -3,6 +3,7 @@
 #include "History.h"
 #include "Ranges.h"
 #include "TrimSearch.h"
+#include "UtcText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +33,7 @@ constexpr double OverloadReading = 9e37;
 
 std::string utcNow()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return text;
+    return cardmodel::utcText(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");
 }
 
 TCalMode trimMode(Step step)

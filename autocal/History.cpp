@@ -4,6 +4,7 @@
 #include "HexText.h"
 #include "HistoryFiles.h"
 #include "HistoryMark.h"
+#include "UtcText.h"
 
 #include <algorithm>
 #include <array>
@@ -80,12 +81,7 @@ std::optional<CardKey> cardOfFolder(const std::filesystem::path &cardFolder)
 
 std::string stampOf(std::chrono::system_clock::time_point when)
 {
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
+    return cardmodel::utcText(std::chrono::system_clock::to_time_t(when), "%Y%m%dT%H%M%SZ");
 }
 
 std::string homeFolder()

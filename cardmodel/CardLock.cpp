@@ -1,6 +1,7 @@
 #include "CardLock.h"
 
 #include "HexText.h"
+#include "UtcText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,16 +23,6 @@ std::string userName()
     if (const passwd *entry = getpwuid(geteuid()))
         return entry->pw_name;
     return "uid " + std::to_string(geteuid());
-}
-
-std::string utcNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
-    return text;
 }
 
 bool usableFolder(const std::filesystem::path &folder)
@@ -133,7 +124,7 @@ CardLock::CardLock(uint16_t cardBase, const std::string &holder)
     }
     m_fd = fd;
     const std::string line = "program=" + holder + "\npid=" + std::to_string(::getpid()) + "\nuser=" + userName() +
-                             "\nsince=" + utcNow() + "\n";
+                             "\nsince=" + utcText(std::time(nullptr), "%Y-%m-%d %H:%M UTC") + "\n";
     if (::ftruncate(m_fd, 0) == 0 && ::pwrite(m_fd, line.data(), line.size(), 0) < 0) {
         // Read-only or full: the lock holds all the same; a second comer reads "another program".
     }
