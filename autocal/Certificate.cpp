@@ -46,6 +46,7 @@ QString verdictWord(Verdict verdict)
     switch (verdict) {
     case Verdict::Pass: return QStringLiteral("PASS");
     case Verdict::Fail: return QStringLiteral("FAIL");
+    case Verdict::Indeterminate: return QStringLiteral("INDETERMINATE");
     case Verdict::NotRun: return QStringLiteral("NOT RUN");
     }
     return {};
@@ -138,7 +139,7 @@ void drawHeader(PageCursor &cursor, const Record &record)
         {QStringLiteral("Date"), QStringLiteral("%1 to %2 (UTC)").arg(q(r.startUtc), q(r.endUtc))},
         {QStringLiteral("Operator"), q(record.info.operatorName)},
         {QStringLiteral("Tolerance"),
-         QStringLiteral("\u00b1%1 %2 at minimum and full scale").arg(QString::number(r.tolerance * 1000, 'g', 4), smallUnit)},
+         QStringLiteral("\u00b1%1 %2 at minimum and full scale").arg(QString::number(r.limit.value * 1000, 'g', 4), smallUnit)},
         {QStringLiteral("Program version"), q(record.info.programVersion)},
     };
     // Beside the meter's identity; records from before the registry of reference meters say
@@ -210,9 +211,9 @@ void drawTable(PageCursor &cursor, const RunResult &r)
     for (const ChannelResult &c : r.channels) {
         y = cursor.take(rowHeight);
         drawRow(y,
-                {QString::number(c.channel), errorText(c.minScale.asFoundError, r.tolerance),
-                 errorText(c.fullScale.asFoundError, r.tolerance), trimText(c.minScale.trim), trimText(c.fullScale.trim),
-                 errorText(c.minScale.asLeftError, r.tolerance), errorText(c.fullScale.asLeftError, r.tolerance),
+                {QString::number(c.channel), errorText(c.minScale.asFoundError, r.limit.value),
+                 errorText(c.fullScale.asFoundError, r.limit.value), trimText(c.minScale.trim), trimText(c.fullScale.trim),
+                 errorText(c.minScale.asLeftError, r.limit.value), errorText(c.fullScale.asLeftError, r.limit.value),
                  verdictWord(c.verdict)},
                 false, verdictColour(c.verdict));
         p.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), pen / 2));

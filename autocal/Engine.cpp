@@ -272,7 +272,7 @@ private:
         if (std::abs(reading) >= OverloadReading)
             throw ChannelFailed{overloaded(channel, m_spec.range, word, target)};
         const double value = reading * m_unitsPerReading;
-        m_result.readings.push_back({channel, step, phase, word, target, value});
+        m_result.readings.push_back({channel, step, phase, word, target, value, std::nullopt, std::nullopt});
         m_lastReading = LastReading{channel, value};
         ++m_done;
         m_observer.progress(m_status, std::min(m_done, m_total), m_total);
@@ -298,7 +298,7 @@ private:
     {
         const double halfStep = 0.5 * std::max(m_largestStep, nominalTrimStep(m_spec.range));
         const double noise = noiseAllowance(m_pairs);
-        m_result.tolerance = halfStep + noise;
+        m_result.limit.value = halfStep + noise;
         if (m_result.failure.empty() && noise > halfStep) {
             m_result.failure = "the meter's readings scatter by " + formatValue(noise, m_spec.range) +
                                ", more than half a trim step (" + formatValue(halfStep, m_spec.range) +
@@ -314,7 +314,7 @@ private:
             if (row.verdict == Verdict::Fail && row.diagnosis.empty() && !m_spec.verifyOnly) {
                 row.diagnosis = "Channel " + std::to_string(row.channel) +
                                 ": the as-left error is beyond the tolerance of +/-" +
-                                formatValue(m_result.tolerance, m_spec.range) +
+                                formatValue(m_result.limit.value, m_spec.range) +
                                 " although the trims were found; check the meter's leads and the load on the channel.";
             }
             if (row.verdict == Verdict::Fail)
@@ -345,7 +345,7 @@ private:
     bool withinTolerance(const ChannelResult &row) const
     {
         const auto within = [&](const std::optional<double> &error) {
-            return std::abs(*error) <= m_result.tolerance;
+            return std::abs(*error) <= m_result.limit.value;
         };
         if (m_spec.verifyOnly)
             return within(row.minScale.asFoundError) && within(row.fullScale.asFoundError);

@@ -77,7 +77,7 @@ double markRadius(const ErrorChartLayout &layout, double unitHeight)
 void drawPanel(QPainter &painter, const ErrorChartLayout &layout, const QRectF &plot, const ErrorAxis &axis,
                const RunResult &result, bool asLeft, const QString &title, double u)
 {
-    const double tolerance = result.tolerance * layout.scale;
+    const double tolerance = result.limit.value * layout.scale;
     painter.save();
     painter.setPen(Qt::black);
     QFont bold = painter.font();
@@ -141,7 +141,7 @@ void drawLegend(QPainter &painter, const ErrorChartLayout &layout, const RunResu
     entry(QStringLiteral("Full scale"), [&](QPointF p) { drawMark(painter, p, radius, true, true); });
     entry(QStringLiteral("Outside tolerance"), [&](QPointF p) { drawMark(painter, p, radius, false, false); });
     const QString band = QStringLiteral("Tolerance \u00b1%1 %2")
-                             .arg(QString::number(result.tolerance * layout.scale, 'g', 3), layout.unit);
+                             .arg(QString::number(result.limit.value * layout.scale, 'g', 3), layout.unit);
     entry(band, [&](QPointF p) {
         const QRectF swatch(p.x() - u / 2, p.y() - u / 3, u, 2 * u / 3);
         painter.fillRect(swatch, BandFill);
@@ -179,7 +179,7 @@ ErrorChartLayout layoutErrorChart(const QRectF &rect, const RunResult &result, c
     layout.scale = 1000;
     for (const auto &c : result.channels)
         layout.channels.push_back(c.channel);
-    const double tolerance = result.tolerance * layout.scale;
+    const double tolerance = result.limit.value * layout.scale;
     layout.asFoundAxis = errorAxisFor(largestError(result, false, layout.scale), tolerance);
     layout.asLeftAxis = errorAxisFor(largestError(result, true, layout.scale), tolerance);
 

@@ -15,10 +15,30 @@ namespace autocal {
 
 inline constexpr int RecordFormat = 1;
 
+// The calibration laboratory, as set with `calib-cli lab` or in the Automatic window; empty
+// when not set.
+struct Laboratory {
+    std::string name;
+    std::string address; // may hold several lines
+    bool operator==(const Laboratory &) const = default;
+};
+
+// Ambient conditions as the operator typed them; nothing: "not recorded".
+struct Environment {
+    std::optional<double> temperature; // [degrees Celsius]
+    std::optional<double> humidity;    // relative [%]
+    bool operator==(const Environment &) const = default;
+};
+
 struct RecordInfo {
     std::string operatorName;   // --operator, else the login name
     std::string programVersion; // the project's version
     std::string cardModel;      // e.g. "Vantor-16"
+    std::string pciSlot;        // e.g. "0000:03:00.0" on a real card; empty on a simulated one
+    std::string authorisedBy;   // who authorises the certificate; empty: the signature line only
+    Laboratory laboratory;
+    Environment environment;
+    std::string certificateNumber; // unique; printed on every page of the certificate
 };
 
 struct Record {

@@ -31,6 +31,7 @@ const char *verdictText(Verdict verdict)
     switch (verdict) {
     case Verdict::Pass: return "pass";
     case Verdict::Fail: return "fail";
+    case Verdict::Indeterminate: return "indeterminate";
     case Verdict::NotRun: return "notRun";
     }
     return "notRun";
@@ -168,7 +169,7 @@ const std::pair<const char *, Step> Steps[] = {{"minScale", Step::MinScale}, {"f
 const std::pair<const char *, Phase> Phases[] = {
     {"asFound", Phase::AsFound}, {"search", Phase::Search}, {"asLeft", Phase::AsLeft}};
 const std::pair<const char *, Verdict> Verdicts[] = {
-    {"pass", Verdict::Pass}, {"fail", Verdict::Fail}, {"notRun", Verdict::NotRun}};
+    {"pass", Verdict::Pass}, {"fail", Verdict::Fail}, {"indeterminate", Verdict::Indeterminate}, {"notRun", Verdict::NotRun}};
 const std::pair<const char *, bool> Kinds[] = {{"auto", false}, {"verify", true}};
 
 uint32_t hexField(const Fields &fields, const char *key, uint32_t maximum)
@@ -246,7 +247,7 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
                                     {"target", r.target},
                                     {"value", r.value},
                                     {"error", r.value - r.target},
-                                    {"verdict", readingVerdict(r, result.tolerance)}});
+                                    {"verdict", readingVerdict(r, result.limit.value)}});
 
     QJsonArray results;
     for (const ChannelResult &c : result.channels)
@@ -274,7 +275,7 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
         {"operator", QString::fromStdString(info.operatorName)},
         {"startUtc", QString::fromStdString(result.startUtc)},
         {"endUtc", QString::fromStdString(result.endUtc)},
-        {"tolerance", result.tolerance},
+        {"tolerance", result.limit.value},
         {"readings", readings},
         {"results", results},
         {"verdict", verdictText(result.verdict)},
@@ -329,7 +330,7 @@ Record parseRecordJson(const std::string &text)
 
     result.startUtc = root.string("startUtc");
     result.endUtc = root.string("endUtc");
-    result.tolerance = root.number("tolerance");
+    result.limit.value = root.number("tolerance");
 
     for (const Fields &r : root.objects("readings")) {
         Reading reading;

@@ -5,6 +5,8 @@
 #include "CalRegisters.h"
 #include "History.h"
 #include "Standards.h"
+#include "TestLimit.h"
+#include "Uncertainty.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +16,10 @@ namespace autocal {
 
 enum class Step { MinScale, FullScale };
 enum class Phase { AsFound, Search, AsLeft };
-enum class Verdict { Pass, Fail, NotRun };
+// Pass, Fail and Indeterminate follow the decision rule (guarded acceptance, w = U): a result
+// passes when |error| <= limit - U, fails when |error| > limit + U, and is indeterminate
+// between; NotRun was not decided.
+enum class Verdict { Pass, Fail, Indeterminate, NotRun };
 
 // One meter reading taken by the engine.
 struct Reading {
@@ -24,12 +29,22 @@ struct Reading {
     int word = 0;      // output word driven
     double target = 0; // the step's target [V or mA]
     double value = 0;  // what the meter read [V or mA]
+    // On the readings of a judged point (as found, as left): the expanded uncertainty of the
+    // point's mean and its verdict; nothing on search readings and in older records.
+    std::optional<double> uncertainty;
+    std::optional<Verdict> verdict;
 };
 
 struct StepResult {
-    std::optional<double> asFoundError; // reading at the stored trim - target [V or mA]
+    std::optional<double> asFoundError; // mean reading at the stored trim - target [V or mA]
     std::optional<int> trim;            // trim field value found (0..4080 or 61440..65520)
-    std::optional<double> asLeftError;  // reading at the new stored trim - target [V or mA]
+    std::optional<double> asLeftError;  // mean reading at the new stored trim - target [V or mA]
+    // Expanded uncertainty (k = coverageFactor) of each error and its verdict; nothing in older
+    // records.
+    std::optional<double> asFoundUncertainty;
+    std::optional<double> asLeftUncertainty;
+    std::optional<Verdict> asFoundVerdict;
+    std::optional<Verdict> asLeftVerdict;
 };
 
 struct ChannelResult {
@@ -52,6 +67,7 @@ struct RunSpec {
     std::vector<Standard> standards; // the lab's registered reference meters
     bool allowOverdue = false;  // a registered meter past its due date may be used all the same
     std::string allowOverdueBy = "--allow-overdue"; // how the operator allows that, for the refusal
+    TestLimit limit;            // the pass limit of the range, resolved by the caller (limitFor)
 };
 
 struct RunResult {
@@ -59,7 +75,11 @@ struct RunResult {
     std::string meterIdentity;
     std::string meterResource;
     std::optional<MeterStanding> meterStanding; // the meter as a reference; nothing in older records
-    double tolerance = 0;       // pass band: +/- this [V or mA]
+    TestLimit limit;            // the limit the run was judged against; nothing the run measures changes it
+    double coverageFactor = 2;  // k of every expanded uncertainty
+    // The uncertainty budget of the range, one line per judged step (minimum and full scale)
+    // at its largest U among the channels; the certificate prints it.
+    std::vector<UncertaintyBudget> budgets;
     std::vector<ChannelResult> channels; // one per channel of spec, in its order
     std::vector<Reading> readings;
     CalImage asFound{};

@@ -44,6 +44,8 @@ QString VerdictText(autocal::Verdict verdict)
         return QStringLiteral("Pass");
     case autocal::Verdict::Fail:
         return QStringLiteral("Fail");
+    case autocal::Verdict::Indeterminate:
+        return QStringLiteral("Indeterminate");
     case autocal::Verdict::NotRun:
         break;
     }

@@ -388,7 +388,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
         StatusLabel->setText(QString::fromStdString(result.failure));
     else if (result.asLeft)
         StatusLabel->setText(QStringLiteral("Every channel is within %1 of its target; the new trims are stored.")
-                                 .arg(ToleranceText(result.tolerance, cardmodel::rangeEnds(m_range).current)));
+                                 .arg(ToleranceText(result.limit.value, cardmodel::rangeEnds(m_range).current)));
     else
         StatusLabel->setText(QStringLiteral("Finished; the calibration block is as it was found."));
     const bool reachedEnd = RunReachedEnd(result);

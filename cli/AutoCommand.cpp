@@ -181,7 +181,10 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
         autocal::runCalibration(access, *meter, spec, observer, context.cancel ? *context.cancel : never);
     observer.endLine();
 
-    const autocal::RecordInfo info{operatorName, PROJECT_VERSION, card.model};
+    autocal::RecordInfo info;
+    info.operatorName = operatorName;
+    info.programVersion = PROJECT_VERSION;
+    info.cardModel = card.model;
     std::string recordProblem;
     if (result.history) {
         try {

@@ -14,6 +14,7 @@ std::string verdictText(autocal::Verdict verdict)
     switch (verdict) {
     case autocal::Verdict::Pass: return "pass";
     case autocal::Verdict::Fail: return "fail";
+    case autocal::Verdict::Indeterminate: return "indeterminate";
     case autocal::Verdict::NotRun: break;
     }
     return "not run";
@@ -71,7 +72,7 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
     out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << cardModel << " at "
         << cardmodel::hexText(result.spec.cardBase) << ", range " << cardmodel::rangeText(range);
     if (measured)
-        out << ", tolerance +/-" << autocal::formatValue(result.tolerance, range);
+        out << ", tolerance +/-" << autocal::formatValue(result.limit.value, range);
     out << "\nMeter: "
         << (result.meterIdentity.empty() ? result.meterResource
                                           : result.meterIdentity + " (" + result.meterResource + ")")
@@ -79,7 +80,7 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
     if (measured)
         printChannels(result, out);
     out << '\n';
-    const std::string within = "every channel within +/-" + autocal::formatValue(result.tolerance, range);
+    const std::string within = "every channel within +/-" + autocal::formatValue(result.limit.value, range);
     if (!recordProblem.empty()) {
         // The exit status says failed, so the line must not begin with PASS.
         if (result.verdict == Verdict::Pass)

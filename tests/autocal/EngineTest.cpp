@@ -73,8 +73,8 @@ TEST_P(DetunedCard, ComesBackToItsFactoryTrims)
     for (const autocal::ChannelResult &row : result.channels) {
         SCOPED_TRACE("channel " + std::to_string(row.channel));
         EXPECT_EQ(row.verdict, Verdict::Pass);
-        EXPECT_LE(std::abs(*row.minScale.asLeftError), result.tolerance);
-        EXPECT_LE(std::abs(*row.fullScale.asLeftError), result.tolerance);
+        EXPECT_LE(std::abs(*row.minScale.asLeftError), result.limit.value);
+        EXPECT_LE(std::abs(*row.fullScale.asLeftError), result.limit.value);
         EXPECT_TRUE(row.minScale.asFoundError && row.fullScale.asFoundError);
     }
     // Only the trims of this range and the range registers of the channels changed.
@@ -90,7 +90,7 @@ TEST_P(DetunedCard, ComesBackToItsFactoryTrims)
     // Three readings per trim, and a fourth for a few whose first guess lay on the far side of
     // the middle between two trims; the tolerance about half a trim step.
     EXPECT_LE(double(result.readings.size()) / (2.0 * c.card.channels), 3.25);
-    EXPECT_LT(result.tolerance, autocal::nominalTrimStep(c.range));
+    EXPECT_LT(result.limit.value, autocal::nominalTrimStep(c.range));
     // The history holds the block as found and as left.
     ASSERT_TRUE(result.history);
     EXPECT_EQ(fileBlock(result.history->folder / "as-found.bin"), before);

@@ -19,7 +19,7 @@ autocal::RunResult twoChannels()
 {
     autocal::RunResult result;
     result.spec.range = 5; // +/-10V
-    result.tolerance = 0.0012;
+    result.limit.value = 0.0012;
     autocal::ChannelResult drifted;
     drifted.channel = 3;
     drifted.minScale = {0.020, 1024, 0.0002};  // 20 mV off as found, 0.2 mV as left

@@ -228,7 +228,7 @@ TEST(RecordJson, ReadsBackWhatItWrote)
         EXPECT_EQ(b.spec.verifyOnly, a.spec.verifyOnly);
         EXPECT_EQ(b.meterIdentity, a.meterIdentity);
         EXPECT_EQ(b.meterResource, a.meterResource);
-        EXPECT_EQ(b.tolerance, a.tolerance);
+        EXPECT_EQ(b.limit, a.limit);
         EXPECT_EQ(b.startUtc, a.startUtc);
         EXPECT_EQ(b.endUtc, a.endUtc);
         EXPECT_EQ(b.verdict, a.verdict);

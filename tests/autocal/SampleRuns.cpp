@@ -31,7 +31,7 @@ autocal::Record passedRun()
     r.meterStanding = autocal::MeterStanding{
         "SIM0001", autocal::makeStandard({"SIM0001", "LAB-7", "2026-01-15", "2027-01-15", {"VOLT:10=35+5"}}), false,
         true};
-    r.tolerance = 0.0012;
+    r.limit.value = 0.0012;
     r.startUtc = "2026-12-16T07:01:02Z";
     r.endUtc = "2026-12-16T07:02:10Z";
     for (int ch = 0; ch < 16; ++ch) {

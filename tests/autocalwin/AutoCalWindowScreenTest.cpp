@@ -43,7 +43,7 @@ autocal::RunResult MeasuredRun()
 {
     autocal::RunResult result;
     result.spec.channels = {0, 1};
-    result.tolerance = 0.0007;
+    result.limit.value = 0.0007;
     for (int channel : result.spec.channels) {
         autocal::ChannelResult row;
         row.channel = channel;

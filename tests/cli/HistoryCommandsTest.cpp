@@ -308,7 +308,7 @@ TEST_F(Commands, ReportRendersTheCertificateAgain)
     run.channels = {{0, {0.01, 1024, 0.0001}, {0.02, 64000, 0.0002}, autocal::Verdict::Pass, ""},
                     {1, {0.01, 1040, 0.0001}, {0.02, 64016, 0.0002}, autocal::Verdict::Pass, ""}};
     run.verdict = autocal::Verdict::Pass;
-    run.tolerance = 0.0012;
+    run.limit.value = 0.0012;
     std::ofstream(entry.folder / "record.json") << autocal::recordJson(run, {"Ada", "1.0.0", "Vantor-16"});
 
     auto r = report({entry.folder.string()});
