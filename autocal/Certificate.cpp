@@ -1,5 +1,7 @@
 #include "Certificate.h"
 
+#include "CertificateParts.h"
+#include "Conformity.h"
 #include "DurableFile.h"
 #include "ErrorChart.h"
 #include "HexText.h"
@@ -13,33 +15,14 @@
 #include <QPdfWriter>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace autocal {
 namespace {
 
-constexpr int Resolution = 300;   // dots per inch of the page's coordinates
-constexpr double SignatureLines = 3; // height of the signature line [text lines]
-const QColor PassColour(0x2e, 0x7d, 0x32);
-const QColor FailColour(0xc6, 0x28, 0x28);
+constexpr double SignatureLines = 4.5; // height of the signature block [text lines]
 
 QString q(const std::string &text) { return QString::fromStdString(text); }
-
-// "0-7, 9, 12-13"
-QString channelList(const std::vector<int> &channels)
-{
-    QStringList parts;
-    for (size_t i = 0; i < channels.size();) {
-        size_t j = i;
-        while (j + 1 < channels.size() && channels[j + 1] == channels[j] + 1)
-            ++j;
-        parts << (j == i ? QString::number(channels[i])
-                         : QStringLiteral("%1-%2").arg(channels[i]).arg(channels[j]));
-        i = j + 1;
-    }
-    return parts.join(QStringLiteral(", "));
-}
 
 QString verdictWord(Verdict verdict)
 {
@@ -52,234 +35,270 @@ QString verdictWord(Verdict verdict)
     return {};
 }
 
-QColor verdictColour(Verdict verdict)
+QString title(const RunResult &r)
 {
-    return verdict == Verdict::Pass ? PassColour : verdict == Verdict::Fail ? FailColour : QColor(Qt::black);
+    return r.spec.verifyOnly ? QStringLiteral("Verification certificate") : QStringLiteral("Calibration certificate");
 }
 
-// Lays the page out from top to bottom, starting a new page when something does not fit.
-class PageCursor {
-public:
-    PageCursor(QPdfWriter &writer, QPainter &painter)
-        : writer_(writer), painter_(painter), page_(writer.pageLayout().paintRectPixels(Resolution))
-    {
-        page_.moveTo(0, 0);
-        y_ = page_.top();
-    }
-    const QRectF &page() const { return page_; }
-    double y() const { return y_; }
-    // Room for height below the cursor, on a new page when needed; returns its top.
-    double take(double height)
-    {
-        if (y_ + height > page_.bottom() && y_ > page_.top()) {
-            writer_.newPage();
-            y_ = page_.top();
-        }
-        const double top = y_;
-        y_ += height;
-        return top;
-    }
-    void skip(double height) { y_ += height; }
-    QPainter &painter() { return painter_; }
+QString environmentText(const Environment &environment)
+{
+    if (!environment.temperature && !environment.humidity)
+        return QStringLiteral("not recorded");
+    const QString temperature = environment.temperature
+                                    ? QStringLiteral("%1 \u00b0C").arg(QString::number(*environment.temperature, 'f', 1))
+                                    : QStringLiteral("temperature not recorded");
+    const QString humidity = environment.humidity
+                                 ? QStringLiteral("%1 % relative humidity").arg(QString::number(*environment.humidity, 'f', 0))
+                                 : QStringLiteral("relative humidity not recorded");
+    return temperature + QStringLiteral(", ") + humidity;
+}
 
-private:
-    QPdfWriter &writer_;
-    QPainter &painter_;
-    QRectF page_;
-    double y_ = 0;
+QString itemText(const Record &record)
+{
+    const RunResult &r = record.result;
+    QString text = QStringLiteral("%1 analog-output card, device identifier %2, card base %3, calibration base %4")
+                       .arg(q(record.info.cardModel), q(cardmodel::hexText(r.spec.deviceId)),
+                            q(cardmodel::hexText(r.spec.cardBase)), q(cardmodel::hexText(r.spec.calBase)));
+    if (!record.info.pciSlot.empty())
+        text += QStringLiteral(", PCI slot %1").arg(q(record.info.pciSlot));
+    return text;
+}
+
+QString methodText(const Record &record)
+{
+    return (record.result.spec.verifyOnly
+                ? QStringLiteral("Automatic verification: each channel measured at minimum and full scale at its stored "
+                                 "trims (as found); nothing adjusted")
+                : QStringLiteral("Automatic calibration: each channel measured at minimum and full scale as found, its "
+                                 "trims found from meter readings and stored, and measured again as left")) +
+           QStringLiteral("; program version %1").arg(q(record.info.programVersion));
+}
+
+QString limitText(const RunResult &r)
+{
+    return QStringLiteral("\u00b1%1 %2 at minimum and full scale (%3)")
+        .arg(smallValue(r.limit.value), smallUnit(r), q(limitSourceText(r.limit)));
+}
+
+// The test uncertainty ratio, and in plain words when it is low.
+QString turText(const RunResult &r, bool &low)
+{
+    const std::optional<double> tur = turOfRange(r);
+    low = tur && *tur < MinimumTur;
+    if (!tur)
+        return QStringLiteral("not evaluated: no measurement uncertainty recorded");
+    const QString ratio = QStringLiteral("%1:1 (the limit over the largest U of the range)").arg(QString::number(*tur, 'f', 1));
+    return low ? ratio + QStringLiteral("; below 4:1: the measurement uncertainty takes a large share of the limit")
+               : ratio;
+}
+
+QString traceabilityText(const RunResult &r)
+{
+    if (!r.meterStanding)
+        return QStringLiteral("Traceability: not stated; the run was recorded before reference meters were registered.");
+    const MeterStanding &standing = *r.meterStanding;
+    if (!standing.standard)
+        return QStringLiteral("Traceability: reference meter not registered: results not traceable (meter %1).")
+            .arg(q(r.meterIdentity));
+    const Standard &s = *standing.standard;
+    QString text = QStringLiteral("Traceability: the results are traceable through the reference meter %1, serial "
+                                  "number %2, calibrated on %3 under certificate %4, due for calibration on %5.")
+                       .arg(q(r.meterIdentity), q(s.serial), q(dateText(s.calibrated)), q(s.certificate), q(dateText(s.due)));
+    if (standing.overdue)
+        text += QStringLiteral(" Calibration overdue: the meter was used after its due date.");
+    return text;
+}
+
+struct Row {
+    QString label;
+    QString value;
+    bool warning = false; // in red, where no one reads past it
 };
 
-QFont font(double points, bool bold = false)
+void drawTitle(CertificatePages &pages, const RunResult &r)
 {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-void drawHeader(PageCursor &cursor, const Record &record)
-{
-    QPainter &p = cursor.painter();
-    const RunResult &r = record.result;
-    const QRectF page = cursor.page();
-
-    p.setFont(font(18, true));
+    QPainter &p = pages.painter();
+    const QRectF body = pages.body();
+    p.setFont(certificateFont(18, true));
     const double titleHeight = QFontMetricsF(p.font(), p.device()).height();
-    const double top = cursor.take(titleHeight);
+    const double top = pages.take(titleHeight);
     p.setPen(Qt::black);
-    p.drawText(QRectF(page.left(), top, page.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               r.spec.verifyOnly ? QStringLiteral("Verification certificate") : QStringLiteral("Calibration certificate"));
-
+    p.drawText(QRectF(body.left(), top, body.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title(r));
     // The verdict in large type at the top right, where the eye lands first.
-    p.setFont(font(34, true));
+    p.setFont(certificateFont(r.verdict == Verdict::Indeterminate ? 20 : 26, true));
     p.setPen(verdictColour(r.verdict));
     const double verdictHeight = QFontMetricsF(p.font(), p.device()).height();
-    p.drawText(QRectF(page.left(), top, page.width(), verdictHeight), Qt::AlignRight | Qt::AlignTop,
+    p.drawText(QRectF(body.left(), top, body.width(), verdictHeight), Qt::AlignRight | Qt::AlignTop,
                verdictWord(r.verdict));
-    cursor.skip(titleHeight * 0.6);
+    pages.skip(std::max(verdictHeight - titleHeight, 0.0) + titleHeight * 0.3);
+}
 
-    const QString unit = q(cardmodel::rangeUnit(r.spec.range));
-    const QString smallUnit = unit == QLatin1String("mA") ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
-    struct Row {
-        QString label;
-        QString value;
-        bool warning = false; // in red, where no one reads past it
-    };
+void drawRows(CertificatePages &pages, const QList<Row> &rows)
+{
+    QPainter &p = pages.painter();
+    const QRectF body = pages.body();
+    const double labelWidth = body.width() * 0.2;
+    const QFont valueFont = certificateFont(9.5);
+    const double line = QFontMetricsF(valueFont, p.device()).height();
+    for (const Row &row : rows) {
+        p.setFont(valueFont);
+        const QRectF bounds = p.boundingRect(QRectF(0, 0, body.width() - labelWidth, body.height()),
+                                             Qt::TextWordWrap | Qt::AlignLeft, row.value);
+        const double height = std::max(line, bounds.height()) + line * 0.25;
+        const double y = pages.take(height);
+        p.setPen(Qt::black);
+        p.setFont(certificateFont(9.5, true));
+        p.drawText(QRectF(body.left(), y, labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        p.setFont(certificateFont(9.5, row.warning));
+        p.setPen(row.warning ? FailColour : QColor(Qt::black));
+        p.drawText(QRectF(body.left() + labelWidth, y, body.width() - labelWidth, height),
+                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, row.value);
+    }
+    p.setPen(Qt::black);
+    pages.skip(line * 0.6);
+}
+
+void drawParticulars(CertificatePages &pages, const Record &record)
+{
+    const RunResult &r = record.result;
+    const std::string condition = asFoundCondition(r);
+    bool lowTur = false;
+    const QString tur = turText(r, lowTur);
     QList<Row> rows{
-        {QStringLiteral("Card"), QStringLiteral("%1, device %2, card base %3, calibration base %4")
-                                     .arg(q(record.info.cardModel), q(cardmodel::hexText(r.spec.deviceId)), q(cardmodel::hexText(r.spec.cardBase)),
-                                          q(cardmodel::hexText(r.spec.calBase)))},
-        {QStringLiteral("Range"), QStringLiteral("%1, channels %2").arg(q(cardmodel::rangeText(r.spec.range)), channelList(r.spec.channels))},
+        {QStringLiteral("Item"), itemText(record)},
+        {QStringLiteral("Range"), QStringLiteral("%1, channels %2").arg(q(cardmodel::rangeText(r.spec.range)), q(channelListText(r.spec.channels)))},
+        {QStringLiteral("As received"), QStringLiteral("as found: %1").arg(q(condition)), condition.rfind("within", 0) != 0},
+        {QStringLiteral("Method"), methodText(record)},
+        {QStringLiteral("Date"), QStringLiteral("%1 to %2 (UTC); issued %3").arg(q(r.startUtc), q(r.endUtc), q(r.endUtc.substr(0, 10)))},
+        {QStringLiteral("Environment"), environmentText(record.info.environment)},
         {QStringLiteral("Meter"), q(r.meterIdentity)},
         {QStringLiteral("Meter resource"),
          QStringLiteral("%1, %2 power-line %3, %4")
              .arg(q(r.meterResource), QString::number(r.spec.nplc, 'g', 4),
                   r.spec.nplc == 1 ? QStringLiteral("cycle") : QStringLiteral("cycles"),
                   r.spec.scanner ? QStringLiteral("through the scanner") : QStringLiteral("probe moved by hand"))},
-        {QStringLiteral("Date"), QStringLiteral("%1 to %2 (UTC)").arg(q(r.startUtc), q(r.endUtc))},
+        {QStringLiteral("Test limit"), limitText(r)},
+        {QStringLiteral("TUR"), tur, lowTur},
         {QStringLiteral("Operator"), q(record.info.operatorName)},
-        {QStringLiteral("Tolerance"),
-         QStringLiteral("\u00b1%1 %2 at minimum and full scale").arg(QString::number(r.limit.value * 1000, 'g', 4), smallUnit)},
-        {QStringLiteral("Program version"), q(record.info.programVersion)},
     };
     // Beside the meter's identity; records from before the registry of reference meters say
     // nothing of it.
     if (r.meterStanding)
-        rows.insert(3, Row{QStringLiteral("Reference"), q(standingText(*r.meterStanding)), !r.meterStanding->traceable});
-    const double line = QFontMetricsF(font(10), p.device()).height() * 1.25;
-    for (const Row &row : rows) {
-        const double y = cursor.take(line);
-        p.setPen(Qt::black);
-        p.setFont(font(10, true));
-        p.drawText(QRectF(page.left(), y, page.width() * 0.22, line), Qt::AlignLeft | Qt::AlignVCenter, row.label);
-        p.setFont(font(10, row.warning));
-        if (row.warning)
-            p.setPen(verdictColour(Verdict::Fail));
-        p.drawText(QRectF(page.left() + page.width() * 0.22, y, page.width() * 0.78, line),
-                   Qt::AlignLeft | Qt::AlignVCenter, row.value);
-    }
-    p.setPen(Qt::black);
-    cursor.skip(line * 0.8);
+        rows.insert(7, Row{QStringLiteral("Reference"), q(standingText(*r.meterStanding)), !r.meterStanding->traceable});
+    drawRows(pages, rows);
 }
 
-QString errorText(const std::optional<double> &error, double tolerance)
-{
-    if (!error)
-        return QStringLiteral("\u2013"); // not measured
-    // Adding 0.0 turns a rounded -0 into 0, so a tiny negative error does not print as "-0.000".
-    const QString text = QString::number(std::round(*error * 1e6) / 1000 + 0.0, 'f', 3);
-    return std::abs(*error) <= tolerance ? text : text + QStringLiteral(" *");
-}
-
-QString trimText(const std::optional<int> &trim) { return trim ? QString::number(*trim) : QStringLiteral("\u2013"); }
-
-void drawTable(PageCursor &cursor, const RunResult &r)
-{
-    QPainter &p = cursor.painter();
-    const QRectF page = cursor.page();
-    const QString smallUnit = cardmodel::rangeEnds(r.spec.range).current ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
-    const QStringList head1{QStringLiteral("Channel"),     QStringLiteral("As found"), QStringLiteral("As found"),
-                            QStringLiteral("Trim"),        QStringLiteral("Trim"),     QStringLiteral("As left"),
-                            QStringLiteral("As left"),     QStringLiteral("Verdict")};
-    const QStringList head2{QString(),
-                            QStringLiteral("min. [%1]").arg(smallUnit),
-                            QStringLiteral("full [%1]").arg(smallUnit),
-                            QStringLiteral("min. scale"),
-                            QStringLiteral("full scale"),
-                            QStringLiteral("min. [%1]").arg(smallUnit),
-                            QStringLiteral("full [%1]").arg(smallUnit),
-                            QString()};
-    const double widths[] = {0.10, 0.13, 0.13, 0.12, 0.12, 0.13, 0.13, 0.14};
-    const double rowHeight = QFontMetricsF(font(9.5), p.device()).height() * 1.35;
-    auto drawRow = [&](double y, const QStringList &cells, bool bold, const QColor &lastColour) {
-        double x = page.left();
-        for (int i = 0; i < cells.size(); ++i) {
-            const double w = page.width() * widths[i];
-            p.setFont(font(9.5, bold || i == cells.size() - 1));
-            p.setPen(i == cells.size() - 1 ? lastColour : QColor(Qt::black));
-            p.drawText(QRectF(x + rowHeight * 0.2, y, w - rowHeight * 0.4, rowHeight),
-                       (i == 0 ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter, cells[i]);
-            x += w;
-        }
-    };
-    const double pen = Resolution / 150.0;
-    double y = cursor.take(rowHeight * 2);
-    drawRow(y, head1, true, Qt::black);
-    drawRow(y + rowHeight, head2, true, Qt::black);
-    p.setPen(QPen(Qt::black, pen));
-    p.drawLine(QPointF(page.left(), y + 2 * rowHeight), QPointF(page.right(), y + 2 * rowHeight));
-    for (const ChannelResult &c : r.channels) {
-        y = cursor.take(rowHeight);
-        drawRow(y,
-                {QString::number(c.channel), errorText(c.minScale.asFoundError, r.limit.value),
-                 errorText(c.fullScale.asFoundError, r.limit.value), trimText(c.minScale.trim), trimText(c.fullScale.trim),
-                 errorText(c.minScale.asLeftError, r.limit.value), errorText(c.fullScale.asLeftError, r.limit.value),
-                 verdictWord(c.verdict)},
-                false, verdictColour(c.verdict));
-        p.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), pen / 2));
-        p.drawLine(QPointF(page.left(), y + rowHeight), QPointF(page.right(), y + rowHeight));
-    }
-    p.setFont(font(8.5));
-    p.setPen(Qt::black);
-    const double noteHeight = QFontMetricsF(p.font(), p.device()).height() * 1.4;
-    y = cursor.take(noteHeight);
-    p.drawText(QRectF(page.left(), y, page.width(), noteHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Errors are the reading minus the target. * outside the tolerance; \u2013 not measured. "
-                              "Trims are the stored trim field values."));
-}
-
-// A paragraph that wraps within the page, on the next page when it does not fit here.
-void drawParagraph(PageCursor &cursor, const QString &text, const QFont &f, const QColor &colour)
-{
-    QPainter &p = cursor.painter();
-    p.setFont(f);
-    p.setPen(colour);
-    const QRectF page = cursor.page();
-    const QRectF bounds =
-        p.boundingRect(QRectF(page.left(), 0, page.width(), page.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
-    const double y = cursor.take(bounds.height() * 1.15);
-    p.drawText(QRectF(page.left(), y, page.width(), bounds.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
-}
-
-void drawFindings(PageCursor &cursor, const RunResult &r)
+void drawFindings(CertificatePages &pages, const RunResult &r)
 {
     if (!r.failure.empty())
-        drawParagraph(cursor, QStringLiteral("The run stopped: %1").arg(q(r.failure)), font(10, true), FailColour);
+        drawParagraph(pages, QStringLiteral("The run stopped: %1").arg(q(r.failure)), certificateFont(9.5, true), FailColour);
     for (const ChannelResult &c : r.channels)
         if (c.verdict == Verdict::Fail)
             // A diagnosis names its channel.
-            drawParagraph(cursor,
-                          c.diagnosis.empty() ? QStringLiteral("Channel %1 failed.").arg(c.channel) : q(c.diagnosis),
-                          font(10), FailColour);
+            drawParagraph(pages, c.diagnosis.empty() ? QStringLiteral("Channel %1 failed.").arg(c.channel) : q(c.diagnosis),
+                          certificateFont(9.5), FailColour);
 }
 
-void drawChart(PageCursor &cursor, const RunResult &r)
+void drawChart(CertificatePages &pages, const RunResult &r)
 {
-    QPainter &p = cursor.painter();
-    const QRectF page = cursor.page();
-    // As tall as the rest of the page allows, keeping room for the signature, so that a few
-    // diagnoses do not push the chart onto a page of its own.
-    const double line = QFontMetricsF(font(10), p.device()).height();
-    cursor.skip(line * 0.6);
-    const double room = page.bottom() - cursor.y() - SignatureLines * line;
-    const double height = std::clamp(room, page.height() * 0.22, page.height() * 0.36);
-    const double y = cursor.take(height);
-    p.setFont(font(8.5));
-    drawErrorChart(p, QRectF(page.left(), y, page.width(), height), r);
+    QPainter &p = pages.painter();
+    const QRectF body = pages.body();
+    const double line = QFontMetricsF(certificateFont(10), p.device()).height();
+    pages.skip(line * 0.4);
+    // As tall as the rest of the page allows, between a fifth and a third of the page.
+    const double room = body.bottom() - pages.y();
+    const double height = std::clamp(room, body.height() * 0.2, body.height() * 0.32);
+    const double y = pages.take(height);
+    p.setFont(certificateFont(8.5));
+    drawErrorChart(p, QRectF(body.left(), y, body.width(), height), r);
+    pages.skip(line * 0.4);
 }
 
-void drawSignature(PageCursor &cursor)
+void drawStatements(CertificatePages &pages, const RunResult &r)
 {
-    QPainter &p = cursor.painter();
-    const QRectF page = cursor.page();
-    p.setFont(font(10));
+    const QFont text = certificateFont(9.5);
+    const bool traceable = r.meterStanding && r.meterStanding->traceable;
+    drawParagraph(pages, traceabilityText(r), text, traceable ? QColor(Qt::black) : FailColour);
+    drawParagraph(pages, QStringLiteral("Decision rule: %1.").arg(q(decisionRuleText(r))), text, Qt::black);
+    drawParagraph(pages, QStringLiteral("Statement of conformity: %1").arg(q(conformityStatement(r))), text, Qt::black);
+    drawParagraph(pages,
+                  QStringLiteral("The results relate only to the item calibrated. This certificate shall not be "
+                                 "reproduced except in full without the written approval of the laboratory."),
+                  certificateFont(9.5, true), Qt::black);
+}
+
+void drawSignatures(CertificatePages &pages, const RecordInfo &info)
+{
+    QPainter &p = pages.painter();
+    const QRectF body = pages.body();
+    p.setFont(certificateFont(9.5));
     const double line = QFontMetricsF(p.font(), p.device()).height();
-    const double y = cursor.take(line * SignatureLines);
+    const double y = pages.take(line * SignatureLines);
     p.setPen(Qt::black);
-    p.drawText(QRectF(page.left(), y + line * 1.2, page.width() * 0.5, line), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Checked by:"));
-    p.drawLine(QPointF(page.left() + page.width() * 0.15, y + line * 2.1),
-               QPointF(page.left() + page.width() * 0.55, y + line * 2.1));
+    const auto field = [&](double x, double width, double top, const QString &label, const QString &value) {
+        p.setFont(certificateFont(9.5, true));
+        p.drawText(QRectF(x, top, width, line), Qt::AlignLeft | Qt::AlignVCenter, label);
+        p.setFont(certificateFont(9.5));
+        p.drawText(QRectF(x + body.width() * 0.16, top, width, line), Qt::AlignLeft | Qt::AlignVCenter, value);
+    };
+    const double half = body.width() * 0.5;
+    field(body.left(), half, y + line * 0.5, QStringLiteral("Operator:"), q(info.operatorName));
+    field(body.left() + half, half, y + line * 0.5, QStringLiteral("Authorised by:"), q(info.authorisedBy));
+    // The signature and its date by hand.
+    const double signY = y + line * 3;
+    p.setFont(certificateFont(9.5, true));
+    p.drawText(QRectF(body.left() + half, signY - line, half, line), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Signature:"));
+    p.drawLine(QPointF(body.left() + half + body.width() * 0.16, signY), QPointF(body.right(), signY));
+    p.drawText(QRectF(body.left(), signY - line, half, line), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Date:"));
+    p.drawLine(QPointF(body.left() + body.width() * 0.16, signY), QPointF(body.left() + half * 0.9, signY));
+}
+
+void drawEndMark(CertificatePages &pages)
+{
+    QPainter &p = pages.painter();
+    p.setFont(certificateFont(9, true));
+    const double line = QFontMetricsF(p.font(), p.device()).height();
+    const double y = pages.take(line * 1.5);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(pages.body().left(), y + line * 0.5, pages.body().width(), line), Qt::AlignHCenter | Qt::AlignVCenter,
+               QStringLiteral("\u2014 End of certificate \u2014"));
+}
+
+// Lays the certificate out on writer's pages; returns how many it took.
+int render(QPdfWriter &writer, const Record &record, int totalPages)
+{
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return 0;
+    const Laboratory &lab = record.info.laboratory;
+    CertificatePages pages(writer, painter, {q(lab.name), q(lab.address), q(record.info.certificateNumber)}, totalPages);
+    drawTitle(pages, record.result);
+    drawParticulars(pages, record);
+    drawResultsTable(pages, record.result);
+    drawFindings(pages, record.result);
+    drawBudgetTable(pages, record.result);
+    drawChart(pages, record.result);
+    drawStatements(pages, record.result);
+    drawSignatures(pages, record.info);
+    drawEndMark(pages);
+    painter.end();
+    return pages.pages();
+}
+
+QByteArray certificatePdf(const Record &record, int totalPages, int &pages)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(CertificateResolution);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 12, 18, 12), QPageLayout::Millimeter));
+    writer.setTitle(title(record.result) + QStringLiteral(" %1").arg(q(record.info.certificateNumber)));
+    writer.setCreator(QStringLiteral("calib-cli %1").arg(q(record.info.programVersion)));
+    pages = render(writer, record, totalPages);
+    return pdf;
 }
 
 } // namespace
@@ -287,28 +306,13 @@ void drawSignature(PageCursor &cursor)
 void writeCertificate(const std::filesystem::path &path, const Record &record)
 {
     const PrintingApplication application;
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(Resolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 15, 18, 15),
-                                         QPageLayout::Millimeter));
-        writer.setTitle(record.result.spec.verifyOnly ? QStringLiteral("Verification certificate")
-                                                      : QStringLiteral("Calibration certificate"));
-        writer.setCreator(QStringLiteral("calib-cli %1").arg(q(record.info.programVersion)));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw std::runtime_error("Cannot create file " + path.string());
-        PageCursor cursor(writer, painter);
-        drawHeader(cursor, record);
-        drawTable(cursor, record.result);
-        drawFindings(cursor, record.result);
-        drawChart(cursor, record.result);
-        drawSignature(cursor);
-        painter.end();
-    }
+    // The first layout counts the pages for "Page n of m"; the count does not change the layout.
+    int pages = 0;
+    certificatePdf(record, 0, pages);
+    if (pages == 0)
+        throw std::runtime_error("Cannot create file " + path.string());
+    int drawn = 0;
+    const QByteArray pdf = certificatePdf(record, pages, drawn);
     writeFileDurably(path, std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
 }
 

@@ -1,7 +1,9 @@
-// certificate.pdf: what a quality system files for a run. A page per range (a run calibrates
-// one range) with the card and meter identity, date, operator, the table of as-found and
-// as-left errors with the tolerance, the error chart and the verdict in large type; a failed
-// channel shows its diagnosis, a run that stopped says why.
+// certificate.pdf: what a quality system files for a run, laid out as calibration certificates
+// are: the laboratory, the certificate number and "Page n of m" on every page; the item, its
+// condition as received, the method, dates, environment, reference meter and test limit; each
+// result with its expanded uncertainty; the uncertainty budget, the TUR, the error chart; the
+// traceability, the decision rule and the statement of conformity; who ran and who authorises
+// it; an end mark. A failed channel shows its diagnosis, a run that stopped says why.
 #pragma once
 
 #include "Record.h"

@@ -1,7 +1,10 @@
 #include "LabSettings.h"
 
+#include "LoginName.h"
+
 #include <QSettings>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace autocal {
@@ -10,6 +13,17 @@ namespace {
 QSettings settings() { return QSettings(QStringLiteral("Kordel"), QStringLiteral("calib")); }
 
 } // namespace
+
+std::string laboratoryProblem(const Laboratory &laboratory)
+{
+    if (const std::string problem = textProblem(laboratory.name, MaxLaboratoryName, false); !problem.empty())
+        return "the laboratory's name " + problem;
+    if (const std::string problem = textProblem(laboratory.address, MaxLaboratoryAddress, true); !problem.empty())
+        return "the laboratory's address " + problem;
+    if (std::count(laboratory.address.begin(), laboratory.address.end(), '\n') >= MaxAddressLines)
+        return "the laboratory's address has more than " + std::to_string(MaxAddressLines) + " lines";
+    return {};
+}
 
 Laboratory loadLaboratory()
 {
@@ -20,6 +34,8 @@ Laboratory loadLaboratory()
 
 void saveLaboratory(const Laboratory &laboratory)
 {
+    if (const std::string problem = laboratoryProblem(laboratory); !problem.empty())
+        throw std::invalid_argument(problem);
     QSettings file = settings();
     file.setValue(QStringLiteral("laboratory/name"), QString::fromStdString(laboratory.name));
     file.setValue(QStringLiteral("laboratory/address"), QString::fromStdString(laboratory.address));

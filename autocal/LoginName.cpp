@@ -61,20 +61,27 @@ std::string loginName()
     return user ? user : "unknown";
 }
 
-std::string operatorNameProblem(const std::string &name)
+std::string textProblem(const std::string &text, size_t maxCharacters, bool lineBreaks)
 {
-    const std::optional<std::u32string> characters = decodeUtf8(name);
+    const std::optional<std::u32string> characters = decodeUtf8(text);
     if (!characters)
         return "is not UTF-8 text (check the terminal's character set)";
     // C0 controls, DEL and C1 controls: what a terminal or a printer obeys instead of showing.
-    if (std::any_of(characters->begin(), characters->end(),
-                    [](char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }))
-        return "holds a control character (a tab, a line break or an escape)";
-    if (std::all_of(characters->begin(), characters->end(), [](char32_t c) { return c == ' '; }))
+    if (std::any_of(characters->begin(), characters->end(), [&](char32_t c) {
+            return (c < 0x20 && !(lineBreaks && c == '\n')) || (c >= 0x7F && c <= 0x9F);
+        }))
+        return lineBreaks ? "holds a control character (a tab or an escape)"
+                          : "holds a control character (a tab, a line break or an escape)";
+    if (std::all_of(characters->begin(), characters->end(), [](char32_t c) { return c == ' ' || c == '\n'; }))
         return "is blank";
-    if (characters->size() > MaxOperatorName)
-        return "is longer than " + std::to_string(MaxOperatorName) + " characters";
+    if (characters->size() > maxCharacters)
+        return "is longer than " + std::to_string(maxCharacters) + " characters";
     return {};
+}
+
+std::string operatorNameProblem(const std::string &name)
+{
+    return textProblem(name, MaxOperatorName, false);
 }
 
 } // namespace autocal

@@ -14,6 +14,18 @@ constexpr size_t RecordLimit = 16 * 1024 * 1024;
 
 } // namespace
 
+std::string certificateNumber(const HistoryEntry &entry)
+{
+    if (!entry.card)
+        return {};
+    std::string event = entry.folder.filename().string();
+    // "000012-20261216T070102Z-auto" or, before sequence numbers, "20261216T070102Z-auto-2".
+    const std::string kind = "-" + kindText(entry.kind);
+    if (const size_t at = event.find(kind); at != std::string::npos)
+        event.erase(at, kind.size());
+    return entry.folder.parent_path().filename().string() + "-" + event;
+}
+
 void writeRecord(const HistoryEntry &entry, const RunResult &result, const RecordInfo &info)
 {
     writeFileDurably(entry.folder / "record.json", recordJson(result, info));
@@ -37,6 +49,8 @@ Record readRecord(const std::filesystem::path &recordFile)
     if (const auto entry = entryFromFolder(recordFile.parent_path())) {
         record.result.asFound = readAsFound(*entry);
         record.result.asLeft = readAsLeft(*entry);
+        if (record.info.certificateNumber.empty())
+            record.info.certificateNumber = certificateNumber(*entry);
     }
     return record;
 }

@@ -13,7 +13,7 @@
 
 namespace autocal {
 
-inline constexpr int RecordFormat = 1;
+inline constexpr int RecordFormat = 2;
 
 // The calibration laboratory, as set with `calib-cli lab` or in the Automatic window; empty
 // when not set.
@@ -46,6 +46,13 @@ struct Record {
     RecordInfo info;
 };
 
+// The certificate number of an event: its card's history folder and the event's folder without
+// its kind, "48F0-E800-000012-20261216T070102Z" (device identifier, card base, the event's
+// number in the card's history and its UTC start). Unique per card and event, even when a
+// history is started afresh, and found again from the event alone; empty for an event outside
+// a card's history.
+std::string certificateNumber(const HistoryEntry &entry);
+
 // Writes record.json, as-left.bin (when the run kept its trims) and certificate.pdf into
 // entry's folder. Throws std::runtime_error naming the file that could not be written.
 void writeRecord(const HistoryEntry &entry, const RunResult &result, const RecordInfo &info);
@@ -63,7 +70,7 @@ public:
 // missing or wrong.
 Record parseRecordJson(const std::string &text);
 // Reads a record.json file, with the as-found and as-left blocks beside it when they are
-// there. Throws std::runtime_error (NewerRecordError for a newer format) naming the file and
+// there; a record without a certificate number (format 1) in a card's history gets its event's. Throws std::runtime_error (NewerRecordError for a newer format) naming the file and
 // what is wrong with it.
 Record readRecord(const std::filesystem::path &recordFile);
 

@@ -1,6 +1,7 @@
 // record.json: what a run measured and decided, in a form other programs can read.
 #include "Record.h"
 
+#include "Conformity.h"
 #include "HexText.h"
 #include "Ranges.h"
 #include "StandardsFile.h"
@@ -47,19 +48,51 @@ QJsonValue optionalInt(const std::optional<int> &value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+QJsonValue optionalVerdict(const std::optional<Verdict> &verdict)
+{
+    return verdict ? QJsonValue(verdictText(*verdict)) : QJsonValue(QJsonValue::Null);
+}
+
 QJsonObject stepObject(const StepResult &step)
 {
     return {{"asFoundError", optionalNumber(step.asFoundError)},
+            {"asFoundUncertainty", optionalNumber(step.asFoundUncertainty)},
+            {"asFoundVerdict", optionalVerdict(step.asFoundVerdict)},
             {"trim", optionalInt(step.trim)},
-            {"asLeftError", optionalNumber(step.asLeftError)}};
+            {"asLeftError", optionalNumber(step.asLeftError)},
+            {"asLeftUncertainty", optionalNumber(step.asLeftUncertainty)},
+            {"asLeftVerdict", optionalVerdict(step.asLeftVerdict)}};
 }
 
-QJsonValue readingVerdict(const Reading &reading, double tolerance)
+QJsonValue readingVerdict(const Reading &reading, double limit)
 {
     // Search readings are taken at trial words on the way to a trim; nothing is judged by them.
     if (reading.phase == Phase::Search)
         return QJsonValue::Null;
-    return verdictText(std::abs(reading.value - reading.target) <= tolerance ? Verdict::Pass : Verdict::Fail);
+    return verdictText(stepVerdict(reading.verdict, reading.value - reading.target, limit));
+}
+
+const char *limitSourceKey(LimitSource source)
+{
+    switch (source) {
+    case LimitSource::Default: return "default";
+    case LimitSource::LabFile: return "lab file";
+    case LimitSource::Run: return "run";
+    }
+    return "default";
+}
+
+QJsonObject budgetObject(const UncertaintyBudget &b)
+{
+    return {{"target", b.target},           {"meterRange", b.meterRange}, {"accuracy", QString::fromStdString(b.accuracy)},
+            {"fromAccuracy", b.fromAccuracy}, {"typeA", b.typeA},           {"resolution", b.resolution},
+            {"readings", b.readings},         {"combined", b.combined},     {"coverageFactor", b.coverageFactor},
+            {"expanded", b.expanded}};
+}
+
+QJsonValue optionalText(const std::string &text)
+{
+    return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(text));
 }
 
 // Reading back: every accessor names the field it wanted, so a damaged record says where.
@@ -171,6 +204,19 @@ const std::pair<const char *, Phase> Phases[] = {
 const std::pair<const char *, Verdict> Verdicts[] = {
     {"pass", Verdict::Pass}, {"fail", Verdict::Fail}, {"indeterminate", Verdict::Indeterminate}, {"notRun", Verdict::NotRun}};
 const std::pair<const char *, bool> Kinds[] = {{"auto", false}, {"verify", true}};
+const std::pair<const char *, LimitSource> LimitSources[] = {
+    {"default", LimitSource::Default}, {"lab file", LimitSource::LabFile}, {"run", LimitSource::Run}};
+// A judged result is decided; "notRun" belongs to channels and runs only.
+const std::pair<const char *, Verdict> Judgements[] = {
+    {"pass", Verdict::Pass}, {"fail", Verdict::Fail}, {"indeterminate", Verdict::Indeterminate}};
+
+template <size_t N>
+std::optional<Verdict> optionalChoice(const Fields &fields, const char *key, const std::pair<const char *, Verdict> (&choices)[N])
+{
+    if (fields.value(key).isNull())
+        return std::nullopt;
+    return fields.choice(key, choices);
+}
 
 uint32_t hexField(const Fields &fields, const char *key, uint32_t maximum)
 {
@@ -182,13 +228,46 @@ uint32_t hexField(const Fields &fields, const char *key, uint32_t maximum)
     return value;
 }
 
-StepResult readStep(const Fields &step)
+// Format 1 knew no uncertainties and verdicts per step.
+StepResult readStep(const Fields &step, int format)
 {
     StepResult result;
     result.asFoundError = step.optionalNumber("asFoundError");
     result.trim = step.optionalInteger("trim", 0, 65535);
     result.asLeftError = step.optionalNumber("asLeftError");
+    if (format >= 2) {
+        result.asFoundUncertainty = step.optionalNumber("asFoundUncertainty");
+        result.asLeftUncertainty = step.optionalNumber("asLeftUncertainty");
+        result.asFoundVerdict = optionalChoice(step, "asFoundVerdict", Judgements);
+        result.asLeftVerdict = optionalChoice(step, "asLeftVerdict", Judgements);
+    }
     return result;
+}
+
+TestLimit readLimit(const Fields &limit)
+{
+    TestLimit result;
+    result.value = limit.number("value");
+    result.source = limit.choice("source", LimitSources);
+    if (!limit.value("origin").isNull())
+        result.origin = limit.string("origin");
+    return result;
+}
+
+UncertaintyBudget readBudget(const Fields &b)
+{
+    UncertaintyBudget budget;
+    budget.target = b.number("target");
+    budget.meterRange = b.number("meterRange");
+    budget.accuracy = b.string("accuracy");
+    budget.fromAccuracy = b.number("fromAccuracy");
+    budget.typeA = b.number("typeA");
+    budget.resolution = b.number("resolution");
+    budget.readings = b.integer("readings", 0, 1'000'000);
+    budget.combined = b.number("combined");
+    budget.coverageFactor = b.number("coverageFactor");
+    budget.expanded = b.number("expanded");
+    return budget;
 }
 
 QJsonObject meterObject(const RunResult &result)
@@ -247,6 +326,7 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
                                     {"target", r.target},
                                     {"value", r.value},
                                     {"error", r.value - r.target},
+                                    {"uncertainty", optionalNumber(r.uncertainty)},
                                     {"verdict", readingVerdict(r, result.limit.value)}});
 
     QJsonArray results;
@@ -257,14 +337,20 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
                                    {"verdict", verdictText(c.verdict)},
                                    {"diagnosis", QString::fromStdString(c.diagnosis)}});
 
+    QJsonArray budgets;
+    for (const UncertaintyBudget &budget : result.budgets)
+        budgets.append(budgetObject(budget));
+
     const QJsonObject record{
         {"format", RecordFormat},
+        {"certificateNumber", QString::fromStdString(info.certificateNumber)},
         {"programVersion", QString::fromStdString(info.programVersion)},
         {"kind", result.spec.verifyOnly ? "verify" : "auto"},
         {"card", QJsonObject{{"model", QString::fromStdString(info.cardModel)},
                              {"deviceId", QString::fromStdString(cardmodel::hexText(result.spec.deviceId))},
                              {"cardBase", QString::fromStdString(cardmodel::hexText(result.spec.cardBase))},
-                             {"calBase", QString::fromStdString(cardmodel::hexText(result.spec.calBase))}}},
+                             {"calBase", QString::fromStdString(cardmodel::hexText(result.spec.calBase))},
+                             {"pciSlot", QString::fromStdString(info.pciSlot)}}},
         {"range", QJsonObject{{"index", result.spec.range},
                               {"text", QString::fromStdString(cardmodel::rangeText(result.spec.range))},
                               {"unit", QString::fromStdString(cardmodel::rangeUnit(result.spec.range))},
@@ -273,9 +359,20 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
         {"channels", channels},
         {"meter", meterObject(result)},
         {"operator", QString::fromStdString(info.operatorName)},
+        {"authorisedBy", QString::fromStdString(info.authorisedBy)},
+        {"laboratory", QJsonObject{{"name", QString::fromStdString(info.laboratory.name)},
+                                   {"address", QString::fromStdString(info.laboratory.address)}}},
+        {"environment", QJsonObject{{"temperature", optionalNumber(info.environment.temperature)},
+                                    {"humidity", optionalNumber(info.environment.humidity)}}},
         {"startUtc", QString::fromStdString(result.startUtc)},
         {"endUtc", QString::fromStdString(result.endUtc)},
-        {"tolerance", result.limit.value},
+        {"limit", QJsonObject{{"value", result.limit.value},
+                              {"unit", QString::fromStdString(cardmodel::rangeUnit(result.spec.range))},
+                              {"source", limitSourceKey(result.limit.source)},
+                              {"origin", optionalText(result.limit.origin)}}},
+        {"decisionRule", QString::fromStdString(decisionRuleText(result))},
+        {"coverageFactor", result.coverageFactor},
+        {"budgets", budgets},
         {"readings", readings},
         {"results", results},
         {"verdict", verdictText(result.verdict)},
@@ -295,6 +392,8 @@ Record parseRecordJson(const std::string &text)
         throw std::runtime_error("not a record: the document is not a JSON object");
     const Fields root(document.object(), "");
 
+    // Format 1 had no uncertainties, no certificate number, lab, environment or authoriser, and
+    // a "tolerance" where format 2 has "limit": it reads as a limit set for its run.
     const int format = root.integer("format", 1, 1'000'000);
     if (format > RecordFormat)
         throw NewerRecordError("made by a newer program (record format " + std::to_string(format) +
@@ -304,6 +403,14 @@ Record parseRecordJson(const std::string &text)
     RunResult &result = record.result;
     record.info.programVersion = root.string("programVersion");
     record.info.operatorName = root.string("operator");
+    if (format >= 2) {
+        record.info.certificateNumber = root.string("certificateNumber");
+        record.info.authorisedBy = root.string("authorisedBy");
+        const Fields laboratory = root.object("laboratory");
+        record.info.laboratory = {laboratory.string("name"), laboratory.string("address")};
+        const Fields environment = root.object("environment");
+        record.info.environment = {environment.optionalNumber("temperature"), environment.optionalNumber("humidity")};
+    }
     result.spec.verifyOnly = root.choice("kind", Kinds);
 
     const Fields card = root.object("card");
@@ -311,6 +418,8 @@ Record parseRecordJson(const std::string &text)
     result.spec.deviceId = hexField(card, "deviceId", 0xFFFFFFFF);
     result.spec.cardBase = static_cast<uint16_t>(hexField(card, "cardBase", 0xFFFF));
     result.spec.calBase = static_cast<uint16_t>(hexField(card, "calBase", 0xFFFF));
+    if (format >= 2)
+        record.info.pciSlot = card.string("pciSlot");
 
     result.spec.range = root.object("range").integer("index", 0, cardmodel::rangeCount - 1);
     const QJsonArray channels = root.array("channels");
@@ -330,7 +439,15 @@ Record parseRecordJson(const std::string &text)
 
     result.startUtc = root.string("startUtc");
     result.endUtc = root.string("endUtc");
-    result.limit.value = root.number("tolerance");
+    if (format >= 2) {
+        result.limit = readLimit(root.object("limit"));
+        root.string("decisionRule"); // follows from the results; read for its type alone
+        result.coverageFactor = root.number("coverageFactor");
+        for (const Fields &budget : root.objects("budgets"))
+            result.budgets.push_back(readBudget(budget));
+    } else {
+        result.limit = {root.number("tolerance"), LimitSource::Run, {}};
+    }
 
     for (const Fields &r : root.objects("readings")) {
         Reading reading;
@@ -340,13 +457,17 @@ Record parseRecordJson(const std::string &text)
         reading.word = r.integer("word", 0, 65535);
         reading.target = r.number("target");
         reading.value = r.number("value");
+        if (format >= 2 && reading.phase != Phase::Search) {
+            reading.uncertainty = r.optionalNumber("uncertainty");
+            reading.verdict = optionalChoice(r, "verdict", Judgements);
+        }
         result.readings.push_back(reading);
     }
     for (const Fields &c : root.objects("results")) {
         ChannelResult channel;
         channel.channel = c.integer("channel", 0, ChannelCapacity - 1);
-        channel.minScale = readStep(c.object("minScale"));
-        channel.fullScale = readStep(c.object("fullScale"));
+        channel.minScale = readStep(c.object("minScale"), format);
+        channel.fullScale = readStep(c.object("fullScale"), format);
         channel.verdict = c.choice("verdict", Verdicts);
         channel.diagnosis = c.string("diagnosis");
         result.channels.push_back(channel);

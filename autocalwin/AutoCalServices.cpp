@@ -2,6 +2,7 @@
 
 #include "CardLookup.h"
 #include "CardList.h"
+#include "LabSettings.h"
 #include "LoginName.h"
 #include "Record.h"
 
@@ -21,8 +22,13 @@ AutoCalWindow::Services DefaultAutoCalServices()
         if (!result.history)
             return;
         const uint32_t deviceId = result.spec.deviceId;
-        autocal::writeRecord(*result.history, result,
-                             {autocal::loginName(), PROJECT_VERSION, cardmodel::cardModel(deviceId, ChannelCount(deviceId))});
+        autocal::RecordInfo info;
+        info.operatorName = autocal::loginName();
+        info.programVersion = PROJECT_VERSION;
+        info.cardModel = cardmodel::cardModel(deviceId, ChannelCount(deviceId));
+        info.laboratory = autocal::loadLaboratory();
+        info.certificateNumber = autocal::certificateNumber(*result.history);
+        autocal::writeRecord(*result.history, result, info);
     };
     return services;
 }

@@ -5,6 +5,7 @@
 #include "LoginName.h"
 #include "MeterConnection.h"
 #include "Record.h"
+#include "RecordOptions.h"
 #include "RegisterAccess.h"
 #include "Resource.h"
 #include "ResultReport.h"
@@ -156,6 +157,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     const double nplc = arguments.option("--nplc") ? parseNplc(*arguments.option("--nplc")) : 1.0;
     const int baud = arguments.option("--baud") ? parseBaud(*arguments.option("--baud")) : 9600;
     const std::string operatorName = checkedOperator(arguments.option("--operator").value_or(autocal::loginName()));
+    const RecordOptions recordOptions = parseRecordOptions(arguments);
     const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
 
     autocal::RunSpec spec;
@@ -185,6 +187,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     info.operatorName = operatorName;
     info.programVersion = PROJECT_VERSION;
     info.cardModel = card.model;
+    fillRecordInfo(info, recordOptions, result);
     std::string recordProblem;
     if (result.history) {
         try {
@@ -215,13 +218,13 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
 
 int autoCommand(const std::vector<std::string> &args, Context &context)
 {
-    return runCommand({"auto", usage::autoCalibration, ValueOptions, FlagOptions}, args, context,
+    return runCommand({"auto", usage::autoCalibration, withRecordOptions(ValueOptions), FlagOptions}, args, context,
                       [&](const Arguments &arguments) { return runEngine(arguments, context, false); });
 }
 
 int verifyCommand(const std::vector<std::string> &args, Context &context)
 {
-    return runCommand({"verify", usage::verify, ValueOptions, FlagOptions}, args, context,
+    return runCommand({"verify", usage::verify, withRecordOptions(ValueOptions), FlagOptions}, args, context,
                       [&](const Arguments &arguments) { return runEngine(arguments, context, true); });
 }
 

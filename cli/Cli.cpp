@@ -20,7 +20,7 @@ struct Entry {
     CommandFunction run;
 };
 
-const std::array<Entry, 11> Commands{{
+const std::array<Entry, 12> Commands{{
     {"list", listCommand},
     {"ranges", rangesCommand},
     {"save", saveCommand},
@@ -32,6 +32,7 @@ const std::array<Entry, 11> Commands{{
     {"restore", restoreCommand},
     {"report", reportCommand},
     {"standards", standardsCommand},
+    {"lab", labCommand},
 }};
 
 } // namespace

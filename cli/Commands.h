@@ -13,5 +13,6 @@ int loadCommand(const std::vector<std::string> &args, Context &context);
 int autoCommand(const std::vector<std::string> &args, Context &context);
 int verifyCommand(const std::vector<std::string> &args, Context &context);
 int metersCommand(const std::vector<std::string> &args, Context &context);
+int labCommand(const std::vector<std::string> &args, Context &context);
 
 } // namespace cli

@@ -20,6 +20,7 @@ Commands:
   restore     Bring back an earlier calibration block of a card.
   report      Render the certificate of a recorded run again.
   standards   The lab's reference meters and their calibration due dates.
+  lab         The laboratory's name and address on the certificates.
 
 'calib-cli COMMAND --help' explains a command. BASE is either base of a
 card in hexadecimal, as 'calib-cli list' shows them (E800 or E400).
@@ -86,6 +87,11 @@ Options:
                      (default: your login name)
   --allow-overdue    use a reference meter past its calibration due date; the
                      certificate says "calibration overdue"
+  --temperature C    ambient temperature in degrees Celsius, -20 to 60, for the
+                     certificate (23.5 or 23,5); without it: "not recorded"
+  --humidity PERCENT ambient relative humidity, 0 to 100, likewise
+  --authorised-by NAME  who authorises the certificate, up to 64 characters;
+                     without it the certificate has the signature line only
   --json             print the run as its record.json holds it (see the README,
                      "Records") instead of the table
 
@@ -115,7 +121,8 @@ measurement and switched back afterwards, so the calibration block ends as it
 was found.
 
 Options: --meter, --baud, --channels, --nplc, --scanner, --operator,
---allow-overdue and --json as for 'calib-cli auto', which also tells
+--allow-overdue, --temperature, --humidity, --authorised-by and --json as for
+'calib-cli auto', which also tells
 how the meter is found among the lab's reference meters.
 
 Exit status: 0 every channel within tolerance, 1 not so or failed, 2 wrong
@@ -127,6 +134,21 @@ inline constexpr const char *meters = R"(Usage: calib-cli meters
 Lists the LAN instruments that answer discovery and the USB
 test-and-measurement devices present, each with the resource string that
 'calib-cli auto --meter' takes and the identity the instrument reports.
+)";
+
+inline constexpr const char *lab = R"(Usage: calib-cli lab [--name NAME --address ADDRESS]
+
+Without options, shows the laboratory's name and address. With them, sets
+them: every certificate that 'calib-cli auto' and 'verify' and the
+Automatic window make from then on shows them at the top of each page.
+
+  --name NAME        up to 100 characters of UTF-8 text without control
+                     characters
+  --address ADDRESS  up to 300 characters and 5 lines; put each line on a line
+                     of its own, e.g. --address $'1 Bench Street\nSpringfield'
+
+Both are needed once; after that either can be changed alone. They are kept in
+~/.config/Kordel/calib.conf, which the calibration window shares.
 )";
 
 } // namespace cli::usage

@@ -1,4 +1,4 @@
-#include "Certificate.h"
+#include "PdfText.h"
 #include "Record.h"
 #include "SampleRuns.h"
 #include "TempHistory.h"
@@ -6,8 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -58,6 +58,7 @@ bool hasType(const QJsonValue &v, Type type)
 // Every field the README's "Records" section documents, with its type.
 const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"format", Type::Integer},
+    {"certificateNumber", Type::String},
     {"programVersion", Type::String},
     {"kind", Type::String},
     {"card", Type::Object},
@@ -65,6 +66,7 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"card.deviceId", Type::String},
     {"card.cardBase", Type::String},
     {"card.calBase", Type::String},
+    {"card.pciSlot", Type::String},
     {"range", Type::Object},
     {"range.index", Type::Integer},
     {"range.text", Type::String},
@@ -89,9 +91,34 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"meter.overdue", Type::Bool},
     {"meter.traceable", Type::Bool},
     {"operator", Type::String},
+    {"authorisedBy", Type::String},
+    {"laboratory", Type::Object},
+    {"laboratory.name", Type::String},
+    {"laboratory.address", Type::String},
+    {"environment", Type::Object},
+    {"environment.temperature", Type::NumberOrNull},
+    {"environment.humidity", Type::NumberOrNull},
     {"startUtc", Type::String},
     {"endUtc", Type::String},
-    {"tolerance", Type::Number},
+    {"limit", Type::Object},
+    {"limit.value", Type::Number},
+    {"limit.unit", Type::String},
+    {"limit.source", Type::String},
+    {"limit.origin", Type::StringOrNull},
+    {"decisionRule", Type::String},
+    {"coverageFactor", Type::Number},
+    {"budgets", Type::Array},
+    {"budgets.0", Type::Object},
+    {"budgets.0.target", Type::Number},
+    {"budgets.0.meterRange", Type::Number},
+    {"budgets.0.accuracy", Type::String},
+    {"budgets.0.fromAccuracy", Type::Number},
+    {"budgets.0.typeA", Type::Number},
+    {"budgets.0.resolution", Type::Number},
+    {"budgets.0.readings", Type::Integer},
+    {"budgets.0.combined", Type::Number},
+    {"budgets.0.coverageFactor", Type::Number},
+    {"budgets.0.expanded", Type::Number},
     {"readings", Type::Array},
     {"readings.0", Type::Object},
     {"readings.0.channel", Type::Integer},
@@ -101,18 +128,27 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"readings.0.target", Type::Number},
     {"readings.0.value", Type::Number},
     {"readings.0.error", Type::Number},
+    {"readings.0.uncertainty", Type::NumberOrNull},
     {"readings.0.verdict", Type::StringOrNull},
     {"results", Type::Array},
     {"results.0", Type::Object},
     {"results.0.channel", Type::Integer},
     {"results.0.minScale", Type::Object},
     {"results.0.minScale.asFoundError", Type::NumberOrNull},
+    {"results.0.minScale.asFoundUncertainty", Type::NumberOrNull},
+    {"results.0.minScale.asFoundVerdict", Type::StringOrNull},
     {"results.0.minScale.trim", Type::IntegerOrNull},
     {"results.0.minScale.asLeftError", Type::NumberOrNull},
+    {"results.0.minScale.asLeftUncertainty", Type::NumberOrNull},
+    {"results.0.minScale.asLeftVerdict", Type::StringOrNull},
     {"results.0.fullScale", Type::Object},
     {"results.0.fullScale.asFoundError", Type::NumberOrNull},
+    {"results.0.fullScale.asFoundUncertainty", Type::NumberOrNull},
+    {"results.0.fullScale.asFoundVerdict", Type::StringOrNull},
     {"results.0.fullScale.trim", Type::IntegerOrNull},
     {"results.0.fullScale.asLeftError", Type::NumberOrNull},
+    {"results.0.fullScale.asLeftUncertainty", Type::NumberOrNull},
+    {"results.0.fullScale.asLeftVerdict", Type::StringOrNull},
     {"results.0.verdict", Type::String},
     {"results.0.diagnosis", Type::String},
     {"verdict", Type::String},
@@ -136,32 +172,6 @@ QStringList allPaths(const QJsonValue &value, const QString &prefix)
     return paths;
 }
 
-std::string pdfText(const fs::path &pdf)
-{
-    QProcess process;
-    process.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput().toStdString();
-}
-
-int pdfPages(const fs::path &pdf)
-{
-    QProcess process;
-    process.start("pdfinfo", {QString::fromStdString(pdf.string())});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    std::smatch m;
-    const std::string info = process.readAllStandardOutput().toStdString();
-    return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
-}
-
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
-std::string squeezed(std::string text) // pdftotext lays words out with runs of spaces
-{
-    return std::regex_replace(text, std::regex(R"(\s+)"), " ");
-}
-
 } // namespace
 
 TEST(RecordJson, HoldsEveryDocumentedFieldWithItsType)
@@ -182,8 +192,34 @@ TEST(RecordJson, SaysWhatWasMeasuredInReadableTerms)
     const auto record = sample::failedRun();
     const QJsonObject json = parsed(autocal::recordJson(record.result, record.info));
     const std::vector<std::pair<QString, QJsonValue>> expected{
-        {"format", 1},
+        {"format", 2},
+        {"certificateNumber", "48F0-E800-000012-20261216T070102Z"},
         {"kind", "auto"},
+        {"limit.value", 0.0012},
+        {"limit.unit", "V"},
+        {"limit.source", "run"},
+        {"limit.origin", QJsonValue::Null},
+        {"coverageFactor", 2},
+        {"card.pciSlot", ""},
+        {"laboratory.name", "Kordel Test Laboratory"},
+        {"laboratory.address", "1 Bench Street\n12345 Springfield"},
+        {"environment.temperature", 23.4},
+        {"environment.humidity", 41},
+        {"authorisedBy", "Lena Voss"},
+        {"meter.serial", "SIM0001"},
+        {"meter.traceable", true},
+        {"meter.standard.certificate", "LAB-7"},
+        {"budgets.1.target", 10},
+        {"budgets.1.accuracy", "VOLT:10=35+5"},
+        {"budgets.1.readings", 3},
+        {"budgets.1.expanded", 0.000462},
+        {"readings.0.uncertainty", 0.000462},
+        {"readings.1.uncertainty", QJsonValue::Null},
+        {"results.6.minScale.asFoundVerdict", QJsonValue::Null},
+        {"results.0.minScale.asFoundVerdict", "fail"},
+        {"results.0.minScale.asFoundUncertainty", 0.000462},
+        {"results.0.minScale.asLeftVerdict", "pass"},
+        {"results.5.minScale.asLeftVerdict", QJsonValue::Null},
         {"card.deviceId", "48F0"},
         {"card.cardBase", "E800"},
         {"card.calBase", "E400"},
@@ -207,6 +243,22 @@ TEST(RecordJson, SaysWhatWasMeasuredInReadableTerms)
         EXPECT_EQ(at(json, path), value) << path.toStdString();
     EXPECT_NEAR(at(json, "readings.0.error").toDouble(), -0.021, 1e-12);
     EXPECT_TRUE(at(json, "results.5.diagnosis").toString().contains("stuck"));
+    EXPECT_TRUE(at(json, "decisionRule").toString().startsWith("guarded acceptance with guard band w = U"));
+}
+
+// Without uncertainties (a run judged against the limit alone) the record says so, and an
+// environment not typed in is null rather than left out.
+TEST(RecordJson, SaysWhatWasNotRecorded)
+{
+    auto record = sample::passedRun();
+    record.info.environment = {};
+    for (auto &c : record.result.channels)
+        for (auto *step : {&c.minScale, &c.fullScale})
+            step->asFoundUncertainty = step->asLeftUncertainty = std::nullopt;
+    const QJsonObject json = parsed(autocal::recordJson(record.result, record.info));
+    EXPECT_EQ(at(json, "environment.temperature"), QJsonValue(QJsonValue::Null));
+    EXPECT_EQ(at(json, "environment.humidity"), QJsonValue(QJsonValue::Null));
+    EXPECT_TRUE(at(json, "decisionRule").toString().startsWith("simple acceptance")) << at(json, "decisionRule").toString().toStdString();
 }
 
 TEST(RecordJson, ReadsBackWhatItWrote)
@@ -218,6 +270,13 @@ TEST(RecordJson, ReadsBackWhatItWrote)
         EXPECT_EQ(back.info.operatorName, original.info.operatorName);
         EXPECT_EQ(back.info.programVersion, original.info.programVersion);
         EXPECT_EQ(back.info.cardModel, original.info.cardModel);
+        EXPECT_EQ(back.info.pciSlot, original.info.pciSlot);
+        EXPECT_EQ(back.info.authorisedBy, original.info.authorisedBy);
+        EXPECT_EQ(back.info.laboratory, original.info.laboratory);
+        EXPECT_EQ(back.info.environment, original.info.environment);
+        EXPECT_EQ(back.info.certificateNumber, original.info.certificateNumber);
+        EXPECT_EQ(b.coverageFactor, a.coverageFactor);
+        EXPECT_EQ(b.budgets, a.budgets);
         EXPECT_EQ(b.spec.deviceId, a.spec.deviceId);
         EXPECT_EQ(b.spec.cardBase, a.spec.cardBase);
         EXPECT_EQ(b.spec.calBase, a.spec.calBase);
@@ -241,6 +300,8 @@ TEST(RecordJson, ReadsBackWhatItWrote)
             EXPECT_EQ(b.readings[i].word, a.readings[i].word);
             EXPECT_EQ(b.readings[i].target, a.readings[i].target); // exact: no digits lost
             EXPECT_EQ(b.readings[i].value, a.readings[i].value);
+            EXPECT_EQ(b.readings[i].uncertainty, a.readings[i].uncertainty);
+            EXPECT_EQ(b.readings[i].verdict, a.readings[i].verdict);
         }
         ASSERT_EQ(b.channels.size(), a.channels.size());
         for (size_t i = 0; i < a.channels.size(); ++i) {
@@ -248,6 +309,10 @@ TEST(RecordJson, ReadsBackWhatItWrote)
                 EXPECT_EQ((b.channels[i].*step).asFoundError, (a.channels[i].*step).asFoundError);
                 EXPECT_EQ((b.channels[i].*step).trim, (a.channels[i].*step).trim);
                 EXPECT_EQ((b.channels[i].*step).asLeftError, (a.channels[i].*step).asLeftError);
+                EXPECT_EQ((b.channels[i].*step).asFoundUncertainty, (a.channels[i].*step).asFoundUncertainty);
+                EXPECT_EQ((b.channels[i].*step).asLeftUncertainty, (a.channels[i].*step).asLeftUncertainty);
+                EXPECT_EQ((b.channels[i].*step).asFoundVerdict, (a.channels[i].*step).asFoundVerdict);
+                EXPECT_EQ((b.channels[i].*step).asLeftVerdict, (a.channels[i].*step).asLeftVerdict);
             }
             EXPECT_EQ(b.channels[i].verdict, a.channels[i].verdict);
             EXPECT_EQ(b.channels[i].diagnosis, a.channels[i].diagnosis);
@@ -260,8 +325,38 @@ TEST(RecordJson, DamagedRecordsAreRefusedNamingTheField)
     const auto record = sample::passedRun();
     const QJsonObject good = parsed(autocal::recordJson(record.result, record.info));
     const std::vector<std::pair<std::function<void(QJsonObject &)>, std::string>> damages{
-        {[](QJsonObject &o) { o.remove("tolerance"); }, "missing field tolerance"},
-        {[](QJsonObject &o) { o["format"] = 2; }, "made by a newer program (record format 2; this program reads format 1)"},
+        {[](QJsonObject &o) { o.remove("limit"); }, "missing field limit"},
+        {[](QJsonObject &o) { o["format"] = 3; }, "made by a newer program (record format 3; this program reads format 2)"},
+        {[](QJsonObject &o) {
+             QJsonObject limit = o["limit"].toObject();
+             limit["source"] = "guess";
+             o["limit"] = limit;
+         },
+         "field limit.source is not one of default, lab file, run"},
+        {[](QJsonObject &o) {
+             QJsonObject environment = o["environment"].toObject();
+             environment["humidity"] = "41 %";
+             o["environment"] = environment;
+         },
+         "field environment.humidity is not a number"},
+        {[](QJsonObject &o) {
+             QJsonArray budgets = o["budgets"].toArray();
+             QJsonObject first = budgets[0].toObject();
+             first.remove("typeA");
+             budgets[0] = first;
+             o["budgets"] = budgets;
+         },
+         "missing field budgets[0].typeA"},
+        {[](QJsonObject &o) {
+             QJsonArray results = o["results"].toArray();
+             QJsonObject first = results[0].toObject();
+             QJsonObject min = first["minScale"].toObject();
+             min["asLeftVerdict"] = "notRun";
+             first["minScale"] = min;
+             results[0] = first;
+             o["results"] = results;
+         },
+         "field results[0].minScale.asLeftVerdict is not one of pass, fail, indeterminate"},
         {[](QJsonObject &o) { o["format"] = "1"; }, "field format is not a number"},
         {[](QJsonObject &o) { o["kind"] = "load"; }, "field kind is not one of auto, verify"},
         {[](QJsonObject &o) {
@@ -304,47 +399,11 @@ TEST(RecordJson, DamagedRecordsAreRefusedNamingTheField)
             EXPECT_TRUE(contains(e.what(), message)) << e.what() << " / wanted: " << message;
         }
     }
-    for (const std::string &text : {std::string("{\"format\": 1"), std::string("[]"), std::string()})
+    for (const std::string &text : {std::string("{\"format\": 2"), std::string("[]"), std::string()})
         EXPECT_THROW(autocal::parseRecordJson(text), std::runtime_error) << text;
 }
 
 using Records = TempHistory;
-
-// The meter as a reference, on the record and in plain view on the certificate; records from
-// before the registry read without it, and their certificates say nothing of it.
-TEST_F(Records, CertificateNamesTheReferenceMeterOrWhyItIsNotTraceable)
-{
-    const autocal::Standard standard = *sample::passedRun().result.meterStanding->standard;
-    struct Case {
-        std::optional<autocal::MeterStanding> standing;
-        const char *line; // on the certificate; empty: no reference line at all
-    };
-    const Case cases[] = {
-        {autocal::MeterStanding{"SIM0001", standard, false, true}, "Reference SN SIM0001, certificate LAB-7, due 2027-01-15 Meter resource"},
-        {autocal::MeterStanding{"SIM0001", standard, true, false},
-         "Reference SN SIM0001, certificate LAB-7, due 2027-01-15, calibration overdue"},
-        {autocal::MeterStanding{"OTHER9", std::nullopt, false, false},
-         "Reference SN OTHER9, reference meter not registered: results not traceable"},
-        {std::nullopt, ""},
-    };
-    for (const Case &c : cases) {
-        auto record = sample::passedRun();
-        record.result.meterStanding = c.standing;
-        std::string json = autocal::recordJson(record.result, record.info);
-        if (!c.standing) {
-            EXPECT_FALSE(contains(json, "\"serial\"")) << json;
-        }
-        const auto back = autocal::parseRecordJson(json);
-        EXPECT_EQ(back.result.meterStanding, c.standing);
-        const fs::path pdf = dataHome() / "certificate.pdf";
-        autocal::writeCertificate(pdf, back);
-        const std::string text = squeezed(pdfText(pdf));
-        if (*c.line)
-            EXPECT_TRUE(contains(text, c.line)) << c.line << "\n" << text;
-        else
-            EXPECT_FALSE(contains(text, "Reference")) << text;
-    }
-}
 
 TEST_F(Records, RunLeavesRecordBlocksAndCertificateInItsEntry)
 {
@@ -360,69 +419,104 @@ TEST_F(Records, RunLeavesRecordBlocksAndCertificateInItsEntry)
     EXPECT_EQ(back.info.operatorName, "Ada Meyer");
 }
 
-TEST_F(Records, CertificateIsOnePageWithEverythingALabFiles)
+// The number names the card and the event: unique per event, found again from the event's
+// folder alone, and the same on the record and the certificate.
+TEST_F(Records, CertificateNumberNamesTheCardAndTheEvent)
 {
     const auto record = sample::passedRun();
-    const fs::path pdf = dataHome() / "certificate.pdf";
-    autocal::writeCertificate(pdf, record);
-    EXPECT_EQ(pdfPages(pdf), 1);
-    const std::string text = squeezed(pdfText(pdf));
-    for (const char *part : {"Calibration certificate", "PASS", "Vantor-16, device 48F0, card base E800, calibration base E400",
-                             "+/-10V, channels 0-15", "Simulated,DMM-6500,SIM0001,1.0",
-                             "TCPIP::127.0.0.1::5025::SOCKET", "2026-12-16T07:01:02Z to 2026-12-16T07:02:10Z",
-                             "Ada Meyer", "\u00b11.2 mV", "1.0.0", "As found", "As left", "Error [mV]", "Channel",
-                             // channel 0's row: found -21 mV at min scale, 10.5 mV at full, left -0.2 / 0.2
-                             "0 -21.000 * 10.500 * 1024 64512 -0.200 0.200 PASS",
-                             // channel 15 left a tiny negative error, which shows as 0
-                             "15 24.000 * -12.000 * 1264 64272 0.000 0.000 PASS"})
-        EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
-    for (const char *part : {"-0.000", "FAIL"})
-        EXPECT_FALSE(contains(text, part)) << part;
-}
-
-TEST_F(Records, CertificateOfAFailedRunShowsTheFailureAndDiagnosis)
-{
-    const auto record = sample::failedRun();
-    const fs::path pdf = dataHome() / "failed.pdf";
-    autocal::writeCertificate(pdf, record);
-    EXPECT_EQ(pdfPages(pdf), 1);
-    const std::string text = squeezed(pdfText(pdf));
-    for (const char *part : {"FAIL", "The run stopped: channel 5 failed; the calibration block was put back as found",
-                             "Channel 5: the output does not follow the output word (stuck at 2.5 V)",
-                             "5 2500.000 * \u2013 \u2013 \u2013 \u2013 \u2013 FAIL", "6 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 NOT RUN"})
-        EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
-}
-
-TEST_F(Records, VerificationIsTitledAsSuch)
-{
-    auto record = sample::passedRun();
-    record.result.spec.verifyOnly = true;
-    const fs::path pdf = dataHome() / "verify.pdf";
-    autocal::writeCertificate(pdf, record);
-    EXPECT_TRUE(contains(pdfText(pdf), "Verification certificate"));
-    EXPECT_EQ(parsed(autocal::recordJson(record.result, record.info))["kind"], "verify");
-}
-
-TEST_F(Records, IntegrationTimeIsCountedInWords)
-{
-    for (const auto &[nplc, words] : {std::pair{1.0, ", 1 power-line cycle, through"},
-                                      std::pair{0.2, ", 0.2 power-line cycles, through"}}) {
-        auto record = sample::passedRun();
-        record.result.spec.nplc = nplc;
-        const fs::path pdf = dataHome() / "cycles.pdf";
-        autocal::writeCertificate(pdf, record);
-        const std::string text = squeezed(pdfText(pdf));
-        EXPECT_TRUE(contains(text, words)) << words << "\n" << text;
+    const auto when = std::chrono::sys_days{std::chrono::year{2026} / 12 / 16} + std::chrono::hours{7} +
+                      std::chrono::minutes{1} + std::chrono::seconds{2};
+    const auto first = autocal::beginEntry(Card, autocal::EntryKind::Auto, record.result.asFound, when);
+    const auto second = autocal::beginEntry(Card, autocal::EntryKind::Verify, record.result.asFound, when);
+    const auto other = autocal::beginEntry({0x48F0, 0xC800}, autocal::EntryKind::Auto, record.result.asFound, when);
+    EXPECT_EQ(autocal::certificateNumber(first), "48F0-E800-000001-20261216T070102Z");
+    EXPECT_EQ(autocal::certificateNumber(second), "48F0-E800-000002-20261216T070102Z");
+    EXPECT_EQ(autocal::certificateNumber(other), "48F0-C800-000001-20261216T070102Z");
+    EXPECT_EQ(autocal::certificateNumber(*autocal::entryFromFolder(second.folder)), autocal::certificateNumber(second));
+    // Events kept before there were sequence numbers, two in one second.
+    const struct {
+        const char *folder;
+        autocal::EntryKind kind;
+        const char *number;
+    } legacy[] = {{"20251101T090000Z-auto", autocal::EntryKind::Auto, "48F0-E800-20251101T090000Z"},
+                  {"20251101T090000Z-verify-2", autocal::EntryKind::Verify, "48F0-E800-20251101T090000Z-2"}};
+    for (const auto &c : legacy) {
+        autocal::HistoryEntry entry = first;
+        entry.folder = first.folder.parent_path() / c.folder;
+        entry.kind = c.kind;
+        entry.sequence = 0;
+        EXPECT_EQ(autocal::certificateNumber(entry), c.number);
     }
+    // An event folder outside a card's history has no number to give.
+    autocal::HistoryEntry loose = first;
+    loose.card.reset();
+    EXPECT_EQ(autocal::certificateNumber(loose), "");
 }
 
-TEST_F(Records, UnwritablePlaceIsNamed)
+std::string readText(const fs::path &file)
 {
-    const fs::path pdf = dataHome() / "missing-folder" / "certificate.pdf";
-    try {
-        autocal::writeCertificate(pdf, sample::passedRun());
-        FAIL() << "no error";
-    } catch (const std::runtime_error &e) {
-        EXPECT_TRUE(contains(e.what(), pdf.string())) << e.what();
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A record as an earlier version of the program wrote it: read, listed and reported, its
+// tolerance as a limit set for its run, without uncertainties, and in its history folder with
+// the number its event gives.
+TEST_F(Records, FormatOneRecordsStillRead)
+{
+    const std::string text = readText(fs::path(RECORD_DATA_DIR) / "record-format1.json");
+    ASSERT_TRUE(contains(text, "\"format\": 1")) << text;
+    const autocal::Record record = autocal::parseRecordJson(text);
+    const autocal::RunResult &r = record.result;
+    EXPECT_EQ(r.limit, (autocal::TestLimit{0.0026359140234167733, autocal::LimitSource::Run, ""}));
+    EXPECT_EQ(r.spec.channels, (std::vector<int>{0, 1}));
+    EXPECT_EQ(r.verdict, autocal::Verdict::Pass);
+    EXPECT_TRUE(r.budgets.empty());
+    ASSERT_EQ(r.channels.size(), 2u);
+    EXPECT_FALSE(r.channels[0].minScale.asFoundUncertainty);
+    EXPECT_FALSE(r.channels[0].minScale.asLeftVerdict);
+    EXPECT_EQ(r.meterStanding->serial, "SIM000003");
+    EXPECT_EQ(record.info.certificateNumber, "");
+    EXPECT_EQ(record.info.laboratory, autocal::Laboratory{});
+    EXPECT_EQ(record.info.environment, autocal::Environment{});
+    EXPECT_TRUE(std::all_of(r.readings.begin(), r.readings.end(), [](const autocal::Reading &reading) {
+        return !reading.uncertainty && !reading.verdict;
+    }));
+
+    // In its history folder: listed with its range and verdict, and given its event's number.
+    const auto entry = autocal::beginEntry(Card, autocal::EntryKind::Auto, r.asFound);
+    std::ofstream(entry.folder / "record.json") << text;
+    const auto summary = autocal::summarizeEntry(entry);
+    EXPECT_EQ(summary.range, 5);
+    EXPECT_EQ(summary.verdict, autocal::Verdict::Pass);
+    EXPECT_EQ(summary.problem, "");
+    EXPECT_EQ(autocal::readRecord(entry.folder / "record.json").info.certificateNumber,
+              autocal::certificateNumber(entry));
+
+    // Written again, it is a record of this format that says it was judged by the limit alone.
+    const QJsonObject again = parsed(autocal::recordJson(record.result, record.info));
+    EXPECT_EQ(again["format"], autocal::RecordFormat);
+    EXPECT_EQ(at(again, "limit.source"), "run");
+    EXPECT_TRUE(at(again, "decisionRule").toString().startsWith("simple acceptance"));
+}
+
+// The meter as a reference goes through the record whole; records from before the registry
+// have none and say nothing of it.
+TEST(RecordJson, KeepsTheMeterAsReference)
+{
+    const autocal::Standard standard = *sample::passedRun().result.meterStanding->standard;
+    const std::optional<autocal::MeterStanding> standings[] = {
+        autocal::MeterStanding{"SIM0001", standard, false, true},
+        autocal::MeterStanding{"SIM0001", standard, true, false},
+        autocal::MeterStanding{"OTHER9", std::nullopt, false, false},
+        std::nullopt,
+    };
+    for (const auto &standing : standings) {
+        auto record = sample::passedRun();
+        record.result.meterStanding = standing;
+        const std::string json = autocal::recordJson(record.result, record.info);
+        EXPECT_EQ(contains(json, "\"serial\": \"SIM0001\"") || contains(json, "\"serial\": \"OTHER9\""),
+                  standing.has_value());
+        EXPECT_EQ(autocal::parseRecordJson(json).result.meterStanding, standing);
     }
 }

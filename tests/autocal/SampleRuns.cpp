@@ -1,16 +1,34 @@
 #include "SampleRuns.h"
 
+#include <cmath>
+
 namespace sample {
 namespace {
+
+// The expanded uncertainty of every judged point of the samples, from the budget below.
+constexpr double U = 0.000462;
+
+// Guarded acceptance with w = U, as the engine decides.
+autocal::Verdict judged(double error, double limit)
+{
+    if (std::abs(error) <= limit - U)
+        return autocal::Verdict::Pass;
+    return std::abs(error) > limit + U ? autocal::Verdict::Fail : autocal::Verdict::Indeterminate;
+}
+
+autocal::StepResult step(double found, int trim, double left, double limit)
+{
+    return {found, trim, left, U, U, judged(found, limit), judged(left, limit)};
+}
 
 void addReadings(autocal::RunResult &r, int channel, autocal::Step step, double target, double asFound, double asLeft)
 {
     using autocal::Phase;
     const int word = step == autocal::Step::MinScale ? 1024 : 64512;
-    r.readings.push_back({channel, step, Phase::AsFound, word, target, target + asFound});
-    r.readings.push_back({channel, step, Phase::Search, word - 256, target, target - 0.07});
-    r.readings.push_back({channel, step, Phase::Search, word + 256, target, target + 0.09});
-    r.readings.push_back({channel, step, Phase::AsLeft, word + 16, target, target + asLeft});
+    r.readings.push_back({channel, step, Phase::AsFound, word, target, target + asFound, U, judged(asFound, r.limit.value)});
+    r.readings.push_back({channel, step, Phase::Search, word - 256, target, target - 0.07, {}, {}});
+    r.readings.push_back({channel, step, Phase::Search, word + 256, target, target + 0.09, {}, {}});
+    r.readings.push_back({channel, step, Phase::AsLeft, word + 16, target, target + asLeft, U, judged(asLeft, r.limit.value)});
 }
 
 } // namespace
@@ -18,7 +36,9 @@ void addReadings(autocal::RunResult &r, int channel, autocal::Step step, double 
 autocal::Record passedRun()
 {
     autocal::Record record;
-    record.info = {"Ada Meyer", "1.0.0", "Vantor-16"};
+    record.info = {"Ada Meyer", "1.0.0", "Vantor-16", "", "Lena Voss",
+                   {"Kordel Test Laboratory", "1 Bench Street\n12345 Springfield"}, {23.4, 41.0},
+                   "48F0-E800-000012-20261216T070102Z"};
     autocal::RunResult &r = record.result;
     r.spec.deviceId = 0x48F0;
     r.spec.cardBase = 0xE800;
@@ -31,7 +51,10 @@ autocal::Record passedRun()
     r.meterStanding = autocal::MeterStanding{
         "SIM0001", autocal::makeStandard({"SIM0001", "LAB-7", "2026-01-15", "2027-01-15", {"VOLT:10=35+5"}}), false,
         true};
-    r.limit.value = 0.0012;
+    r.limit = {0.0012, autocal::LimitSource::Run, ""};
+    // ±(35 ppm of 10 V + 5 ppm of 10 V) as a rectangular distribution, 3 readings, 1 µV steps.
+    for (double target : {-10.0, 10.0})
+        r.budgets.push_back({target, 10, "VOLT:10=35+5", 0.000230940, 0.0000081, 0.000000289, 3, 0.000231083, 2, U});
     r.startUtc = "2026-12-16T07:01:02Z";
     r.endUtc = "2026-12-16T07:02:10Z";
     for (int ch = 0; ch < 16; ++ch) {
@@ -40,8 +63,8 @@ autocal::Record passedRun()
         const double left = ch == 15 ? -0.0000004 : 0.0001 * (ch % 5 - 2);
         autocal::ChannelResult c;
         c.channel = ch;
-        c.minScale = {found, 1024 + 16 * ch, left};
-        c.fullScale = {-found / 2, 64512 - 16 * ch, -left};
+        c.minScale = step(found, 1024 + 16 * ch, left, r.limit.value);
+        c.fullScale = step(-found / 2, 64512 - 16 * ch, -left, r.limit.value);
         c.verdict = autocal::Verdict::Pass;
         r.channels.push_back(c);
         addReadings(r, ch, autocal::Step::MinScale, -10, found, left);
@@ -60,7 +83,7 @@ autocal::Record failedRun()
     autocal::Record record = passedRun();
     autocal::RunResult &r = record.result;
     autocal::ChannelResult &bad = r.channels[5];
-    bad.minScale = {2.5, std::nullopt, std::nullopt};
+    bad.minScale = {2.5, std::nullopt, std::nullopt, U, std::nullopt, autocal::Verdict::Fail, std::nullopt};
     bad.fullScale = {};
     bad.verdict = autocal::Verdict::Fail;
     bad.diagnosis = "Channel 5: the output does not follow the output word (stuck at 2.5 V); check the wiring of "

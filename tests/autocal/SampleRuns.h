@@ -6,7 +6,8 @@
 namespace sample {
 
 // A finished run on +/-10V: every channel of a 16-channel card found a little off and left
-// within tolerance, with the readings the engine took.
+// within the limit (±1.2 mV, U = 0.462 mV at k = 2, so a TUR of 2.6:1), with the readings the
+// engine took, its uncertainty budget, the lab, the ambient conditions and who authorises it.
 autocal::Record passedRun();
 
 // The same run where channel 5 failed with a diagnosis and the run stopped.

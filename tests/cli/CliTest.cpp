@@ -2,10 +2,13 @@
 // bad command lines, help for every command, and the commands that need no meter.
 #include "Cli.h"
 #include "History.h"
+#include "Record.h"
 #include "ScriptedServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -23,6 +26,7 @@ public:
         setenv("VELDRV_SIM_CARDS", "48F0@E800:E400,48D0@C800:C400", 1);
         setenv("VELDRV_SIM_DIR", dir.filePath(QStringLiteral("sim")).toLocal8Bit().constData(), 1);
         setenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
+        setenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
         setenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit().constData(), 1);
         setenv("VELDRV_LOCK_DIR", dir.path().toLocal8Bit().constData(), 1);
     }
@@ -183,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"load", "--help"}, std::vector<std::string>{"auto", "--help"},
                       std::vector<std::string>{"verify", "--help"}, std::vector<std::string>{"meters", "--help"},
                       std::vector<std::string>{"history", "--help"}, std::vector<std::string>{"restore", "--help"},
-                      std::vector<std::string>{"report", "--help"}, std::vector<std::string>{"standards", "--help"}),
+                      std::vector<std::string>{"report", "--help"}, std::vector<std::string>{"standards", "--help"},
+                      std::vector<std::string>{"lab", "--help"}),
     [](const auto &info) { return info.param.size() > 1 ? info.param[0] : std::string("program"); });
 
 struct NamedCase {
@@ -365,6 +370,93 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--operator", "\xf0\x9f\x94\xa7 Ada"}, nullptr},
                       OptionCase{{"--operator", "   "}, "--operator: the name is blank"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
+
+const char *const NotTemperature = "is not a temperature from -20 to 60 (degrees Celsius)";
+const char *const NotHumidity = "is not a relative humidity from 0 to 100 (percent)";
+INSTANTIATE_TEST_SUITE_P(
+    RecordOptions, RunOption,
+    ::testing::Values(OptionCase{{"--temperature", "23.5"}, nullptr}, OptionCase{{"--temperature", "23,5"}, nullptr},
+                      OptionCase{{"--temperature", "-20"}, nullptr}, OptionCase{{"--temperature=60"}, nullptr},
+                      OptionCase{{"--temperature", "60.1"}, NotTemperature},
+                      OptionCase{{"--temperature", "-21"}, NotTemperature},
+                      OptionCase{{"--temperature", "2e1"}, NotTemperature},
+                      OptionCase{{"--temperature", "23 C"}, NotTemperature},
+                      OptionCase{{"--temperature", "--5"}, NotTemperature},
+                      OptionCase{{"--temperature", "23,5,1"}, NotTemperature},
+                      OptionCase{{"--humidity", "0"}, nullptr}, OptionCase{{"--humidity", "45,5"}, nullptr},
+                      OptionCase{{"--humidity", "100"}, nullptr}, OptionCase{{"--humidity", "100.5"}, NotHumidity},
+                      OptionCase{{"--humidity", "-1"}, NotHumidity}, OptionCase{{"--humidity", "45%"}, NotHumidity},
+                      OptionCase{{"--authorised-by", "Lena Voß"}, nullptr},
+                      OptionCase{{"--authorised-by", "Lena\nVoss"}, "--authorised-by: the name holds a control character"},
+                      OptionCase{{"--authorised-by", "Lena\x1b]0;x"}, "--authorised-by: the name holds a control character"},
+                      OptionCase{{"--authorised-by", std::string(65, 'x')}, "--authorised-by: the name is longer than 64"},
+                      OptionCase{{"--authorised-by", " "}, "--authorised-by: the name is blank"}),
+    [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// The lab is set once and shown at the top of every certificate; what cannot stand on one is
+// refused with one line, leaving the lab as it was.
+TEST(LabCommand, SetsShowsAndRefusesWhatACertificateCannotShow)
+{
+    const Outcome unset = runCli({"lab"});
+    EXPECT_EQ(unset.status, 0) << unset.err;
+    EXPECT_TRUE(contains(unset.out, "No laboratory set")) << unset.out;
+    const Outcome half = runCli({"lab", "--name", "Kordel Test Laboratory"});
+    EXPECT_EQ(half.status, 2);
+    EXPECT_EQ(half.err.rfind("calib-cli lab: the laboratory's address is blank", 0), 0u) << half.err;
+
+    const Outcome set =
+        runCli({"lab", "--name", "Kordel Test Laboratory", "--address", "1 Bench Street\n12345 Springfield"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    const std::string shown = "Laboratory: Kordel Test Laboratory\nAddress:  1 Bench Street\n          12345 Springfield\n";
+    EXPECT_EQ(set.out, shown);
+    EXPECT_EQ(runCli({"lab"}).out, shown);
+    EXPECT_EQ(runCli({"lab", "--name", "Kordel Calibration Lab"}).out,
+              "Laboratory: Kordel Calibration Lab\nAddress:  1 Bench Street\n          12345 Springfield\n");
+
+    const struct {
+        std::vector<std::string> args;
+        const char *line;
+    } refused[] = {
+        {{"--name", "Lab\tOne"}, "the laboratory's name holds a control character"},
+        {{"--name", "Lab\nOne"}, "the laboratory's name holds a control character"},
+        {{"--name", std::string(101, 'x')}, "the laboratory's name is longer than 100 characters"},
+        {{"--name", "Lab \xff"}, "the laboratory's name is not UTF-8 text"},
+        {{"--address", "Street\x1b[2J"}, "the laboratory's address holds a control character (a tab or an escape)"},
+        {{"--address", std::string(301, 'x')}, "the laboratory's address is longer than 300 characters"},
+        {{"--address", "1\n2\n3\n4\n5\n6"}, "the laboratory's address has more than 5 lines"},
+        {{"--address", "\n"}, "the laboratory's address is blank"},
+        {{"ACME"}, "unexpected argument ACME"},
+    };
+    for (const auto &c : refused) {
+        std::vector<std::string> args{"lab"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome outcome = runCli(args);
+        EXPECT_EQ(outcome.status, 2) << c.line;
+        EXPECT_EQ(linesOf(outcome.err).size(), 1u) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, c.line)) << outcome.err;
+    }
+    EXPECT_EQ(runCli({"lab"}).out,
+              "Laboratory: Kordel Calibration Lab\nAddress:  1 Bench Street\n          12345 Springfield\n");
+}
+
+// What the operator typed and the lab go on the run's record, with the number of its event.
+TEST(LabCommand, RunsRecordTheLabConditionsAndAuthoriser)
+{
+    ASSERT_EQ(runCli({"lab", "--name", "Kordel Calibration Lab", "--address", "1 Bench Street"}).status, 0);
+    const Outcome outcome = runCli({"verify", "C800", "--meter", "manual", "--range", "0-5V", "--channels", "0",
+                                    "--temperature", "23,5", "--humidity", "41", "--authorised-by", "Lena Voss",
+                                    "--json"});
+    const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
+    ASSERT_FALSE(record.isEmpty()) << outcome.out << outcome.err;
+    EXPECT_EQ(record["laboratory"].toObject()["name"], "Kordel Calibration Lab");
+    EXPECT_EQ(record["laboratory"].toObject()["address"], "1 Bench Street");
+    EXPECT_EQ(record["environment"].toObject()["temperature"], 23.5);
+    EXPECT_EQ(record["environment"].toObject()["humidity"], 41);
+    EXPECT_EQ(record["authorisedBy"], "Lena Voss");
+    EXPECT_EQ(record["card"].toObject()["pciSlot"], ""); // a simulated card sits in no slot
+    const auto newest = autocal::listEntries({0x48D0, 0xC800}).front();
+    EXPECT_EQ(record["certificateNumber"].toString().toStdString(), "48D0-C800-" + newest.folder.filename().string().substr(0, 23));
+}
 
 // With the progress shown, each prompt for a typed reading starts a line of its own.
 TEST(ManualMeter, PromptsOnALineOfTheirOwn)

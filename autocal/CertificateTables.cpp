@@ -1,0 +1,218 @@
+// The certificate's tables: results per channel and the uncertainty budget.
+#include "CertificateParts.h"
+
+#include "Conformity.h"
+#include "Ranges.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace autocal {
+namespace {
+
+const QColor RuleGrey(0xc8, 0xc8, 0xc8);
+const QString NotMeasured = QStringLiteral("\u2013");
+
+// A table drawn row by row: column widths as shares of the page, text right-aligned but the
+// first column, centred.
+class Table {
+public:
+    Table(CertificatePages &pages, std::vector<double> widths, double points)
+        : pages_(pages), widths_(std::move(widths)), points_(points)
+        , row_(QFontMetricsF(certificateFont(points), pages.painter().device()).height() * 1.35)
+    {
+    }
+    double rowHeight() const { return row_; }
+
+    // cells[i] spans spans[i] columns (1 when spans is empty); colours per cell, black by default.
+    void row(double y, const QStringList &cells, bool bold, const std::vector<int> &spans = {},
+             const std::vector<QColor> &colours = {}, Qt::Alignment align = {})
+    {
+        QPainter &p = pages_.painter();
+        const QRectF body = pages_.body();
+        double x = body.left();
+        size_t column = 0;
+        for (int i = 0; i < cells.size(); ++i) {
+            const int span = spans.empty() ? 1 : spans[static_cast<size_t>(i)];
+            double w = 0;
+            for (int k = 0; k < span; ++k)
+                w += body.width() * widths_[column++];
+            p.setFont(certificateFont(points_, bold));
+            p.setPen(static_cast<size_t>(i) < colours.size() ? colours[static_cast<size_t>(i)] : QColor(Qt::black));
+            const Qt::Alignment where = align ? align : (i == 0 ? Qt::AlignHCenter : Qt::AlignRight);
+            p.drawText(QRectF(x + row_ * 0.15, y, w - row_ * 0.3, row_), where | Qt::AlignVCenter, cells[i]);
+            x += w;
+        }
+    }
+    void rule(double y, bool heavy)
+    {
+        QPainter &p = pages_.painter();
+        const QRectF body = pages_.body();
+        p.setPen(heavy ? QPen(Qt::black, CertificateResolution / 150.0) : QPen(RuleGrey, CertificateResolution / 300.0));
+        p.drawLine(QPointF(body.left(), y), QPointF(body.right(), y));
+    }
+
+private:
+    CertificatePages &pages_;
+    std::vector<double> widths_;
+    double points_;
+    double row_;
+};
+
+// An error with a mark after it when it does not pass: "*" fails, "?" indeterminate.
+QString errorText(const std::optional<double> &error, Verdict verdict)
+{
+    if (!error)
+        return NotMeasured;
+    const QString text = smallValue(*error);
+    return verdict == Verdict::Fail ? text + QStringLiteral(" *")
+           : verdict == Verdict::Indeterminate ? text + QStringLiteral(" ?")
+                                               : text + QStringLiteral("  ");
+}
+
+QString uncertaintyText(const std::optional<double> &u)
+{
+    return u ? smallValue(*u) : NotMeasured;
+}
+
+QString trimsText(const ChannelResult &c)
+{
+    if (!c.minScale.trim && !c.fullScale.trim)
+        return NotMeasured;
+    const auto one = [](const std::optional<int> &trim) { return trim ? QString::number(*trim) : NotMeasured; };
+    return one(c.minScale.trim) + QStringLiteral(" / ") + one(c.fullScale.trim);
+}
+
+QString channelVerdictText(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass: return QStringLiteral("Pass");
+    case Verdict::Fail: return QStringLiteral("Fail");
+    case Verdict::Indeterminate: return QStringLiteral("Indeterminate");
+    case Verdict::NotRun: return QStringLiteral("Not run");
+    }
+    return {};
+}
+
+// More digits than the results: the contributions are a fraction of U.
+QString contribution(double value) { return QString::number(std::round(value * 1e7) / 1e4 + 0.0, 'f', 4); }
+
+} // namespace
+
+QColor verdictColour(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass: return PassColour;
+    case Verdict::Fail: return FailColour;
+    case Verdict::Indeterminate: return IndeterminateColour;
+    case Verdict::NotRun: return Qt::black;
+    }
+    return Qt::black;
+}
+
+QString smallUnit(const RunResult &result)
+{
+    return cardmodel::rangeEnds(result.spec.range).current ? QStringLiteral("\u00b5A") : QStringLiteral("mV");
+}
+
+QString smallValue(double value)
+{
+    // Adding 0.0 turns a rounded -0 into 0, so a tiny negative error does not print as "-0.000".
+    return QString::number(std::round(value * 1e6) / 1000 + 0.0, 'f', 3);
+}
+
+void drawResultsTable(CertificatePages &pages, const RunResult &r)
+{
+    Table table(pages, {0.075, 0.095, 0.07, 0.095, 0.07, 0.095, 0.07, 0.095, 0.07, 0.115, 0.15}, 8.5);
+    const double row = table.rowHeight();
+    const QString unit = smallUnit(r);
+    const QString error = QStringLiteral("error [%1]").arg(unit);
+    const QString u = QStringLiteral("U [%1]").arg(unit);
+    double y = pages.take(row * 3);
+    const std::vector<QColor> black;
+    table.row(y, {QString(), QStringLiteral("As found"), QStringLiteral("As left"), QString(), QString()}, true,
+              {1, 4, 4, 1, 1}, black, Qt::AlignHCenter);
+    table.row(y + row,
+              {QStringLiteral("Channel"), QStringLiteral("minimum scale"), QStringLiteral("full scale"),
+               QStringLiteral("minimum scale"), QStringLiteral("full scale"), QStringLiteral("Trims"),
+               QStringLiteral("Verdict")},
+              true, {1, 2, 2, 2, 2, 1, 1}, black, Qt::AlignHCenter);
+    table.row(y + 2 * row, {QString(), error, u, error, u, error, u, error, u, QStringLiteral("min. / full"), QString()},
+              true);
+    table.rule(y + 3 * row, true);
+    const double limit = r.limit.value;
+    for (const ChannelResult &c : r.channels) {
+        y = pages.take(row);
+        const Verdict foundMin = stepVerdict(c.minScale.asFoundVerdict, c.minScale.asFoundError, limit);
+        const Verdict foundFull = stepVerdict(c.fullScale.asFoundVerdict, c.fullScale.asFoundError, limit);
+        const Verdict leftMin = stepVerdict(c.minScale.asLeftVerdict, c.minScale.asLeftError, limit);
+        const Verdict leftFull = stepVerdict(c.fullScale.asLeftVerdict, c.fullScale.asLeftError, limit);
+        std::vector<QColor> colours(11, Qt::black);
+        colours[10] = verdictColour(c.verdict);
+        table.row(y,
+                  {QString::number(c.channel), errorText(c.minScale.asFoundError, foundMin),
+                   uncertaintyText(c.minScale.asFoundUncertainty), errorText(c.fullScale.asFoundError, foundFull),
+                   uncertaintyText(c.fullScale.asFoundUncertainty), errorText(c.minScale.asLeftError, leftMin),
+                   uncertaintyText(c.minScale.asLeftUncertainty), errorText(c.fullScale.asLeftError, leftFull),
+                   uncertaintyText(c.fullScale.asLeftUncertainty), trimsText(c), channelVerdictText(c.verdict)},
+                  false, {}, colours);
+        table.rule(y + row, false);
+    }
+    const QString k = QString::number(r.coverageFactor, 'g', 3);
+    drawParagraph(pages,
+                  QStringLiteral("Errors are the mean reading minus the target. U is the expanded uncertainty of the "
+                                 "error, coverage factor k = %1 (about 95 % coverage). * does not conform to the test "
+                                 "limit, ? indeterminate; \u2013 not measured. Trims are the stored trim field values.")
+                      .arg(k),
+                  certificateFont(8), Qt::black);
+}
+
+void drawBudgetTable(CertificatePages &pages, const RunResult &r)
+{
+    if (r.budgets.empty())
+        return;
+    const QString unit = smallUnit(r);
+    const QString rangeUnit = QString::fromStdString(cardmodel::rangeUnit(r.spec.range));
+    drawParagraph(pages,
+                  QStringLiteral("Uncertainty budget of the range (standard uncertainties in %1, combined by root sum "
+                                 "of squares; the largest U among the channels at each point)")
+                      .arg(unit),
+                  certificateFont(9.5, true), Qt::black);
+    Table table(pages, {0.08, 0.10, 0.14, 0.10, 0.08, 0.10, 0.11, 0.11, 0.05, 0.13}, 8);
+    const double row = table.rowHeight();
+    double y = pages.take(row);
+    table.row(y,
+              {QStringLiteral("Point [%1]").arg(rangeUnit), QStringLiteral("Meter range"), QStringLiteral("Accuracy"),
+               QStringLiteral("u accuracy"), QStringLiteral("Readings"), QStringLiteral("u Type A"),
+               QStringLiteral("u resolution"), QStringLiteral("u combined"), QStringLiteral("k"),
+               QStringLiteral("U [%1]").arg(unit)},
+              true);
+    table.rule(y + row, true);
+    for (const UncertaintyBudget &b : r.budgets) {
+        y = pages.take(row);
+        table.row(y,
+                  {QString::number(b.target, 'g', 6), QStringLiteral("%1 %2").arg(QString::number(b.meterRange, 'g', 6), rangeUnit),
+                   QString::fromStdString(b.accuracy), contribution(b.fromAccuracy), QString::number(b.readings),
+                   contribution(b.typeA), contribution(b.resolution), contribution(b.combined),
+                   QString::number(b.coverageFactor, 'g', 3), smallValue(b.expanded)},
+                  false);
+        table.rule(y + row, false);
+    }
+    pages.skip(row * 0.5);
+}
+
+void drawParagraph(CertificatePages &pages, const QString &text, const QFont &font, const QColor &colour)
+{
+    QPainter &p = pages.painter();
+    p.setFont(font);
+    p.setPen(colour);
+    const QRectF body = pages.body();
+    const QRectF bounds =
+        p.boundingRect(QRectF(body.left(), 0, body.width(), body.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
+    const double y = pages.take(bounds.height() * 1.15);
+    p.drawText(QRectF(pages.body().left(), y, body.width(), bounds.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
+}
+
+} // namespace autocal

@@ -1,0 +1,160 @@
+#include "Conformity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace autocal {
+namespace {
+
+// The worse of two verdicts: a fail outweighs an indeterminate result, which outweighs a pass.
+Verdict worse(Verdict a, Verdict b)
+{
+    const auto rank = [](Verdict v) {
+        switch (v) {
+        case Verdict::Fail: return 3;
+        case Verdict::Indeterminate: return 2;
+        case Verdict::Pass: return 1;
+        case Verdict::NotRun: return 0;
+        }
+        return 0;
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
+std::string channelsText(const std::vector<int> &channels)
+{
+    return (channels.size() == 1 ? "channel " : "channels ") + channelListText(channels);
+}
+
+// The channels of the run grouped by a verdict each.
+struct Grouped {
+    std::vector<int> pass, fail, indeterminate, notRun;
+    void add(int channel, Verdict verdict)
+    {
+        switch (verdict) {
+        case Verdict::Pass: pass.push_back(channel); break;
+        case Verdict::Fail: fail.push_back(channel); break;
+        case Verdict::Indeterminate: indeterminate.push_back(channel); break;
+        case Verdict::NotRun: notRun.push_back(channel); break;
+        }
+    }
+};
+
+std::string joined(const std::vector<std::string> &parts, const std::string &separator)
+{
+    std::string text;
+    for (const std::string &part : parts)
+        text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+} // namespace
+
+bool judgedWithUncertainty(const RunResult &result)
+{
+    return std::any_of(result.channels.begin(), result.channels.end(), [](const ChannelResult &c) {
+        return c.minScale.asFoundUncertainty || c.fullScale.asFoundUncertainty || c.minScale.asLeftUncertainty ||
+               c.fullScale.asLeftUncertainty;
+    });
+}
+
+std::string decisionRuleText(const RunResult &result)
+{
+    if (!judgedWithUncertainty(result))
+        return "simple acceptance: a result passes when |error| <= limit (no measurement uncertainty was evaluated)";
+    return "guarded acceptance with guard band w = U (ILAC-G8): a result passes when |error| <= limit - U, fails "
+           "when |error| > limit + U, and is indeterminate in between; an indeterminate channel does not count as "
+           "passed";
+}
+
+std::optional<double> turOfRange(const RunResult &result)
+{
+    double largest = 0;
+    for (const UncertaintyBudget &budget : result.budgets)
+        largest = std::max(largest, budget.expanded);
+    for (const ChannelResult &c : result.channels)
+        for (const StepResult *step : {&c.minScale, &c.fullScale})
+            for (const auto &u : {step->asFoundUncertainty, step->asLeftUncertainty})
+                largest = std::max(largest, u.value_or(0));
+    if (!(largest > 0))
+        return std::nullopt;
+    return result.limit.value / largest;
+}
+
+std::string limitSourceText(const TestLimit &limit)
+{
+    switch (limit.source) {
+    case LimitSource::Default: return "default: one trim step of the range";
+    case LimitSource::LabFile: return "the lab's limits file " + limit.origin;
+    case LimitSource::Run: return "set for this run";
+    }
+    return {};
+}
+
+Verdict stepVerdict(const std::optional<Verdict> &verdict, const std::optional<double> &error, double limit)
+{
+    if (verdict)
+        return *verdict;
+    if (!error)
+        return Verdict::NotRun;
+    return std::abs(*error) <= limit ? Verdict::Pass : Verdict::Fail;
+}
+
+std::string channelListText(const std::vector<int> &channels)
+{
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < channels.size();) {
+        size_t j = i;
+        while (j + 1 < channels.size() && channels[j + 1] == channels[j] + 1)
+            ++j;
+        parts.push_back(j == i ? std::to_string(channels[i])
+                               : std::to_string(channels[i]) + "-" + std::to_string(channels[j]));
+        i = j + 1;
+    }
+    return joined(parts, ", ");
+}
+
+std::string asFoundCondition(const RunResult &result)
+{
+    Grouped found;
+    for (const ChannelResult &c : result.channels)
+        found.add(c.channel, worse(stepVerdict(c.minScale.asFoundVerdict, c.minScale.asFoundError, result.limit.value),
+                                   stepVerdict(c.fullScale.asFoundVerdict, c.fullScale.asFoundError, result.limit.value)));
+    if (found.fail.empty() && found.indeterminate.empty())
+        return found.pass.empty() ? "not measured" : "within limits on every channel measured";
+    std::vector<std::string> parts;
+    if (!found.fail.empty())
+        parts.push_back("out of limits on " + channelsText(found.fail));
+    if (!found.indeterminate.empty())
+        parts.push_back("indeterminate on " + channelsText(found.indeterminate));
+    return joined(parts, "; ");
+}
+
+std::string conformityStatement(const RunResult &result)
+{
+    Grouped decided;
+    for (const ChannelResult &c : result.channels)
+        decided.add(c.channel, c.verdict);
+    const std::string when = result.spec.verifyOnly ? "as found" : "as left";
+    std::vector<std::string> parts;
+    const auto one = [](const std::vector<int> &channels, const char *single, const char *several) {
+        return channelsText(channels) + " " + (channels.size() == 1 ? single : several);
+    };
+    if (!decided.pass.empty())
+        parts.push_back(one(decided.pass, "conforms", "conform") + " to the test limit " + when);
+    if (!decided.fail.empty())
+        parts.push_back(one(decided.fail, "does", "do") + " not conform to the test limit");
+    if (!decided.indeterminate.empty())
+        parts.push_back(one(decided.indeterminate, "is", "are") +
+                        " indeterminate: conformity can be neither stated nor denied at this uncertainty");
+    if (!decided.notRun.empty())
+        parts.push_back(one(decided.notRun, "was", "were") + " not decided (the run stopped)");
+    if (parts.empty())
+        return "No channel was decided.";
+    std::string text = joined(parts, "; ") + ".";
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+} // namespace autocal

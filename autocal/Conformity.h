@@ -1,0 +1,46 @@
+// What a run's results say about the item against its test limit, in words for the record
+// and the certificate: the decision rule applied, the test uncertainty ratio, the condition as
+// received and the statement of conformity. Pure rules.
+#pragma once
+
+#include "RunResult.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace autocal {
+
+// Whether the run judged its results with their uncertainty (guarded acceptance); records
+// from before uncertainties were kept were judged against the limit alone.
+bool judgedWithUncertainty(const RunResult &result);
+
+// The decision rule the run's verdicts follow, one sentence.
+std::string decisionRuleText(const RunResult &result);
+
+// Test uncertainty ratio: the limit over the largest expanded uncertainty U of the range;
+// nothing when the run has no uncertainty or the largest U is 0.
+std::optional<double> turOfRange(const RunResult &result);
+// Below this ratio the certificate warns that the uncertainty takes a large share of the limit.
+inline constexpr double MinimumTur = 4;
+
+// Where the limit came from: "default: one trim step of the range", "the lab's limits file
+// PATH", "set for this run".
+std::string limitSourceText(const TestLimit &limit);
+
+// A step's verdict as found or as left: the run's own, else (older records) the error against
+// the limit alone; NotRun when the step was not measured.
+Verdict stepVerdict(const std::optional<Verdict> &verdict, const std::optional<double> &error, double limit);
+
+// "0-7, 9, 12-13"
+std::string channelListText(const std::vector<int> &channels);
+
+// The item's condition as received: "within limits on every channel measured", or "out of
+// limits on channels 3, 5; indeterminate on channel 7"; "not measured" when nothing was.
+std::string asFoundCondition(const RunResult &result);
+
+// The statement of conformity for the run's channels as left (as found for a verification):
+// which channels conform to the limit, which do not and which are indeterminate.
+std::string conformityStatement(const RunResult &result);
+
+} // namespace autocal

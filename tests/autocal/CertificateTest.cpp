@@ -1,0 +1,192 @@
+// certificate.pdf as a reader gets it through pdftotext: every element a calibration
+// certificate must carry, page numbering, and what it says of results that do not pass.
+#include "Certificate.h"
+#include "PdfText.h"
+#include "Record.h"
+#include "SampleRuns.h"
+#include "TempHistory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Certificates = TempHistory;
+
+std::string certificateText(const fs::path &pdf, const autocal::Record &record)
+{
+    autocal::writeCertificate(pdf, record);
+    return squeezed(pdfText(pdf));
+}
+
+void expectParts(const std::string &text, const std::vector<std::string> &parts)
+{
+    for (const std::string &part : parts)
+        EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
+}
+
+} // namespace
+
+TEST_F(Certificates, HoldsEverythingALabFiles)
+{
+    const std::string text = certificateText(dataHome() / "certificate.pdf", sample::passedRun());
+    expectParts(text, {
+        "Kordel Test Laboratory", "1 Bench Street", "12345 Springfield",
+        "Certificate No. 48F0-E800-000012-20261216T070102Z", "Calibration certificate", "PASS",
+        "Item Vantor-16 analog-output card, device identifier 48F0, card base E800, calibration base E400",
+        "Range +/-10V, channels 0-15",
+        "As received as found: out of limits on channels 0-6, 8-15",
+        "Method Automatic calibration: each channel measured at minimum and full scale as found",
+        "program version 1.0.0",
+        "Date 2026-12-16T07:01:02Z to 2026-12-16T07:02:10Z (UTC); issued 2026-12-16",
+        "Environment 23.4 \u00b0C, 41 % relative humidity",
+        "Meter Simulated,DMM-6500,SIM0001,1.0",
+        "Reference SN SIM0001, certificate LAB-7, due 2027-01-15",
+        "TCPIP::127.0.0.1::5025::SOCKET, 1 power-line cycle, through the scanner",
+        "Test limit \u00b11.200 mV at minimum and full scale (set for this run)",
+        "TUR 2.6:1 (the limit over the largest U of the range); below 4:1: the measurement uncertainty takes a "
+        "large share of the limit",
+        "Operator Ada Meyer",
+        // every result with its unit, U and k: channel 0 found -21 mV and 10.5 mV, left -0.2 and 0.2 mV
+        "error [mV] U [mV]", "0 -21.000 * 0.462 10.500 * 0.462 -0.200 0.462 0.200 0.462 1024 / 64512 Pass",
+        // channel 15 left a tiny negative error, which shows as 0
+        "15 24.000 * 0.462 -12.000 * 0.462 0.000 0.462 0.000 0.462 1264 / 64272 Pass",
+        "coverage factor k = 2",
+        // the budget's contributions for the range
+        "Uncertainty budget of the range", "-10 10 V VOLT:10=35+5 0.2309 3 0.0081 0.0003 0.2311 2 0.462",
+        "Traceability: the results are traceable through the reference meter Simulated,DMM-6500,SIM0001,1.0, serial "
+        "number SIM0001, calibrated on 2026-01-15 under certificate LAB-7, due for calibration on 2027-01-15.",
+        "Decision rule: guarded acceptance with guard band w = U (ILAC-G8): a result passes when |error| <= limit - U",
+        "Statement of conformity: Channels 0-15 conform to the test limit as left.",
+        "The results relate only to the item calibrated.",
+        "Operator: Ada Meyer", "Authorised by: Lena Voss", "Signature:",
+        "Page 1 of", "End of certificate",
+    });
+    for (const char *part : {"-0.000", "Fail", "not recorded", "not traceable", "overdue"})
+        EXPECT_FALSE(contains(text, part)) << part;
+}
+
+// Every page says which certificate it belongs to and where it stands; the end is marked once,
+// on the last.
+TEST_F(Certificates, EveryPageCarriesTheNumberAndItsPlace)
+{
+    auto record = sample::failedRun();
+    // Long diagnoses on every channel push the certificate onto a second page.
+    for (auto &c : record.result.channels) {
+        c.verdict = autocal::Verdict::Fail;
+        c.diagnosis = "Channel " + std::to_string(c.channel) +
+                      ": the readings are far from +/-10V at both ends; the output swings as in 0-10V. Set the range "
+                      "switches as the range-switch diagram shows, then calibrate again.";
+    }
+    const fs::path pdf = dataHome() / "two-pages.pdf";
+    autocal::writeCertificate(pdf, record);
+    ASSERT_EQ(pdfPages(pdf), 2);
+    for (int page : {1, 2}) {
+        const std::string text = squeezed(pdfPageText(pdf, page));
+        const std::string place = "Page " + std::to_string(page) + " of 2";
+        EXPECT_TRUE(contains(text, place)) << place << "\n" << text;
+        EXPECT_TRUE(contains(text, "48F0-E800-000012-20261216T070102Z \u00b7 page " + std::to_string(page) + " of 2"))
+            << text;
+        EXPECT_TRUE(contains(text, "Certificate No. 48F0-E800-000012-20261216T070102Z")) << text;
+        EXPECT_TRUE(contains(text, "Kordel Test Laboratory")) << text;
+        EXPECT_EQ(contains(text, "End of certificate"), page == 2) << text;
+    }
+}
+
+// What the certificate says when something is missing or doubtful, in plain view.
+TEST_F(Certificates, SaysWhatIsMissingOrDoubtful)
+{
+    struct Case {
+        const char *name;
+        std::function<void(autocal::Record &)> change;
+        std::vector<std::string> parts;
+    };
+    const std::vector<Case> cases{
+        {"nothing typed in",
+         [](autocal::Record &r) {
+             r.info.environment = {};
+             r.info.laboratory = {};
+             r.info.authorisedBy.clear();
+         },
+         {"Environment not recorded", "Laboratory not set", "Authorised by: Date: Signature:"}},
+        {"temperature alone", [](autocal::Record &r) { r.info.environment = {21.0, std::nullopt}; },
+         {"Environment 21.0 \u00b0C, relative humidity not recorded"}},
+        {"a real card's slot", [](autocal::Record &r) { r.info.pciSlot = "0000:03:00.0"; },
+         {"calibration base E400, PCI slot 0000:03:00.0"}},
+        {"a default limit and a good TUR",
+         [](autocal::Record &r) { r.result.limit = {0.004883, autocal::LimitSource::Default, ""}; },
+         {"Test limit \u00b14.883 mV at minimum and full scale (default: one trim step of the range)",
+          "TUR 10.6:1 (the limit over the largest U of the range) Operator"}},
+        {"a limit from the lab's file",
+         [](autocal::Record &r) {
+             r.result.limit = {0.002, autocal::LimitSource::LabFile, "/srv/lab/limits.conf"};
+         },
+         {"(the lab's limits file /srv/lab/limits.conf)"}},
+        {"an indeterminate channel",
+         [](autocal::Record &r) {
+             auto &c = r.result.channels[3];
+             c.minScale.asLeftError = 0.00095; // within the limit, but closer to it than U
+             c.minScale.asLeftVerdict = autocal::Verdict::Indeterminate;
+             c.verdict = autocal::Verdict::Indeterminate;
+             r.result.verdict = autocal::Verdict::Indeterminate;
+         },
+         {"INDETERMINATE", "3 -12.000 * 0.462 6.000 * 0.462 0.950 ? 0.462", "Indeterminate",
+          "Statement of conformity: Channels 0-2, 4-15 conform to the test limit as left; channel 3 is indeterminate: "
+          "conformity can be neither stated nor denied at this uncertainty.",
+          "? indeterminate"}},
+        {"a meter without uncertainties (an older record)",
+         [](autocal::Record &r) {
+             r.result.budgets.clear();
+             for (auto &c : r.result.channels)
+                 c.minScale.asFoundUncertainty = c.minScale.asLeftUncertainty = c.fullScale.asFoundUncertainty =
+                     c.fullScale.asLeftUncertainty = std::nullopt;
+         },
+         {"TUR not evaluated: no measurement uncertainty recorded",
+          "Decision rule: simple acceptance: a result passes when |error| <= limit",
+          "0 -21.000 * \u2013 10.500 * \u2013 -0.200 \u2013 0.200 \u2013 1024 / 64512 Pass"}},
+        {"an unregistered meter",
+         [](autocal::Record &r) { r.result.meterStanding = autocal::MeterStanding{"OTHER9", std::nullopt, false, false}; },
+         {"Reference SN OTHER9, reference meter not registered: results not traceable",
+          "Traceability: reference meter not registered: results not traceable"}},
+        {"an overdue meter",
+         [](autocal::Record &r) {
+             r.result.meterStanding->overdue = true;
+             r.result.meterStanding->traceable = false;
+         },
+         {"Reference SN SIM0001, certificate LAB-7, due 2027-01-15, calibration overdue",
+          "Calibration overdue: the meter was used after its due date."}},
+        {"a record from before the registry", [](autocal::Record &r) { r.result.meterStanding.reset(); },
+         {"Traceability: not stated"}},
+        {"a verification",
+         [](autocal::Record &r) { r.result.spec.verifyOnly = true; },
+         {"Verification certificate", "Method Automatic verification", "Channels 0-15 conform to the test limit as found"}},
+        {"a fraction of a power-line cycle", [](autocal::Record &r) { r.result.spec.nplc = 0.2; },
+         {", 0.2 power-line cycles, through"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = sample::passedRun();
+        c.change(record);
+        expectParts(certificateText(dataHome() / "case.pdf", record), c.parts);
+    }
+}
+
+TEST_F(Certificates, FailedRunShowsTheFailureAndDiagnosis)
+{
+    const std::string text = certificateText(dataHome() / "failed.pdf", sample::failedRun());
+    expectParts(text, {"FAIL", "The run stopped: channel 5 failed; the calibration block was put back as found",
+                       "Channel 5: the output does not follow the output word (stuck at 2.5 V)",
+                       "5 2500.000 * 0.462 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 Fail",
+                       "6 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 Not run",
+                       "channel 5 does not conform to the test limit; channels 6-15 were not decided (the run stopped)."});
+}
+
+TEST_F(Certificates, UnwritablePlaceIsNamed)
+{
+    const fs::path pdf = dataHome() / "missing-folder" / "certificate.pdf";
+    try {
+        autocal::writeCertificate(pdf, sample::passedRun());
+        FAIL() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(contains(e.what(), pdf.string())) << e.what();
+    }
+}
