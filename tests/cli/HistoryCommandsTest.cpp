@@ -3,6 +3,7 @@
 #include "CalImageFile.h"
 #include "CalRegisters.h"
 #include "History.h"
+#include "PdfText.h"
 #include "Record.h"
 #include "TempHistory.h"
 
@@ -58,8 +59,6 @@ struct Outcome {
     std::string out;
     std::string err;
 };
-
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 class Commands : public TempHistory {
 protected:
@@ -330,4 +329,27 @@ TEST_F(Commands, ReportRendersTheCertificateAgain)
     EXPECT_TRUE(contains(r.err, "Cannot open file")) << r.err;
     r = report({});
     EXPECT_EQ(r.status, 2);
+}
+
+// A record an earlier version wrote (format 1): reported with its event's certificate number,
+// and its event restored from like any other.
+TEST_F(Commands, FormatOneRecordIsReportedAndRestoredFrom)
+{
+    CalImage left = factoryLike();
+    left[3] ^= 0x10;
+    const auto entry = autocal::beginEntry(Key, autocal::EntryKind::Auto, factoryLike());
+    autocal::keepAsLeft(entry, left);
+    autocal::settleEntry(entry);
+    std::ifstream fixture(fs::path(RECORD_DATA_DIR) / "record-format1.json");
+    std::ofstream(entry.folder / "record.json") << fixture.rdbuf();
+
+    const auto r = report({entry.folder.string(), "-o", (dataHome() / "old.pdf").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = squeezed(pdfText(dataHome() / "old.pdf"));
+    EXPECT_TRUE(contains(text, "Certificate No. " + autocal::certificateNumber(entry))) << text;
+    EXPECT_TRUE(contains(text, "(set for this run)")) << text;
+    EXPECT_TRUE(contains(text, "Decision rule: simple acceptance")) << text;
+
+    EXPECT_EQ(restore({"E800", entry.folder.string(), "--yes"}, "", false).status, 0);
+    EXPECT_EQ(Card.ReadBlock(), left);
 }
