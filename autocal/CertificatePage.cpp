@@ -57,21 +57,22 @@ void CertificatePages::decorate()
     const double nameLine = QFontMetricsF(nameFont, p.device()).height();
     const double smallLine = QFontMetricsF(smallFont, p.device()).height();
 
-    // The laboratory on the left, the number and the page on the right.
-    const QStringList address = heading_.address.split(QLatin1Char('\n'));
+    // The laboratory on the left, wrapped within its column, the number and the page on the right.
     const double left = paper_.width() * 0.45;
+    const auto drawWrapped = [&](double top, const QString &text) {
+        const QRectF column(paper_.left(), top, left, paper_.height());
+        const QRectF used = p.boundingRect(column, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        p.drawText(column, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        return top + used.height();
+    };
     p.setPen(heading_.laboratory.isEmpty() ? QColor(0xc6, 0x28, 0x28) : QColor(Qt::black));
     p.setFont(nameFont);
-    p.drawText(QRectF(paper_.left(), paper_.top(), left, nameLine), Qt::AlignLeft | Qt::AlignVCenter,
-               heading_.laboratory.isEmpty() ? QStringLiteral("Laboratory not set") : heading_.laboratory);
+    double y = drawWrapped(paper_.top(), heading_.laboratory.isEmpty() ? QStringLiteral("Laboratory not set")
+                                                                        : heading_.laboratory);
     p.setPen(Grey);
     p.setFont(smallFont);
-    double y = paper_.top() + nameLine;
     if (!heading_.address.isEmpty())
-        for (const QString &line : address) {
-            p.drawText(QRectF(paper_.left(), y, left, smallLine), Qt::AlignLeft | Qt::AlignVCenter, line);
-            y += smallLine;
-        }
+        y = drawWrapped(y, heading_.address);
     p.setPen(Qt::black);
     p.setFont(certificateFont(9.5, true));
     const double right = paper_.width() - left;
