@@ -87,7 +87,7 @@ QString turText(const RunResult &r, bool &low)
     low = tur && *tur < MinimumTur;
     if (!tur)
         return QStringLiteral("not evaluated: no measurement uncertainty recorded");
-    const QString ratio = QStringLiteral("%1:1 (the limit over the largest U of the range)").arg(QString::number(*tur, 'f', 1));
+    const QString ratio = QStringLiteral("%1:1 (test uncertainty ratio: the limit over the largest U of the range)").arg(QString::number(*tur, 'f', 1));
     return low ? ratio + QStringLiteral("; below 4:1: the measurement uncertainty takes a large share of the limit")
                : ratio;
 }

@@ -43,7 +43,7 @@ TEST_F(Certificates, HoldsEverythingALabFiles)
         "Reference SN SIM0001, certificate LAB-7, due 2027-01-15",
         "TCPIP::127.0.0.1::5025::SOCKET, 1 power-line cycle, through the scanner",
         "Test limit \u00b11.200 mV at minimum and full scale (set for this run)",
-        "TUR 2.6:1 (the limit over the largest U of the range); below 4:1: the measurement uncertainty takes a "
+        "TUR 2.6:1 (test uncertainty ratio: the limit over the largest U of the range); below 4:1: the measurement uncertainty takes a "
         "large share of the limit",
         "Operator Ada Meyer",
         // every result with its unit, U and k: channel 0 found -21 mV and 10.5 mV, left -0.2 and 0.2 mV
@@ -115,7 +115,7 @@ TEST_F(Certificates, SaysWhatIsMissingOrDoubtful)
         {"a default limit and a good TUR",
          [](autocal::Record &r) { r.result.limit = {0.004883, autocal::LimitSource::Default, ""}; },
          {"Test limit \u00b14.883 mV at minimum and full scale (default: one trim step of the range)",
-          "TUR 10.6:1 (the limit over the largest U of the range) Operator"}},
+          "TUR 10.6:1 (test uncertainty ratio: the limit over the largest U of the range) Operator"}},
         {"a limit from the lab's file",
          [](autocal::Record &r) {
              r.result.limit = {0.002, autocal::LimitSource::LabFile, "/srv/lab/limits.conf"};
