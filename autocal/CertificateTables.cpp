@@ -15,8 +15,8 @@ namespace {
 const QColor RuleGrey(0xc8, 0xc8, 0xc8);
 const QString NotMeasured = QStringLiteral("\u2013");
 
-// A table drawn row by row: column widths as shares of the page, text right-aligned but the
-// first column, centred.
+// A table drawn row by row: column widths as shares of the page, numbers right-aligned, the
+// first and last columns centred.
 class Table {
 public:
     Table(CertificatePages &pages, std::vector<double> widths, double points)
@@ -41,7 +41,8 @@ public:
                 w += body.width() * widths_[column++];
             p.setFont(certificateFont(points_, bold));
             p.setPen(static_cast<size_t>(i) < colours.size() ? colours[static_cast<size_t>(i)] : QColor(Qt::black));
-            const Qt::Alignment where = align ? align : (i == 0 ? Qt::AlignHCenter : Qt::AlignRight);
+            const bool words = i == 0 || i == cells.size() - 1; // the channel and the verdict
+            const Qt::Alignment where = align ? align : (words ? Qt::AlignHCenter : Qt::AlignRight);
             p.drawText(QRectF(x + row_ * 0.15, y, w - row_ * 0.3, row_), where | Qt::AlignVCenter, cells[i]);
             x += w;
         }
