@@ -2,7 +2,6 @@
 
 #include "CardLookup.h"
 #include "CardList.h"
-#include "LoginName.h"
 #include "Record.h"
 
 #include <chrono>
@@ -17,12 +16,13 @@ AutoCalWindow::Services DefaultAutoCalServices()
         return meter::openMeter(resource, options);
     };
     services.findMeters = [] { return meter::findMeters(std::chrono::seconds(2)); };
-    services.keepRecord = [](const autocal::RunResult &result) {
+    services.keepRecord = [](const autocal::RunResult &result, autocal::RecordInfo info) {
         if (!result.history)
             return;
         const uint32_t deviceId = result.spec.deviceId;
-        autocal::writeRecord(*result.history, result,
-                             {autocal::loginName(), PROJECT_VERSION, cardmodel::cardModel(deviceId, ChannelCount(deviceId))});
+        info.programVersion = PROJECT_VERSION;
+        info.cardModel = cardmodel::cardModel(deviceId, ChannelCount(deviceId));
+        autocal::writeRecord(*result.history, result, info);
     };
     return services;
 }
