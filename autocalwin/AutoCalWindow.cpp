@@ -105,7 +105,7 @@ void AutoCalWindow::buildControls()
     auto *meterRow = new QHBoxLayout;
     MeterBox = new QComboBox(this);
     MeterBox->setEditable(true);
-    MeterBox->setMinimumWidth(280);
+    MeterBox->setMinimumWidth(160);
     MeterBox->addItem(ManualResource);
     MeterBox->setToolTip(QStringLiteral("TCPIP::host::SOCKET, TCPIP::host::INSTR, /dev/usbtmc0, "
                                         "ASRL/dev/ttyUSB0::INSTR, or manual to type each reading"));
@@ -121,6 +121,7 @@ void AutoCalWindow::buildControls()
     auto *standardRow = new QHBoxLayout;
     StandardLabel = new QLabel(this);
     StandardLabel->setObjectName(QStringLiteral("StandardLabel"));
+    StandardLabel->setWordWrap(true);
     OverdueCheck = new QCheckBox(QStringLiteral("Allow an &overdue reference meter"), this);
     OverdueCheck->setObjectName(QStringLiteral("OverdueCheck"));
     OverdueCheck->setToolTip(QStringLiteral("Use a registered meter past its calibration due date; the certificate "

@@ -46,7 +46,7 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
 
     AuthorisedEdit = new QLineEdit(this);
     AuthorisedEdit->setObjectName(QStringLiteral("AuthorisedEdit"));
-    AuthorisedEdit->setPlaceholderText(QStringLiteral("optional: named under the signature line"));
+    AuthorisedEdit->setPlaceholderText(QStringLiteral("optional: named on the certificate"));
     auto *authorisedLabel = new QLabel(QStringLiteral("Authorised &by:"), this);
     authorisedLabel->setBuddy(AuthorisedEdit);
     form->addRow(authorisedLabel, AuthorisedEdit);
@@ -55,6 +55,7 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     LaboratoryLabel = new QLabel(this);
     LaboratoryLabel->setObjectName(QStringLiteral("LaboratoryLabel"));
     LaboratoryLabel->setTextFormat(Qt::PlainText);
+    LaboratoryLabel->setWordWrap(true);
     LaboratoryButton = new QPushButton(QStringLiteral("&Laboratory..."), this);
     laboratoryRow->addWidget(LaboratoryLabel, 1);
     laboratoryRow->addWidget(LaboratoryButton);
@@ -76,11 +77,13 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     TemperatureEdit = NumberField(this, ambientRow, QStringLiteral("\u00B0C"), numberWidth);
     TemperatureEdit->setObjectName(QStringLiteral("TemperatureEdit"));
     ambientRow->addSpacing(12);
-    HumidityEdit = NumberField(this, ambientRow, QStringLiteral("% relative humidity"), numberWidth);
+    HumidityEdit = NumberField(this, ambientRow, QStringLiteral("% humidity"), numberWidth);
     HumidityEdit->setObjectName(QStringLiteral("HumidityEdit"));
     ambientRow->addStretch(1);
     for (QLineEdit *edit : {TemperatureEdit, HumidityEdit})
         edit->setPlaceholderText(QStringLiteral("not recorded"));
+    TemperatureEdit->setToolTip(QStringLiteral("The room's temperature during the run, for the certificate."));
+    HumidityEdit->setToolTip(QStringLiteral("The room's relative humidity during the run, for the certificate."));
     auto *ambientLabel = new QLabel(QStringLiteral("Ambi&ent:"), this);
     ambientLabel->setBuddy(TemperatureEdit);
     form->addRow(ambientLabel, ambientRow);
