@@ -121,7 +121,9 @@ void AutoCalWindow::buildControls()
     auto *standardRow = new QHBoxLayout;
     StandardLabel = new QLabel(this);
     StandardLabel->setObjectName(QStringLiteral("StandardLabel"));
+    // The standing wraps on a narrow window rather than be cut off.
     StandardLabel->setWordWrap(true);
+    StandardLabel->setMinimumHeight(2 * StandardLabel->fontMetrics().lineSpacing());
     OverdueCheck = new QCheckBox(QStringLiteral("Allow an &overdue reference meter"), this);
     OverdueCheck->setObjectName(QStringLiteral("OverdueCheck"));
     OverdueCheck->setToolTip(QStringLiteral("Use a registered meter past its calibration due date; the certificate "

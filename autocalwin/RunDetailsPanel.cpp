@@ -55,7 +55,9 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     LaboratoryLabel = new QLabel(this);
     LaboratoryLabel->setObjectName(QStringLiteral("LaboratoryLabel"));
     LaboratoryLabel->setTextFormat(Qt::PlainText);
+    // A long name wraps on a narrow window rather than be cut off.
     LaboratoryLabel->setWordWrap(true);
+    LaboratoryLabel->setMinimumHeight(2 * LaboratoryLabel->fontMetrics().lineSpacing());
     LaboratoryButton = new QPushButton(QStringLiteral("&Laboratory..."), this);
     laboratoryRow->addWidget(LaboratoryLabel, 1);
     laboratoryRow->addWidget(LaboratoryButton);
