@@ -1,5 +1,7 @@
 #include "AutoCalText.h"
 
+#include "Ranges.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -87,6 +89,25 @@ QString RunVerdictText(const autocal::RunResult &result)
     if (result.verdict == autocal::Verdict::Pass && result.failure.empty())
         return QStringLiteral("PASS");
     return result.verdict == autocal::Verdict::NotRun ? QStringLiteral("NOT RUN") : QStringLiteral("FAIL");
+}
+
+QString RunStatusText(const autocal::RunResult &result)
+{
+    const QString limit = LimitText(result.limit, cardmodel::rangeEnds(result.spec.range).current);
+    if (!result.failure.empty()) {
+        QString failure = QString::fromStdString(result.failure);
+        if (result.verdict == autocal::Verdict::NotRun)
+            return failure;
+        if (failure.endsWith(QLatin1Char('.')))
+            failure.chop(1);
+        return QStringLiteral("%1. Test limit: %2.").arg(failure, limit);
+    }
+    if (result.asLeft)
+        return QStringLiteral("Every channel is within the test limit of %1; the new trims are stored.").arg(limit);
+    if (result.spec.verifyOnly && result.verdict == autocal::Verdict::Pass)
+        return QStringLiteral("Every channel is within the test limit of %1 as found; nothing was written to the card.")
+            .arg(limit);
+    return QStringLiteral("Finished; the calibration block is as it was found.");
 }
 
 QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack, bool verifyOnly)

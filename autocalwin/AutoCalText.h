@@ -30,6 +30,10 @@ QString ChannelsText(const std::vector<int> &channels);
 // "NOT RUN" for one that decided nothing, "FAIL" otherwise.
 QString RunVerdictText(const autocal::RunResult &result);
 
+// The line beside the run's verdict at its end: why it did not pass, or that it passed, each
+// with the test limit once a channel was decided.
+QString RunStatusText(const autocal::RunResult &result);
+
 // What a channel's Verdict cell says. While the run goes on (final false): its verdict once
 // decided, else "Measuring", or "Measured" once its last errors are in (the as-found ones in a
 // verification). At the end: its verdict, or "Rolled back" for a channel that passed in a run

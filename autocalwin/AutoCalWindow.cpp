@@ -269,7 +269,8 @@ void AutoCalWindow::startFromControls(bool verifyOnly)
     }
     const std::vector<int> channels = chosenChannels();
     if (channels.empty()) {
-        ShowErrorBox(this, QStringLiteral("Choose at least one channel to calibrate."));
+        ShowErrorBox(this, verifyOnly ? QStringLiteral("Choose at least one channel to verify.")
+                                      : QStringLiteral("Choose at least one channel to calibrate."));
         return;
     }
     startRun({resource, RangeBox->currentIndex(), ScannerCheck->isChecked(), verifyOnly, channels});
@@ -448,18 +449,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     VerdictLabel->setStyleSheet(verdict == QStringLiteral("PASS")      ? QStringLiteral("color: #007000")
                                 : verdict == QStringLiteral("NOT RUN") ? QStringLiteral("color: #606060")
                                                                        : QStringLiteral("color: #c00000"));
-    const QString limit = LimitText(result.limit, cardmodel::rangeEnds(result.spec.range).current);
-    if (!result.failure.empty())
-        StatusLabel->setText(QString::fromStdString(result.failure));
-    else if (result.asLeft)
-        StatusLabel->setText(QStringLiteral("Every channel is within the test limit of %1; the new trims are stored.")
-                                 .arg(limit));
-    else if (result.spec.verifyOnly && result.verdict == autocal::Verdict::Pass)
-        StatusLabel->setText(QStringLiteral("Every channel is within the test limit of %1 as found; nothing was "
-                                            "written to the card.")
-                                 .arg(limit));
-    else
-        StatusLabel->setText(QStringLiteral("Finished; the calibration block is as it was found."));
+    StatusLabel->setText(RunStatusText(result));
     for (const autocal::ChannelResult &channel : result.channels) {
         if (channel.verdict == autocal::Verdict::Fail || channel.verdict == autocal::Verdict::Indeterminate)
             m_failed.push_back(channel.channel);

@@ -134,6 +134,41 @@ TEST(AutoCalText, TheRunVerdictSaysPassOnlyForAPassThatKeptItsTrims)
     }
 }
 
+// The test limit stands beside every run that decided a channel, whatever its verdict.
+TEST(AutoCalText, TheStatusAtTheEndNamesTheTestLimitOfADecidedRun)
+{
+    using autocal::Verdict;
+    const struct
+    {
+        const char *What;
+        Verdict Decided;
+        const char *Failure;
+        bool KeptTrims, VerifyOnly;
+        const char *Text;
+    } cases[] = {
+        {"calibrated", Verdict::Pass, "", true, false,
+         "Every channel is within the test limit of \u00B14.88 mV (default); the new trims are stored."},
+        {"verified", Verdict::Pass, "", false, true,
+         "Every channel is within the test limit of \u00B14.88 mV (default) as found; nothing was written to the card."},
+        {"a channel failed", Verdict::Fail, "channel 1 failed; the calibration block was put back as found", false,
+         false, "channel 1 failed; the calibration block was put back as found. Test limit: \u00B14.88 mV (default)."},
+        {"a failure with its full stop", Verdict::Fail, "channels 0, 2 out of tolerance.", false, true,
+         "channels 0, 2 out of tolerance. Test limit: \u00B14.88 mV (default)."},
+        {"nothing decided: no limit", Verdict::NotRun, "cancelled by the user", false, false, "cancelled by the user"},
+    };
+    for (const auto &c : cases) {
+        autocal::RunResult result;
+        result.spec.range = 5; // +/-10V
+        result.spec.verifyOnly = c.VerifyOnly;
+        result.limit = {0.0048828, autocal::LimitSource::Default, ""};
+        result.verdict = c.Decided;
+        result.failure = c.Failure;
+        if (c.KeptTrims)
+            result.asLeft = CalImage{};
+        EXPECT_EQ(RunStatusText(result).toStdString(), c.Text) << c.What;
+    }
+}
+
 TEST(AutoCalText, TheProgressBarEndsFullOrWhereTheRunStopped)
 {
     using autocal::Verdict;

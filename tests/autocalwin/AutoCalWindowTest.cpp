@@ -467,6 +467,7 @@ TEST_F(AutoCalWindowTest, VerifyWritesNothingAndReRunTakesOnlyTheFailedChannels)
         RunBy(c.Button);
         EXPECT_EQ(Block(), calibrated) << "byte for byte as found";
         EXPECT_EQ(window->VerdictLabel->text(), "FAIL");
+        EXPECT_TRUE(window->StatusLabel->text().endsWith(" mV (default).")) << window->StatusLabel->text().toStdString();
         EXPECT_EQ(Column(7), c.Verdicts);
         ASSERT_EQ(Events().size(), events + 1);
         EXPECT_EQ(Events().front().kind, c.Kind);
