@@ -95,12 +95,6 @@ void AutoCalWindow::buildControls()
     layout->addLayout(top);
     auto *form = new QFormLayout;
     top->addLayout(form, 3);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    top->addWidget(divider);
-    Details = new RunDetailsPanel(this);
-    top->addWidget(Details, 2);
 
     auto *meterRow = new QHBoxLayout;
     MeterBox = new QComboBox(this);
@@ -156,6 +150,13 @@ void AutoCalWindow::buildControls()
         channelGrid->addWidget(ChannelChecks[channel], channel / 8, channel % 8);
     }
     form->addRow(QStringLiteral("Channels:"), channelGrid);
+    // Made after the left side's controls, so that Tab goes through those first.
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    top->addWidget(divider);
+    Details = new RunDetailsPanel(this);
+    top->addWidget(Details, 2);
 
     auto *buttons = new QHBoxLayout;
     StartButton = new QPushButton(QStringLiteral("S&tart"), this);
