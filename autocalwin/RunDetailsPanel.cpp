@@ -5,7 +5,6 @@
 #include "LoginName.h"
 #include "ProgramSettings.h"
 
-#include "Application.h"
 #include "MessageBoxes.h"
 
 #include <QFormLayout>

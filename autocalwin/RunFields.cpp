@@ -8,17 +8,8 @@ namespace {
 // The most digits a typed number may have; beyond that it is a slip, not a reading.
 constexpr int MaxDigits = 12;
 
-// A number within [low, high], or nothing (also for an empty text when required).
-std::optional<double> Bounded(const QString &text, double low, double high)
-{
-    const std::optional<double> value = DecimalNumber(text, low < 0);
-    if (!value || *value < low || *value > high)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
+// A decimal number as people type it: digits with one point or comma ("0.5", ",5", "23,4"),
+// a leading minus where signed; spaces around it ignored; nothing for anything else.
 std::optional<double> DecimalNumber(const QString &text, bool signedNumber)
 {
     QString number = text.trimmed();
@@ -40,6 +31,17 @@ std::optional<double> DecimalNumber(const QString &text, bool signedNumber)
     const double value = number.toDouble();
     return negative ? -value : value;
 }
+
+// A number within [low, high], signed where low is below zero; nothing for anything else.
+std::optional<double> Bounded(const QString &text, double low, double high)
+{
+    const std::optional<double> value = DecimalNumber(text, low < 0);
+    if (!value || *value < low || *value > high)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
 
 RunFieldsRead ReadRunFields(const RunFieldTexts &texts)
 {

@@ -36,7 +36,3 @@ struct RunFieldsRead
 };
 
 RunFieldsRead ReadRunFields(const RunFieldTexts &texts);
-
-// A decimal number as people type it: digits with one point or comma ("0.5", ",5", "23,4"),
-// a leading minus where signed; spaces around it ignored; nothing for anything else.
-std::optional<double> DecimalNumber(const QString &text, bool signedNumber);
