@@ -39,6 +39,17 @@ namespace {
 const QString PlaceKey = QStringLiteral("autocal/window");
 constexpr int WindowWait = 10000; // [ms] for the window manager
 
+// A step's errors [V] and trim, each error with its uncertainty.
+autocal::StepResult Step(double asFound, int trim, double asLeft)
+{
+    autocal::StepResult step;
+    step.asFoundError = asFound;
+    step.trim = trim;
+    step.asLeftError = asLeft;
+    step.asFoundUncertainty = step.asLeftUncertainty = 0.00012;
+    return step;
+}
+
 // A run on a 16-channel card with the widest texts a row can have: errors of three digits
 // before the point, each with its uncertainty, and an indeterminate channel.
 autocal::RunResult MeasuredRun()
@@ -50,8 +61,8 @@ autocal::RunResult MeasuredRun()
     for (int channel : result.spec.channels) {
         autocal::ChannelResult row;
         row.channel = channel;
-        row.minScale = {-0.205, 1200, -0.0001, 0.00012, 0.00012};
-        row.fullScale = {-0.211, 63000, -0.0006, 0.00012, 0.00012};
+        row.minScale = Step(-0.205, 1200, -0.0001);
+        row.fullScale = Step(-0.211, 63000, -0.0006);
         row.verdict = channel == 3 ? autocal::Verdict::Indeterminate : autocal::Verdict::Pass;
         result.channels.push_back(row);
     }
