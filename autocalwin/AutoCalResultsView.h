@@ -35,12 +35,13 @@ public:
     ErrorChartView *Chart = nullptr; // after a run
 
 private:
+    // The columns' headings with the unit of the errors: mV, or uA on a current range.
+    void setHeadings(bool current);
     void fillRow(const autocal::ChannelResult &channel, bool final, bool rolledBack);
     void showDiagnoses();
 
     QSplitter *m_splitter;
     std::map<int, int> m_rowOfChannel;
     std::map<int, std::string> m_diagnoses; // by channel, so each shows once
-    int m_range = 0;                        // of the run shown
     bool m_verifyOnly = false;              // likewise
 };

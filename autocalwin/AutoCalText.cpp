@@ -41,7 +41,7 @@ QString ErrorUnitText(bool current)
     return current ? QStringLiteral("\u00B5A") : QStringLiteral("mV");
 }
 
-QString ErrorText(const std::optional<double> &error, const std::optional<double> &uncertainty, bool current)
+QString ErrorText(const std::optional<double> &error, const std::optional<double> &uncertainty)
 {
     if (!error)
         return {};
@@ -51,7 +51,7 @@ QString ErrorText(const std::optional<double> &error, const std::optional<double
         text.prepend(*error < 0 ? QLatin1Char('-') : QLatin1Char('+'));
     if (uncertainty)
         text += QStringLiteral(" \u00B1 ") + MagnitudeText(*uncertainty);
-    return text + QLatin1Char(' ') + ErrorUnitText(current);
+    return text;
 }
 
 QString LimitText(const autocal::TestLimit &limit, bool current)

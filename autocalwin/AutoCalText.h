@@ -15,8 +15,9 @@ QString SwitchWords(int code);
 QString ErrorUnitText(bool current);
 
 // An error [V or mA] in mV or uA with its sign, as the error chart counts, and its expanded
-// uncertainty when there is one: "+1.20 \u00B1 0.35"; empty when there is no error.
-QString ErrorText(const std::optional<double> &error, const std::optional<double> &uncertainty, bool current);
+// uncertainty when there is one: "+1.20 \u00B1 0.35", the unit left to the column's heading;
+// empty when there is no error.
+QString ErrorText(const std::optional<double> &error, const std::optional<double> &uncertainty);
 
 // The test limit [V or mA] and where it comes from: "\u00B14.88 mV (default)".
 QString LimitText(const autocal::TestLimit &limit, bool current);

@@ -27,25 +27,26 @@ TEST(AutoCalText, SwitchWordsFollowTheDiagram)
         EXPECT_EQ(SwitchWords(RangeSwitchCode(c.Range)).toStdString(), c.Words) << c.Range;
 }
 
-TEST(AutoCalText, ErrorsInMillivoltsOrMicroamperesWithTheirSignAndUncertainty)
+// In mV or uA (the column says which), with the sign and the uncertainty when there is one.
+TEST(AutoCalText, ErrorsInThousandthsWithTheirSignAndUncertainty)
 {
     const struct
     {
         std::optional<double> Error;       // [V or mA]
         std::optional<double> Uncertainty; // likewise
-        bool Current;
         const char *Text;
     } cases[] = {
-        {0.0399, std::nullopt, false, "+39.90 mV"},
-        {-0.0103, std::nullopt, false, "-10.30 mV"},
-        {-0.000001, std::nullopt, false, "0.00 mV"}, // rounds to zero: no sign
-        {0.0004, std::nullopt, true, "+0.40 \u00B5A"},
-        {-0.00121, 0.000352, false, "-1.21 \u00B1 0.35 mV"},
-        {0.0004, 0.00005, true, "+0.40 \u00B1 0.05 \u00B5A"},
-        {std::nullopt, 0.0003, false, ""},
+        {0.0399, std::nullopt, "+39.90"},
+        {-0.0103, std::nullopt, "-10.30"},
+        {-0.000001, std::nullopt, "0.00"}, // rounds to zero: no sign
+        {-0.00121, 0.000352, "-1.21 \u00B1 0.35"},
+        {0.0004, 0.00005, "+0.40 \u00B1 0.05"},
+        {std::nullopt, 0.0003, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ErrorText(c.Error, c.Uncertainty, c.Current).toStdString(), c.Text);
+        EXPECT_EQ(ErrorText(c.Error, c.Uncertainty).toStdString(), c.Text);
+    EXPECT_EQ(ErrorUnitText(false).toStdString(), "mV");
+    EXPECT_EQ(ErrorUnitText(true).toStdString(), "\u00B5A");
 }
 
 TEST(AutoCalText, TheTestLimitSaysWhereItComesFrom)
