@@ -33,13 +33,13 @@ AutoCalResultsView::AutoCalResultsView(QWidget *parent)
     auto *rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     Table = new QTableWidget(0, Columns, rows);
-    Table->setHorizontalHeaderLabels({QStringLiteral("Channel"), QStringLiteral("As found min"),
-                                      QStringLiteral("As found full"), QStringLiteral("Min trim"),
-                                      QStringLiteral("Full trim"), QStringLiteral("As left min"),
-                                      QStringLiteral("As left full"), QStringLiteral("Verdict")});
+    setHeadings(false);
     Table->verticalHeader()->hide();
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Rows as high as their text, so that a 16-channel card's rows fit without scrolling.
+    Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
     Table->setMinimumHeight(120);
     rowsLayout->addWidget(Table, 1);
 
@@ -52,10 +52,22 @@ AutoCalResultsView::AutoCalResultsView(QWidget *parent)
     m_splitter->setStretchFactor(0, 0);
 }
 
-void AutoCalResultsView::startRun(const std::vector<int> &channels, int range)
+void AutoCalResultsView::setHeadings(bool current)
+{
+    // Headings of two lines, the unit in them: the columns stay as narrow as their numbers,
+    // which leaves the chart its room.
+    const QString unit = ErrorUnitText(current);
+    Table->setHorizontalHeaderLabels({QStringLiteral("Channel"), QStringLiteral("As found\nmin (%1)").arg(unit),
+                                      QStringLiteral("As found\nfull (%1)").arg(unit), QStringLiteral("Min\ntrim"),
+                                      QStringLiteral("Full\ntrim"), QStringLiteral("As left\nmin (%1)").arg(unit),
+                                      QStringLiteral("As left\nfull (%1)").arg(unit), QStringLiteral("Verdict")});
+}
+
+void AutoCalResultsView::startRun(const std::vector<int> &channels, int range, bool verifyOnly)
 {
     clear();
-    m_range = range;
+    m_verifyOnly = verifyOnly;
+    setHeadings(cardmodel::rangeEnds(range).current);
     for (int channel : channels) {
         const int row = Table->rowCount();
         m_rowOfChannel[channel] = row;
@@ -74,24 +86,27 @@ void AutoCalResultsView::fillRow(const autocal::ChannelResult &channel, bool fin
     const auto row = m_rowOfChannel.find(channel.channel);
     if (row == m_rowOfChannel.end())
         return;
-    const bool current = cardmodel::rangeEnds(m_range).current;
     const auto trimText = [](const std::optional<int> &trim) { return trim ? QString::number(*trim) : QString(); };
     const QString cells[Columns] = {
         QString::number(channel.channel),
-        ErrorText(channel.minScale.asFoundError, current),
-        ErrorText(channel.fullScale.asFoundError, current),
+        ErrorText(channel.minScale.asFoundError, channel.minScale.asFoundUncertainty),
+        ErrorText(channel.fullScale.asFoundError, channel.fullScale.asFoundUncertainty),
         trimText(channel.minScale.trim),
         trimText(channel.fullScale.trim),
-        ErrorText(channel.minScale.asLeftError, current),
-        ErrorText(channel.fullScale.asLeftError, current),
-        ChannelVerdictText(channel, final, rolledBack),
+        ErrorText(channel.minScale.asLeftError, channel.minScale.asLeftUncertainty),
+        ErrorText(channel.fullScale.asLeftError, channel.fullScale.asLeftUncertainty),
+        ChannelVerdictText(channel, final, rolledBack, m_verifyOnly),
     };
     for (int column = 0; column < Columns; ++column)
         Table->setItem(row->second, column, new QTableWidgetItem(cells[column]));
     QTableWidgetItem *verdict = Table->item(row->second, VerdictColumn);
     if (channel.verdict == autocal::Verdict::Fail)
         verdict->setForeground(Qt::red);
-    else if (final && rolledBack && channel.verdict == autocal::Verdict::Pass)
+    else if (channel.verdict == autocal::Verdict::Indeterminate) {
+        verdict->setForeground(QColor(0xb0, 0x60, 0x00));
+        verdict->setToolTip(QStringLiteral("The error lies too near the test limit to decide within the "
+                                           "measurement uncertainty: not a pass."));
+    } else if (final && rolledBack && channel.verdict == autocal::Verdict::Pass)
         verdict->setToolTip(QStringLiteral("Within the tolerance, but the run did not pass: the card holds the "
                                            "trims it was found with."));
     if (channel.verdict == autocal::Verdict::Fail && !channel.diagnosis.empty()) {

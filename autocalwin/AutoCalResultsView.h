@@ -23,7 +23,7 @@ public:
     explicit AutoCalResultsView(QWidget *parent = nullptr);
 
     // Empty rows for the channels of a run starting on range.
-    void startRun(const std::vector<int> &channels, int range);
+    void startRun(const std::vector<int> &channels, int range, bool verifyOnly);
     // A channel's row as the run reports it.
     void showChannel(const autocal::ChannelResult &channel);
     // Every row with its final verdict, and the chart when anything was measured.
@@ -35,11 +35,13 @@ public:
     ErrorChartView *Chart = nullptr; // after a run
 
 private:
+    // The columns' headings with the unit of the errors: mV, or uA on a current range.
+    void setHeadings(bool current);
     void fillRow(const autocal::ChannelResult &channel, bool final, bool rolledBack);
     void showDiagnoses();
 
     QSplitter *m_splitter;
     std::map<int, int> m_rowOfChannel;
     std::map<int, std::string> m_diagnoses; // by channel, so each shows once
-    int m_range = 0;                        // of the run shown
+    bool m_verifyOnly = false;              // likewise
 };

@@ -2,8 +2,6 @@
 
 #include "CardLookup.h"
 #include "CardList.h"
-#include "LabSettings.h"
-#include "LoginName.h"
 #include "Record.h"
 
 #include <chrono>
@@ -18,15 +16,12 @@ AutoCalWindow::Services DefaultAutoCalServices()
         return meter::openMeter(resource, options);
     };
     services.findMeters = [] { return meter::findMeters(std::chrono::seconds(2)); };
-    services.keepRecord = [](const autocal::RunResult &result) {
+    services.keepRecord = [](const autocal::RunResult &result, autocal::RecordInfo info) {
         if (!result.history)
             return;
         const uint32_t deviceId = result.spec.deviceId;
-        autocal::RecordInfo info;
-        info.operatorName = autocal::loginName();
         info.programVersion = PROJECT_VERSION;
         info.cardModel = cardmodel::cardModel(deviceId, ChannelCount(deviceId));
-        info.laboratory = autocal::loadLaboratory();
         info.certificateNumber = autocal::certificateNumber(*result.history);
         autocal::writeRecord(*result.history, result, info);
     };

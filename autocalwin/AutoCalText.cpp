@@ -1,5 +1,9 @@
 #include "AutoCalText.h"
 
+#include "Ranges.h"
+
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,30 +15,49 @@ QString SwitchWords(int code)
 
 namespace {
 
-// The size of a value [V or mA] in mV or uA, two decimals, no sign.
-QString MagnitudeText(double value, bool current)
+// The size of a value [V or mA] in mV or uA, two decimals, no sign, no unit.
+QString MagnitudeText(double value)
 {
-    return QStringLiteral("%1 %2")
-        .arg(QString::number(std::abs(value) * 1000, 'f', 2))
-        .arg(current ? QStringLiteral("\u00B5A") : QStringLiteral("mV"));
+    return QString::number(std::abs(value) * 1000, 'f', 2);
+}
+
+QString LimitSourceText(autocal::LimitSource source)
+{
+    switch (source) {
+    case autocal::LimitSource::LabFile:
+        return QStringLiteral("lab file");
+    case autocal::LimitSource::Run:
+        return QStringLiteral("this run");
+    case autocal::LimitSource::Default:
+        break;
+    }
+    return QStringLiteral("default");
 }
 
 } // namespace
 
-QString ErrorText(const std::optional<double> &error, bool current)
+QString ErrorUnitText(bool current)
+{
+    return current ? QStringLiteral("\u00B5A") : QStringLiteral("mV");
+}
+
+QString ErrorText(const std::optional<double> &error, const std::optional<double> &uncertainty)
 {
     if (!error)
         return {};
-    const QString magnitude = MagnitudeText(*error, current);
+    QString text = MagnitudeText(*error);
     // A value that rounds to zero shows no sign.
-    if (magnitude.startsWith(QStringLiteral("0.00 ")))
-        return magnitude;
-    return (*error < 0 ? QStringLiteral("-") : QStringLiteral("+")) + magnitude;
+    if (text != QStringLiteral("0.00"))
+        text.prepend(*error < 0 ? QLatin1Char('-') : QLatin1Char('+'));
+    if (uncertainty)
+        text += QStringLiteral(" \u00B1 ") + MagnitudeText(*uncertainty);
+    return text;
 }
 
-QString ToleranceText(double tolerance, bool current)
+QString LimitText(const autocal::TestLimit &limit, bool current)
 {
-    return QStringLiteral("\u00B1") + MagnitudeText(tolerance, current);
+    return QStringLiteral("\u00B1%1 %2 (%3)")
+        .arg(MagnitudeText(limit.value), ErrorUnitText(current), LimitSourceText(limit.source));
 }
 
 QString VerdictText(autocal::Verdict verdict)
@@ -52,6 +75,15 @@ QString VerdictText(autocal::Verdict verdict)
     return QStringLiteral("Not run");
 }
 
+QString ChannelsText(const std::vector<int> &channels)
+{
+    QStringList numbers;
+    for (int channel : channels)
+        numbers << QString::number(channel);
+    return (channels.size() == 1 ? QStringLiteral("channel ") : QStringLiteral("channels "))
+           + numbers.join(QStringLiteral(", "));
+}
+
 QString RunVerdictText(const autocal::RunResult &result)
 {
     if (result.verdict == autocal::Verdict::Pass && result.failure.empty())
@@ -59,13 +91,33 @@ QString RunVerdictText(const autocal::RunResult &result)
     return result.verdict == autocal::Verdict::NotRun ? QStringLiteral("NOT RUN") : QStringLiteral("FAIL");
 }
 
-QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack)
+QString RunStatusText(const autocal::RunResult &result)
+{
+    const QString limit = LimitText(result.limit, cardmodel::rangeEnds(result.spec.range).current);
+    if (!result.failure.empty()) {
+        QString failure = QString::fromStdString(result.failure);
+        if (result.verdict == autocal::Verdict::NotRun)
+            return failure;
+        if (failure.endsWith(QLatin1Char('.')))
+            failure.chop(1);
+        return QStringLiteral("%1. Test limit: %2.").arg(failure, limit);
+    }
+    if (result.asLeft)
+        return QStringLiteral("Every channel is within the test limit of %1; the new trims are stored.").arg(limit);
+    if (result.spec.verifyOnly && result.verdict == autocal::Verdict::Pass)
+        return QStringLiteral("Every channel is within the test limit of %1 as found; nothing was written to the card.")
+            .arg(limit);
+    return QStringLiteral("Finished; the calibration block is as it was found.");
+}
+
+QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack, bool verifyOnly)
 {
     if (channel.verdict == autocal::Verdict::Pass && final && rolledBack)
         return QStringLiteral("Rolled back");
     if (channel.verdict != autocal::Verdict::NotRun || final)
         return VerdictText(channel.verdict);
-    if (channel.minScale.asLeftError && channel.fullScale.asLeftError)
+    const autocal::StepResult &min = channel.minScale, &full = channel.fullScale;
+    if (verifyOnly ? min.asFoundError && full.asFoundError : min.asLeftError && full.asLeftError)
         return QStringLiteral("Measured");
     if (channel.minScale.asFoundError || channel.fullScale.asFoundError)
         return QStringLiteral("Measuring");

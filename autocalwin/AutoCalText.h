@@ -6,28 +6,40 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // "left up, middle down, right down" for a switch code (4 left, 2 middle, 1 right; set = up).
 QString SwitchWords(int code);
 
-// An error [V or mA] in mV or uA (micro sign) with its sign, "+1.20 mV", as the error chart
-// counts; empty when there is none.
-QString ErrorText(const std::optional<double> &error, bool current);
+// The unit errors are shown in: "mV", or "\u00B5A" on a current range.
+QString ErrorUnitText(bool current);
 
-// A pass band [V or mA] as "\u00B12.71 mV" or in uA.
-QString ToleranceText(double tolerance, bool current);
+// An error [V or mA] in mV or uA with its sign, as the error chart counts, and its expanded
+// uncertainty when there is one: "+1.20 \u00B1 0.35", the unit left to the column's heading;
+// empty when there is no error.
+QString ErrorText(const std::optional<double> &error, const std::optional<double> &uncertainty);
+
+// The test limit [V or mA] and where it comes from: "\u00B14.88 mV (default)".
+QString LimitText(const autocal::TestLimit &limit, bool current);
 
 QString VerdictText(autocal::Verdict verdict);
+
+// "channel 3", or "channels 1, 5, 7".
+QString ChannelsText(const std::vector<int> &channels);
 
 // The run's verdict in large type: "PASS" only for a run that passed and kept its trims,
 // "NOT RUN" for one that decided nothing, "FAIL" otherwise.
 QString RunVerdictText(const autocal::RunResult &result);
 
-// What a channel's Verdict cell says. While the run goes on (final false): "Fail" at once for a
-// channel found faulty, "Measuring" or "Measured" otherwise, as the pass band and so a pass
-// follow only from every channel's readings. At the end: its verdict, or "Rolled back" for a
-// channel that passed in a run whose block went back as found.
-QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack);
+// The line beside the run's verdict at its end: why it did not pass, or that it passed, each
+// with the test limit once a channel was decided.
+QString RunStatusText(const autocal::RunResult &result);
+
+// What a channel's Verdict cell says. While the run goes on (final false): its verdict once
+// decided, else "Measuring", or "Measured" once its last errors are in (the as-found ones in a
+// verification). At the end: its verdict, or "Rolled back" for a channel that passed in a run
+// whose block went back as found.
+QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack, bool verifyOnly);
 
 // Whether the run went through every channel it was asked for, each to a verdict; a run
 // cancelled or stopped by an error did not.

@@ -7,6 +7,7 @@
 #include "HexText.h"
 #include "ProgramSettings.h"
 #include "Ranges.h"
+#include "RunDetailsPanel.h"
 #include "StandardsFile.h"
 #include "WindowPlacement.h"
 
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
@@ -56,6 +58,8 @@ AutoCalWindow::AutoCalWindow(CalibrationWindowLink &link, Services services, QWi
 
     connect(RangeBox, &QComboBox::activated, this, Guarded([this] { RangeBoxChange(); }));
     connect(StartButton, &QPushButton::clicked, this, Guarded([this] { StartButtonClick(); }));
+    connect(VerifyButton, &QPushButton::clicked, this, Guarded([this] { VerifyButtonClick(); }));
+    connect(RerunButton, &QPushButton::clicked, this, Guarded([this] { RerunButtonClick(); }));
     connect(CancelButton, &QPushButton::clicked, this, Guarded([this] { CancelButtonClick(); }));
     connect(FindButton, &QPushButton::clicked, this, Guarded([this] { FindButtonClick(); }));
     connect(HistoryButton, &QPushButton::clicked, this, &AutoCalWindow::historyWanted);
@@ -86,13 +90,16 @@ void AutoCalWindow::buildControls()
     CardLabel = new QLabel(this);
     layout->addWidget(CardLabel);
 
+    // The meter, range and channels on the left; who, where and how on the right.
+    auto *top = new QHBoxLayout;
+    layout->addLayout(top);
     auto *form = new QFormLayout;
-    layout->addLayout(form);
+    top->addLayout(form, 3);
 
     auto *meterRow = new QHBoxLayout;
     MeterBox = new QComboBox(this);
     MeterBox->setEditable(true);
-    MeterBox->setMinimumWidth(280);
+    MeterBox->setMinimumWidth(160);
     MeterBox->addItem(ManualResource);
     MeterBox->setToolTip(QStringLiteral("TCPIP::host::SOCKET, TCPIP::host::INSTR, /dev/usbtmc0, "
                                         "ASRL/dev/ttyUSB0::INSTR, or manual to type each reading"));
@@ -108,6 +115,9 @@ void AutoCalWindow::buildControls()
     auto *standardRow = new QHBoxLayout;
     StandardLabel = new QLabel(this);
     StandardLabel->setObjectName(QStringLiteral("StandardLabel"));
+    // The standing wraps on a narrow window rather than be cut off.
+    StandardLabel->setWordWrap(true);
+    StandardLabel->setMinimumHeight(2 * StandardLabel->fontMetrics().lineSpacing());
     OverdueCheck = new QCheckBox(QStringLiteral("Allow an &overdue reference meter"), this);
     OverdueCheck->setObjectName(QStringLiteral("OverdueCheck"));
     OverdueCheck->setToolTip(QStringLiteral("Use a registered meter past its calibration due date; the certificate "
@@ -140,15 +150,30 @@ void AutoCalWindow::buildControls()
         channelGrid->addWidget(ChannelChecks[channel], channel / 8, channel % 8);
     }
     form->addRow(QStringLiteral("Channels:"), channelGrid);
+    // Made after the left side's controls, so that Tab goes through those first.
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    top->addWidget(divider);
+    Details = new RunDetailsPanel(this);
+    top->addWidget(Details, 2);
 
     auto *buttons = new QHBoxLayout;
     StartButton = new QPushButton(QStringLiteral("S&tart"), this);
     StartButton->setDefault(true);
+    StartButton->setToolTip(QStringLiteral("Measure the channels as found, find and store new trims, measure them as left."));
+    VerifyButton = new QPushButton(QStringLiteral("&Verify"), this);
+    VerifyButton->setToolTip(QStringLiteral("Measure the channels as found only; nothing is written to the card."));
     CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setEnabled(false);
+    RerunButton = new QPushButton(QStringLiteral("Re-run F&ailed"), this);
+    RerunButton->setEnabled(false);
     HistoryButton = new QPushButton(QStringLiteral("&History..."), this);
     buttons->addWidget(StartButton);
+    buttons->addWidget(VerifyButton);
     buttons->addWidget(CancelButton);
+    buttons->addSpacing(12);
+    buttons->addWidget(RerunButton);
     buttons->addStretch(1);
     buttons->addWidget(HistoryButton);
     layout->addLayout(buttons);
@@ -191,6 +216,7 @@ void AutoCalWindow::showCard()
     for (int channel = 0; channel < ChannelCapacity; ++channel)
         ChannelChecks[channel]->setVisible(channel < m_channels);
     StartButton->setEnabled(card.has_value());
+    VerifyButton->setEnabled(card.has_value());
 }
 
 void AutoCalWindow::RangeBoxChange()
@@ -217,6 +243,42 @@ std::vector<int> AutoCalWindow::chosenChannels() const
 
 void AutoCalWindow::StartButtonClick()
 {
+    startFromControls(false);
+}
+
+void AutoCalWindow::VerifyButtonClick()
+{
+    startFromControls(true);
+}
+
+void AutoCalWindow::RerunButtonClick()
+{
+    if (m_failed.empty())
+        return;
+    // The last run again, as it was asked for, on what it did not pass.
+    RunRequest request = m_request;
+    request.channels = m_failed;
+    startRun(request);
+}
+
+void AutoCalWindow::startFromControls(bool verifyOnly)
+{
+    const QString resource = MeterBox->currentText().trimmed();
+    if (resource.isEmpty()) {
+        ShowErrorBox(this, QStringLiteral("Type the meter's resource, choose a meter that was found, or choose manual."));
+        return;
+    }
+    const std::vector<int> channels = chosenChannels();
+    if (channels.empty()) {
+        ShowErrorBox(this, verifyOnly ? QStringLiteral("Choose at least one channel to verify.")
+                                      : QStringLiteral("Choose at least one channel to calibrate."));
+        return;
+    }
+    startRun({resource, RangeBox->currentIndex(), ScannerCheck->isChecked(), verifyOnly, channels});
+}
+
+void AutoCalWindow::startRun(const RunRequest &request)
+{
     const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
     if (running() || !card)
         return;
@@ -225,19 +287,13 @@ void AutoCalWindow::StartButtonClick()
                                           "then start the automatic calibration."));
         return;
     }
-    const QString resource = MeterBox->currentText().trimmed();
-    if (resource.isEmpty()) {
-        ShowErrorBox(this, QStringLiteral("Type the meter's resource, choose a meter that was found, or choose manual."));
+    const std::optional<RunDetails> details = Details->read();
+    if (!details)
         return;
-    }
-    const std::vector<int> channels = chosenChannels();
-    if (channels.empty()) {
-        ShowErrorBox(this, QStringLiteral("Choose at least one channel to calibrate."));
-        return;
-    }
     QSettings settings = ProgramSettings();
-    settings.setValue(QStringLiteral("autocal/meter"), resource);
-    settings.setValue(QStringLiteral("autocal/scanner"), ScannerCheck->isChecked());
+    settings.setValue(QStringLiteral("autocal/meter"), request.resource);
+    settings.setValue(QStringLiteral("autocal/scanner"), request.scanner);
+    Details->remember();
 
     autocal::RunSpec spec;
     try {
@@ -251,18 +307,28 @@ void AutoCalWindow::StartButtonClick()
     spec.cardBase = card->key.cardBase;
     spec.calBase = card->calBase;
     spec.deviceId = card->key.deviceId;
-    spec.range = RangeBox->currentIndex();
-    spec.channels = channels;
-    spec.scanner = ScannerCheck->isChecked();
-    m_range = spec.range;
-    m_run->start(m_link.lockCard("calib (automatic calibration)"), CardRegisters(*card), spec, resource.toStdString());
+    spec.range = request.range;
+    spec.channels = request.channels;
+    spec.nplc = details->nplc;
+    spec.scanner = request.scanner;
+    spec.verifyOnly = request.verifyOnly;
+    m_request = request;
+    m_info = {};
+    m_info.operatorName = details->operatorName;
+    m_info.authorisedBy = details->authorisedBy;
+    m_info.environment = details->environment;
+    m_info.laboratory = Details->laboratory();
+    m_run->start(m_link.lockCard(request.verifyOnly ? "calib (automatic verification)" : "calib (automatic calibration)"),
+                 CardRegisters(*card), spec, request.resource.toStdString());
 
     clearResults();
     m_resultsCard = card->key;
     m_cancelled = false;
-    Results->startRun(channels, spec.range);
-    StatusLabel->setText(resource == ManualResource ? QStringLiteral("Starting: you type each reading.")
-                                                    : QStringLiteral("Starting: connecting to the meter at %1.").arg(resource));
+    Results->startRun(spec.channels, spec.range, spec.verifyOnly);
+    const QString meter = request.resource == ManualResource
+                              ? QStringLiteral("you type each reading.")
+                              : QStringLiteral("connecting to the meter at %1.").arg(request.resource);
+    StatusLabel->setText((request.verifyOnly ? QStringLiteral("Verifying: ") : QStringLiteral("Starting: ")) + meter);
     setInputsEnabled(false);
     m_link.holdWorkflow();
 }
@@ -364,7 +430,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     std::optional<std::string> recordError;
     if (m_services.keepRecord) {
         try {
-            m_services.keepRecord(result);
+            m_services.keepRecord(result, m_info);
         } catch (const std::exception &error) {
             recordError = error.what();
         }
@@ -384,13 +450,17 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     VerdictLabel->setStyleSheet(verdict == QStringLiteral("PASS")      ? QStringLiteral("color: #007000")
                                 : verdict == QStringLiteral("NOT RUN") ? QStringLiteral("color: #606060")
                                                                        : QStringLiteral("color: #c00000"));
-    if (!result.failure.empty())
-        StatusLabel->setText(QString::fromStdString(result.failure));
-    else if (result.asLeft)
-        StatusLabel->setText(QStringLiteral("Every channel is within %1 of its target; the new trims are stored.")
-                                 .arg(ToleranceText(result.limit.value, cardmodel::rangeEnds(m_range).current)));
-    else
-        StatusLabel->setText(QStringLiteral("Finished; the calibration block is as it was found."));
+    StatusLabel->setText(RunStatusText(result));
+    for (const autocal::ChannelResult &channel : result.channels) {
+        if (channel.verdict == autocal::Verdict::Fail || channel.verdict == autocal::Verdict::Indeterminate)
+            m_failed.push_back(channel.channel);
+    }
+    RerunButton->setEnabled(!m_failed.empty());
+    RerunButton->setToolTip(m_failed.empty() ? QString()
+                                             : QStringLiteral("%1 %2 again, as a new event.")
+                                                   .arg(result.spec.verifyOnly ? QStringLiteral("Verify")
+                                                                               : QStringLiteral("Calibrate"),
+                                                        ChannelsText(m_failed)));
     const bool reachedEnd = RunReachedEnd(result);
     if (reachedEnd)
         Progress->setValue(Progress->maximum());
@@ -403,9 +473,11 @@ void AutoCalWindow::setInputsEnabled(bool enabled)
 {
     for (QWidget *widget : {static_cast<QWidget *>(MeterBox), static_cast<QWidget *>(FindButton),
                             static_cast<QWidget *>(ScannerCheck), static_cast<QWidget *>(OverdueCheck),
-                            static_cast<QWidget *>(RangeBox),
-                            static_cast<QWidget *>(StartButton), static_cast<QWidget *>(HistoryButton)})
+                            static_cast<QWidget *>(RangeBox), static_cast<QWidget *>(Details),
+                            static_cast<QWidget *>(StartButton), static_cast<QWidget *>(VerifyButton),
+                            static_cast<QWidget *>(HistoryButton)})
         widget->setEnabled(enabled);
+    RerunButton->setEnabled(false);
     for (QCheckBox *check : ChannelChecks)
         check->setEnabled(enabled);
     CancelButton->setEnabled(!enabled);
@@ -422,6 +494,9 @@ void AutoCalWindow::clearResults()
     clearVerdict();
     Results->clear();
     m_resultsCard.reset();
+    m_failed.clear();
+    RerunButton->setEnabled(false);
+    RerunButton->setToolTip(QString());
     Progress->setRange(0, 1);
     Progress->setValue(0);
     Progress->setFormat(QStringLiteral("%p%"));

@@ -1,12 +1,15 @@
 // The automatic calibration window: a meter, a range and channels of the card selected in
-// the calibration window; the range-switch diagram to set first; Start and Cancel; progress,
-// the operator's questions, the results (AutoCalResultsView) and the verdict. It keeps its
-// meter, size and place in the program's settings.
+// the calibration window; the range-switch diagram to set first; the run's details
+// (RunDetailsPanel); Start, Verify (as found only) and Cancel, and after a run with failed
+// channels a re-run of just those; progress, the operator's questions, the results
+// (AutoCalResultsView) and the verdict. It keeps its meter, size and place in the program's
+// settings.
 #pragma once
 
 #include "AutoCalRun.h"
 #include "CardLookup.h"
 #include "OpenMeter.h"
+#include "Record.h"
 
 #include <QWidget>
 
@@ -25,6 +28,7 @@ class QPushButton;
 class AutoCalPrompt;
 class AutoCalResultsView;
 class CalibrationWindowLink;
+class RunDetailsPanel;
 
 class AutoCalWindow : public QWidget
 {
@@ -36,9 +40,10 @@ public:
         AutoCalRun::Engine engine;
         AutoCalRun::MeterOpener openMeter;
         std::function<std::vector<meter::FoundMeter>()> findMeters; // the meters that answer
-        // Keeps the run's record and certificate in its history folder; throws what it
-        // could not write.
-        std::function<void(const autocal::RunResult &)> keepRecord;
+        // Keeps the run's record and certificate in its history folder, with info as the window
+        // filled it (operator, authoriser, laboratory, environment); throws what it could not
+        // write.
+        std::function<void(const autocal::RunResult &, autocal::RecordInfo info)> keepRecord;
     };
 
     AutoCalWindow(CalibrationWindowLink &link, Services services, QWidget *parent = nullptr);
@@ -65,8 +70,11 @@ public:
     std::array<QCheckBox *, ChannelCapacity> ChannelChecks{};
     QLabel *SwitchImage;       // the range-switch diagram of RangeBox's range
     QLabel *SwitchLabel;       // the same in words
+    RunDetailsPanel *Details;  // NPLC, operator, authoriser, laboratory, ambient conditions
     QPushButton *StartButton;
+    QPushButton *VerifyButton; // as found only; nothing written
     QPushButton *CancelButton;
+    QPushButton *RerunButton;  // the last run again on its failed and indeterminate channels
     QPushButton *HistoryButton;
     QProgressBar *Progress;
     QLabel *StatusLabel;
@@ -81,9 +89,24 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What a run is asked to do, from the controls or from the last run.
+    struct RunRequest
+    {
+        QString resource;
+        int range = 0;
+        bool scanner = false;
+        bool verifyOnly = false;
+        std::vector<int> channels;
+    };
+
     void buildControls();
     void RangeBoxChange();
     void StartButtonClick();
+    void VerifyButtonClick();
+    void RerunButtonClick();
+    // Starts a run as the controls ask, a verification when verifyOnly.
+    void startFromControls(bool verifyOnly);
+    void startRun(const RunRequest &request);
     void CancelButtonClick();
     void FindButtonClick();
     void metersFound(const std::vector<meter::FoundMeter> &found);
@@ -101,7 +124,9 @@ private:
     Services m_services;
     AutoCalRun *m_run;
     int m_channels = 0;      // of the card shown
-    int m_range = 0;         // of the run going on or the last one
+    RunRequest m_request;    // of the run going on or the last one
+    autocal::RecordInfo m_info; // likewise, for its record
+    std::vector<int> m_failed; // channels the last run failed or could not decide
     std::optional<cardmodel::CardKey> m_resultsCard; // whose results are shown
     bool m_cancelled = false; // the run going on or the last one was cancelled
     bool m_displayGone = false; // the run was stopped for a lost display: no widget may be touched

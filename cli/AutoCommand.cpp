@@ -9,6 +9,7 @@
 #include "RegisterAccess.h"
 #include "Resource.h"
 #include "ResultReport.h"
+#include "RunInputs.h"
 #include "StandardsFile.h"
 #include "StopReason.h"
 #include "Usage.h"
@@ -60,13 +61,12 @@ std::vector<int> parseChannels(const std::string &text, int channels)
 // A decimal number of power-line cycles from MinNplc to MaxNplc: "10", "0.2", ".5".
 double parseNplc(const std::string &text)
 {
-    constexpr double MinNplc = 0.001, MaxNplc = 100;
     const size_t point = text.find('.');
     const std::string digits = point == std::string::npos ? text : text.substr(0, point) + text.substr(point + 1);
     double value = 0;
     if (!digits.empty() && digits.size() <= 12 && digits.find_first_not_of("0123456789") == std::string::npos)
         std::from_chars(text.data(), text.data() + text.size(), value);
-    if (value < MinNplc || value > MaxNplc)
+    if (value < autocal::MinNplc || value > autocal::MaxNplc)
         throw UsageError("--nplc " + text + " is not a number of power-line cycles from 0.001 to 100");
     return value;
 }

@@ -1,9 +1,12 @@
 // Texts of the automatic calibration window.
 #include "AutoCalText.h"
 #include "CalRegisters.h"
+#include "RunFields.h"
 #include "WindowPlacement.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -24,28 +27,43 @@ TEST(AutoCalText, SwitchWordsFollowTheDiagram)
         EXPECT_EQ(SwitchWords(RangeSwitchCode(c.Range)).toStdString(), c.Words) << c.Range;
 }
 
-TEST(AutoCalText, ErrorsInMillivoltsOrMicroamperesWithTheirSign)
+// In mV or uA (the column says which), with the sign and the uncertainty when there is one.
+TEST(AutoCalText, ErrorsInThousandthsWithTheirSignAndUncertainty)
 {
     const struct
     {
-        std::optional<double> Error; // [V or mA]
+        std::optional<double> Error;       // [V or mA]
+        std::optional<double> Uncertainty; // likewise
+        const char *Text;
+    } cases[] = {
+        {0.0399, std::nullopt, "+39.90"},
+        {-0.0103, std::nullopt, "-10.30"},
+        {-0.000001, std::nullopt, "0.00"}, // rounds to zero: no sign
+        {-0.00121, 0.000352, "-1.21 \u00B1 0.35"},
+        {0.0004, 0.00005, "+0.40 \u00B1 0.05"},
+        {std::nullopt, 0.0003, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ErrorText(c.Error, c.Uncertainty).toStdString(), c.Text);
+    EXPECT_EQ(ErrorUnitText(false).toStdString(), "mV");
+    EXPECT_EQ(ErrorUnitText(true).toStdString(), "\u00B5A");
+}
+
+TEST(AutoCalText, TheTestLimitSaysWhereItComesFrom)
+{
+    using autocal::LimitSource;
+    const struct
+    {
+        autocal::TestLimit Limit;
         bool Current;
         const char *Text;
     } cases[] = {
-        {0.0399, false, "+39.90 mV"},
-        {-0.0103, false, "-10.30 mV"},
-        {-0.000001, false, "0.00 mV"}, // rounds to zero: no sign
-        {0.0004, true, "+0.40 \u00B5A"},
-        {std::nullopt, false, ""},
+        {{0.0048828, LimitSource::Default, ""}, false, "\u00B14.88 mV (default)"},
+        {{0.003, LimitSource::LabFile, "/home/lab/.config/Kordel/limits.conf"}, false, "\u00B13.00 mV (lab file)"},
+        {{0.0008, LimitSource::Run, ""}, true, "\u00B10.80 \u00B5A (this run)"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ErrorText(c.Error, c.Current).toStdString(), c.Text);
-}
-
-TEST(AutoCalText, TolerancesCarryOnlyThePlusMinusSign)
-{
-    EXPECT_EQ(ToleranceText(0.00271, false).toStdString(), "\u00B12.71 mV");
-    EXPECT_EQ(ToleranceText(0.0008, true).toStdString(), "\u00B10.80 \u00B5A");
+        EXPECT_EQ(LimitText(c.Limit, c.Current).toStdString(), c.Text);
 }
 
 namespace fixture {
@@ -71,24 +89,28 @@ TEST(AutoCalText, ChannelVerdictsWhileRunningAndAtTheEnd)
     {
         bool AsFound, AsLeft;
         Verdict Decided;
-        bool Final, RolledBack;
+        bool Final, RolledBack, VerifyOnly;
         const char *Text;
     } cases[] = {
-        {false, false, Verdict::NotRun, false, false, ""},
-        {true, false, Verdict::NotRun, false, false, "Measuring"},
-        {true, true, Verdict::NotRun, false, false, "Measured"}, // the pass band comes at the end
-        {true, false, Verdict::Fail, false, false, "Fail"},      // a fault shows at once
-        {true, true, Verdict::Pass, true, false, "Pass"},
-        {true, true, Verdict::Pass, true, true, "Rolled back"},
-        {true, true, Verdict::Fail, true, true, "Fail"},
-        {true, false, Verdict::NotRun, true, true, "Not run"}, // stopped in the middle
-        {false, false, Verdict::NotRun, true, false, "Not run"},
+        {false, false, Verdict::NotRun, false, false, false, ""},
+        {true, false, Verdict::NotRun, false, false, false, "Measuring"},
+        {true, true, Verdict::NotRun, false, false, false, "Measured"}, // the verdict comes at the end
+        {true, false, Verdict::NotRun, false, false, true, "Measured"}, // a verification ends at as found
+        {true, false, Verdict::Fail, false, false, false, "Fail"},      // a fault shows at once
+        {true, true, Verdict::Pass, true, false, false, "Pass"},
+        {true, true, Verdict::Pass, true, true, false, "Rolled back"},
+        {true, true, Verdict::Fail, true, true, false, "Fail"},
+        {true, true, Verdict::Indeterminate, true, true, false, "Indeterminate"},
+        {true, false, Verdict::Indeterminate, true, false, true, "Indeterminate"},
+        {true, false, Verdict::NotRun, true, true, false, "Not run"}, // stopped in the middle
+        {false, false, Verdict::NotRun, true, false, false, "Not run"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(ChannelVerdictText(fixture::Channel(0, c.AsFound, c.AsLeft, c.Decided), c.Final, c.RolledBack)
+        EXPECT_EQ(ChannelVerdictText(fixture::Channel(0, c.AsFound, c.AsLeft, c.Decided), c.Final, c.RolledBack,
+                                     c.VerifyOnly)
                       .toStdString(),
                   c.Text)
-            << c.AsFound << c.AsLeft << int(c.Decided) << c.Final << c.RolledBack;
+            << c.AsFound << c.AsLeft << int(c.Decided) << c.Final << c.RolledBack << c.VerifyOnly;
     }
 }
 
@@ -110,6 +132,41 @@ TEST(AutoCalText, TheRunVerdictSaysPassOnlyForAPassThatKeptItsTrims)
         result.verdict = c.Verdict;
         result.failure = c.Failure;
         EXPECT_EQ(RunVerdictText(result).toStdString(), c.Text) << c.Failure;
+    }
+}
+
+// The test limit stands beside every run that decided a channel, whatever its verdict.
+TEST(AutoCalText, TheStatusAtTheEndNamesTheTestLimitOfADecidedRun)
+{
+    using autocal::Verdict;
+    const struct
+    {
+        const char *What;
+        Verdict Decided;
+        const char *Failure;
+        bool KeptTrims, VerifyOnly;
+        const char *Text;
+    } cases[] = {
+        {"calibrated", Verdict::Pass, "", true, false,
+         "Every channel is within the test limit of \u00B14.88 mV (default); the new trims are stored."},
+        {"verified", Verdict::Pass, "", false, true,
+         "Every channel is within the test limit of \u00B14.88 mV (default) as found; nothing was written to the card."},
+        {"a channel failed", Verdict::Fail, "channel 1 failed; the calibration block was put back as found", false,
+         false, "channel 1 failed; the calibration block was put back as found. Test limit: \u00B14.88 mV (default)."},
+        {"a failure with its full stop", Verdict::Fail, "channels 0, 2 out of tolerance.", false, true,
+         "channels 0, 2 out of tolerance. Test limit: \u00B14.88 mV (default)."},
+        {"nothing decided: no limit", Verdict::NotRun, "cancelled by the user", false, false, "cancelled by the user"},
+    };
+    for (const auto &c : cases) {
+        autocal::RunResult result;
+        result.spec.range = 5; // +/-10V
+        result.spec.verifyOnly = c.VerifyOnly;
+        result.limit = {0.0048828, autocal::LimitSource::Default, ""};
+        result.verdict = c.Decided;
+        result.failure = c.Failure;
+        if (c.KeptTrims)
+            result.asLeft = CalImage{};
+        EXPECT_EQ(RunStatusText(result).toStdString(), c.Text) << c.What;
     }
 }
 
@@ -135,6 +192,68 @@ TEST(AutoCalText, TheProgressBarEndsFullOrWhereTheRunStopped)
         result.spec.channels = {0, 1};
         result.channels = c.Channels;
         EXPECT_EQ(FinalProgressFormat(RunReachedEnd(result), c.Cancelled).toStdString(), c.Format) << c.What;
+    }
+}
+
+// Each field on its own against a set of good ones: what passes, what is refused and which
+// field is named.
+TEST(RunFields, AreReadOrTheFirstWrongOneIsNamed)
+{
+    const RunFieldTexts good{"1", "J. Smith", "", "", ""};
+    const struct
+    {
+        const char *What;
+        std::function<void(RunFieldTexts &)> Type;
+        std::optional<RunField> Wrong;         // nothing: accepted
+        std::function<bool(const RunDetails &)> Read; // what an accepted one reads as
+    } cases[] = {
+        {"NPLC at the short end", [](auto &t) { t.nplc = "0.001"; }, {}, [](auto &d) { return d.nplc == 0.001; }},
+        {"NPLC at the long end", [](auto &t) { t.nplc = " 100 "; }, {}, [](auto &d) { return d.nplc == 100; }},
+        {"NPLC with a decimal comma", [](auto &t) { t.nplc = ",5"; }, {}, [](auto &d) { return d.nplc == 0.5; }},
+        {"NPLC below 0.001", [](auto &t) { t.nplc = "0.0009"; }, RunField::Nplc, {}},
+        {"NPLC above 100", [](auto &t) { t.nplc = "100.5"; }, RunField::Nplc, {}},
+        {"NPLC zero", [](auto &t) { t.nplc = "0"; }, RunField::Nplc, {}},
+        {"NPLC empty", [](auto &t) { t.nplc = ""; }, RunField::Nplc, {}},
+        {"NPLC in exponent form", [](auto &t) { t.nplc = "1e1"; }, RunField::Nplc, {}},
+        {"NPLC negative", [](auto &t) { t.nplc = "-1"; }, RunField::Nplc, {}},
+        {"NPLC with two points", [](auto &t) { t.nplc = "1.2.3"; }, RunField::Nplc, {}},
+        {"operator blank", [](auto &t) { t.operatorName = "   "; }, RunField::Operator, {}},
+        {"operator with a tab", [](auto &t) { t.operatorName = "J.\tSmith"; }, RunField::Operator, {}},
+        {"operator too long", [](auto &t) { t.operatorName = QString(65, QLatin1Char('x')); }, RunField::Operator, {}},
+        {"operator trimmed", [](auto &t) { t.operatorName = " J. Smith "; }, {},
+         [](auto &d) { return d.operatorName == "J. Smith"; }},
+        {"nobody authorises", [](auto &) {}, {}, [](auto &d) { return d.authorisedBy.empty(); }},
+        {"authoriser named", [](auto &t) { t.authorisedBy = "R. Jones"; }, {},
+         [](auto &d) { return d.authorisedBy == "R. Jones"; }},
+        {"authoriser with a line break", [](auto &t) { t.authorisedBy = "R.\nJones"; }, RunField::AuthorisedBy, {}},
+        {"no ambient readings", [](auto &) {}, {}, [](auto &d) { return d.environment == autocal::Environment{}; }},
+        {"temperature with a comma", [](auto &t) { t.temperature = "23,4"; }, {},
+         [](auto &d) { return d.environment.temperature == 23.4 && !d.environment.humidity; }},
+        {"temperature below freezing", [](auto &t) { t.temperature = "-5"; }, {},
+         [](auto &d) { return d.environment.temperature == -5; }},
+        {"temperature at its ends", [](auto &t) { t.temperature = "-20"; t.humidity = "100"; }, {},
+         [](auto &d) { return d.environment.temperature == -20 && d.environment.humidity == 100; }},
+        {"temperature beyond a room's", [](auto &t) { t.temperature = "234"; }, RunField::Temperature, {}},
+        {"temperature below -20", [](auto &t) { t.temperature = "-20.5"; }, RunField::Temperature, {}},
+        {"temperature with its unit", [](auto &t) { t.temperature = "23 C"; }, RunField::Temperature, {}},
+        {"humidity alone", [](auto &t) { t.humidity = "45"; }, {},
+         [](auto &d) { return d.environment.humidity == 45 && !d.environment.temperature; }},
+        {"humidity above 100", [](auto &t) { t.humidity = "101"; }, RunField::Humidity, {}},
+        {"humidity negative", [](auto &t) { t.humidity = "-1"; }, RunField::Humidity, {}},
+        {"the first wrong field named", [](auto &t) { t.nplc = "fast"; t.humidity = "wet"; }, RunField::Nplc, {}},
+    };
+    for (const auto &c : cases) {
+        RunFieldTexts texts = good;
+        c.Type(texts);
+        const RunFieldsRead read = ReadRunFields(texts);
+        if (c.Wrong) {
+            EXPECT_FALSE(read.details) << c.What;
+            EXPECT_EQ(read.field, *c.Wrong) << c.What;
+            EXPECT_TRUE(read.problem.endsWith(QLatin1Char('.'))) << c.What << ": " << read.problem.toStdString();
+        } else {
+            ASSERT_TRUE(read.details) << c.What << ": " << read.problem.toStdString();
+            EXPECT_TRUE(c.Read(*read.details)) << c.What;
+        }
     }
 }
 

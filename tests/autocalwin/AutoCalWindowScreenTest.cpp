@@ -8,6 +8,7 @@
 #include "AutoCalWindow.h"
 #include "ErrorChartView.h"
 #include "MainUnit.h"
+#include "RunDetailsPanel.h"
 
 #include "ProgramSettings.h"
 #include "SimCards.h"
@@ -38,18 +39,31 @@ namespace {
 const QString PlaceKey = QStringLiteral("autocal/window");
 constexpr int WindowWait = 10000; // [ms] for the window manager
 
-// A run on two channels with their errors, to show the chart.
+// A step's errors [V] and trim, each error with its uncertainty.
+autocal::StepResult Step(double asFound, int trim, double asLeft)
+{
+    autocal::StepResult step;
+    step.asFoundError = asFound;
+    step.trim = trim;
+    step.asLeftError = asLeft;
+    step.asFoundUncertainty = step.asLeftUncertainty = 0.00012;
+    return step;
+}
+
+// A run on a 16-channel card with the widest texts a row can have: errors of three digits
+// before the point, each with its uncertainty, and an indeterminate channel.
 autocal::RunResult MeasuredRun()
 {
     autocal::RunResult result;
-    result.spec.channels = {0, 1};
+    for (int channel = 0; channel < 16; ++channel)
+        result.spec.channels.push_back(channel);
     result.limit.value = 0.0007;
     for (int channel : result.spec.channels) {
         autocal::ChannelResult row;
         row.channel = channel;
-        row.minScale = {0.02, 1200, 0.0001};
-        row.fullScale = {-0.03, 63000, -0.0002};
-        row.verdict = autocal::Verdict::Pass;
+        row.minScale = Step(-0.205, 1200, -0.0001);
+        row.fullScale = Step(-0.211, 63000, -0.0006);
+        row.verdict = channel == 3 ? autocal::Verdict::Indeterminate : autocal::Verdict::Pass;
         result.channels.push_back(row);
     }
     result.asLeft = CalImage{};
@@ -104,8 +118,11 @@ TEST_F(AutoCalWindowScreenTest, FitsTheScreenAndOpensWhereItWasLeft)
                                                             << window->frameGeometry().y() << " size "
                                                             << window->frameGeometry().width() << "x"
                                                             << window->frameGeometry().height();
+    // The run's details beside the meter and range, on the screen.
+    const QRect details(window->Details->mapToGlobal(QPoint(0, 0)), window->Details->size());
+    EXPECT_TRUE(Screen().contains(details));
     // With a run's results, the table and the whole chart are on the screen.
-    window->Results->startRun({0, 1}, 0);
+    window->Results->startRun(MeasuredRun().spec.channels, 0, false);
     window->Results->showResult(MeasuredRun());
     ASSERT_TRUE(window->Results->Chart);
     QTest::qWait(100);
@@ -118,6 +135,8 @@ TEST_F(AutoCalWindowScreenTest, FitsTheScreenAndOpensWhereItWasLeft)
 
     EXPECT_GE(window->Results->Table->viewport()->width(), window->Results->Table->horizontalHeader()->length())
         << "every column of the table shown, the verdicts too";
+    EXPECT_GE(window->Results->Table->viewport()->height(), window->Results->Table->verticalHeader()->length())
+        << "every channel of a 16-channel card shown without scrolling";
 
     // Moved and resized by the person, it opens there the next time.
     window->setGeometry(QRect(QPoint(150, 90), QSize(1000, 560)));

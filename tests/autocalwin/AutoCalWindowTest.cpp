@@ -7,9 +7,14 @@
 #include "AutoCalWindow.h"
 #include "ErrorChartView.h"
 #include "HistoryWindow.h"
+#include "LaboratoryDialog.h"
 #include "MainUnit.h"
+#include "RunDetailsPanel.h"
 
 #include "History.h"
+#include "LabSettings.h"
+#include "LoginName.h"
+#include "Record.h"
 #include "SimCards.h"
 #include "StandardsFile.h"
 
@@ -109,6 +114,12 @@ protected:
         // Discovery would broadcast beyond this machine; here it finds no meter, as on a
         // network without one.
         services.findMeters = [] { return std::vector<meter::FoundMeter>{}; };
+        // What the window hands over for each record, besides the record itself.
+        services.keepRecord = [this, keep = services.keepRecord](const autocal::RunResult &result,
+                                                                 autocal::RecordInfo info) {
+            keptInfo.push_back(info);
+            keep(result, std::move(info));
+        };
         entry = new AutoCalEntry(*frm, std::move(services));
         window = entry->AutoWindow;
         entry->AutoButton->click();
@@ -136,6 +147,23 @@ protected:
     }
 
     static CalImage Block() { return CalRegisters{0xE800, 0xE400}.ReadBlock(); }
+    static std::vector<autocal::HistoryEntry> Events() { return autocal::listEntries({0x48F0, 0xE800}); }
+
+    // Clicks button and waits for the run it starts to end.
+    void RunBy(QPushButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(window->running()) << window->StatusLabel->text().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
+    }
+
+    QStringList Column(int column) const
+    {
+        QStringList cells;
+        for (int row = 0; row < window->Results->Table->rowCount(); ++row)
+            cells << window->Results->Table->item(row, column)->text();
+        return cells;
+    }
 
     // Places the probe and types each reading off the simulated meter (reads, else meter) when
     // asked, until the run ends (true) or stopHere says so at a question (true, the question
@@ -180,6 +208,7 @@ protected:
     std::unique_ptr<TMainFrm> frm;
     AutoCalEntry *entry = nullptr;
     AutoCalWindow *window = nullptr;
+    std::vector<autocal::RecordInfo> keptInfo; // as handed over for each record
     int typed = 0;                // readings typed in
     bool refusedNonsense = false; // a reading that is no number was refused
 };
@@ -406,6 +435,146 @@ TEST_F(AutoCalWindowTest, WhatStartsAnewClearsTheOldVerdict)
         EXPECT_EQ(window->Results->Table->rowCount(), c.RowsKept ? 1 : 0);
         EXPECT_EQ(window->Results->Chart != nullptr, c.RowsKept);
     }
+}
+
+// Verify measures as found and writes nothing; after a run with a failed channel one click
+// runs that channel alone again, as a new event of the same kind.
+TEST_F(AutoCalWindowTest, VerifyWritesNothingAndReRunTakesOnlyTheFailedChannels)
+{
+    Choose(meter.resource(), PlusMinus10V, true, {0, 1, 2});
+    RunBy(window->StartButton);
+    ASSERT_EQ(window->VerdictLabel->text(), "PASS") << window->StatusLabel->text().toStdString();
+    EXPECT_FALSE(window->RerunButton->isEnabled()) << "nothing failed";
+
+    // Channel 1 stuck: the calibration rolls back, the verification reports it.
+    const SimulatedMeter faulty({"--fault", "1=stuck"});
+    ASSERT_NE(faulty.port(), 0);
+    const struct
+    {
+        const char *How;
+        QPushButton *Button;
+        autocal::EntryKind Kind;
+        QStringList Verdicts; // of channels 0, 1, 2
+    } cases[] = {
+        {"Start", window->StartButton, autocal::EntryKind::Auto, {"Rolled back", "Fail", "Rolled back"}},
+        {"Verify", window->VerifyButton, autocal::EntryKind::Verify, {"Pass", "Fail", "Pass"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.How);
+        Choose(faulty.resource(), PlusMinus10V, true, {0, 1, 2});
+        const CalImage calibrated = Block();
+        const size_t events = Events().size();
+        RunBy(c.Button);
+        EXPECT_EQ(Block(), calibrated) << "byte for byte as found";
+        EXPECT_EQ(window->VerdictLabel->text(), "FAIL");
+        EXPECT_TRUE(window->StatusLabel->text().endsWith(" mV (default).")) << window->StatusLabel->text().toStdString();
+        EXPECT_EQ(Column(7), c.Verdicts);
+        ASSERT_EQ(Events().size(), events + 1);
+        EXPECT_EQ(Events().front().kind, c.Kind);
+        if (c.Kind == autocal::EntryKind::Verify) {
+            EXPECT_EQ(Column(3), (QStringList{"", "", ""})) << "no trim searched";
+            EXPECT_EQ(Column(5), (QStringList{"", "", ""})) << "nothing as left";
+            EXPECT_FALSE(std::filesystem::exists(Events().front().folder / "as-left.bin"));
+        }
+        ASSERT_TRUE(window->RerunButton->isEnabled());
+        EXPECT_TRUE(window->RerunButton->toolTip().contains("channel 1 again")) << window->RerunButton->toolTip().toStdString();
+
+        // The channel choice is left as it was; the re-run takes the failed channel only.
+        RunBy(window->RerunButton);
+        EXPECT_EQ(Column(0), QStringList{"1"});
+        EXPECT_EQ(Column(7), QStringList{"Fail"});
+        ASSERT_EQ(Events().size(), events + 2) << "a new event";
+        EXPECT_EQ(Events().front().kind, c.Kind);
+        const autocal::Record record = autocal::readRecord(Events().front().folder / "record.json");
+        EXPECT_EQ(record.result.spec.channels, std::vector<int>{1});
+        EXPECT_EQ(record.result.spec.range, PlusMinus10V);
+        EXPECT_EQ(Block(), calibrated);
+        EXPECT_TRUE(window->ChannelChecks[0]->isChecked() && window->ChannelChecks[2]->isChecked());
+    }
+}
+
+// A wrong field is named before anything starts: no run, no event, the card untouched.
+TEST_F(AutoCalWindowTest, BadFieldsAreRefusedBeforeTheRunStarts)
+{
+    const struct
+    {
+        const char *What;
+        std::function<QLineEdit *(RunDetailsPanel &)> Field;
+        const char *Typed;
+        const char *Message; // how the error box starts
+    } cases[] = {
+        {"NPLC zero", [](auto &p) { return p.NplcEdit; }, "0", "NPLC is the meter's integration time"},
+        {"NPLC too long", [](auto &p) { return p.NplcEdit; }, "150", "NPLC is the meter's integration time"},
+        {"NPLC no number", [](auto &p) { return p.NplcEdit; }, "fast", "NPLC is the meter's integration time"},
+        {"temperature", [](auto &p) { return p.TemperatureEdit; }, "230", "Type the ambient temperature"},
+        {"humidity", [](auto &p) { return p.HumidityEdit; }, "120", "Type the relative humidity"},
+        {"operator", [](auto &p) { return p.OperatorEdit; }, "", "The operator's name is blank."},
+    };
+    Choose(meter.resource(), PlusMinus10V, true, {0});
+    const CalImage before = Block();
+    const size_t events = Events().size();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        for (QLineEdit *edit : {window->Details->NplcEdit, window->Details->TemperatureEdit, window->Details->HumidityEdit})
+            edit->clear();
+        window->Details->NplcEdit->setText("1");
+        window->Details->OperatorEdit->setText("J. Smith");
+        c.Field(*window->Details)->setText(c.Typed);
+        for (QPushButton *button : {window->StartButton, window->VerifyButton}) {
+            watcher.Boxes.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_FALSE(window->running());
+            ASSERT_EQ(watcher.Boxes.size(), 1u);
+            EXPECT_TRUE(watcher.Boxes.front().Text.startsWith(c.Message)) << watcher.Boxes.front().Text.toStdString();
+        }
+    }
+    EXPECT_EQ(Events().size(), events);
+    EXPECT_EQ(Block(), before);
+}
+
+// What is typed reaches the run and its record; operator, NPLC and authoriser are there again
+// next time, the ambient readings are not.
+TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
+{
+    RunDetailsPanel &details = *window->Details;
+    EXPECT_EQ(details.OperatorEdit->text().toStdString(), autocal::loginName()) << "the login name by default";
+    EXPECT_EQ(details.NplcEdit->text(), "1");
+
+    QTest::mouseClick(details.LaboratoryButton, Qt::LeftButton);
+    ASSERT_TRUE(details.Laboratory->isVisible());
+    details.Laboratory->NameEdit->setText("Calibration Lab North");
+    details.Laboratory->AddressEdit->setPlainText("1 Test Street\nSpringfield");
+    QTest::mouseClick(details.Laboratory->OkButton, Qt::LeftButton);
+    EXPECT_FALSE(details.Laboratory->isVisible());
+    EXPECT_EQ(details.LaboratoryLabel->text(), "Calibration Lab North");
+    const autocal::Laboratory laboratory{"Calibration Lab North", "1 Test Street\nSpringfield"};
+    EXPECT_EQ(autocal::loadLaboratory(), laboratory) << "saved where calib-cli finds it";
+
+    details.OperatorEdit->setText(" J. Smith ");
+    details.AuthorisedEdit->setText("R. Jones");
+    details.NplcEdit->setText("2");
+    details.TemperatureEdit->setText("23,4");
+    details.HumidityEdit->setText("45");
+    Choose(meter.resource(), PlusMinus10V, true, {0});
+    RunBy(window->VerifyButton);
+    ASSERT_FALSE(keptInfo.empty());
+    const autocal::RecordInfo &info = keptInfo.back();
+    EXPECT_EQ(info.operatorName, "J. Smith");
+    EXPECT_EQ(info.authorisedBy, "R. Jones");
+    EXPECT_EQ(info.laboratory, laboratory);
+    EXPECT_EQ(info.environment, (autocal::Environment{23.4, 45.0}));
+    const autocal::Record record = autocal::readRecord(Events().front().folder / "record.json");
+    EXPECT_EQ(record.info.operatorName, "J. Smith");
+    EXPECT_EQ(record.result.spec.nplc, 2);
+    EXPECT_TRUE(record.result.spec.verifyOnly);
+
+    const RunDetailsPanel next;
+    EXPECT_EQ(next.OperatorEdit->text(), "J. Smith");
+    EXPECT_EQ(next.AuthorisedEdit->text(), "R. Jones");
+    EXPECT_EQ(next.NplcEdit->text(), "2");
+    EXPECT_EQ(next.TemperatureEdit->text(), "");
+    EXPECT_EQ(next.HumidityEdit->text(), "");
+    EXPECT_EQ(next.LaboratoryLabel->text(), "Calibration Lab North");
 }
 
 } // namespace

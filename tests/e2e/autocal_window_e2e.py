@@ -2,13 +2,15 @@
 """The automatic calibration from the calibration window, as a new user does it, with real X
 input under its own Xvfb: veldrv-sim detune scrambles a simulated 16-channel card's trims,
 veldrv-sim dmm measures its outputs, the user clicks "Automatic...", types the meter's
-resource, chooses +/-10V and the scanner, and starts. Then checks from outside: the trims of
-+/-10V back at the factory's (veldrv-sim dump), every other byte as detuned, and the run's
-record and certificate in the card's history.
+resource, chooses +/-10V and the scanner, types the operator and the room's temperature,
+verifies first (the block byte for byte as detuned, a verify record), then starts. Then checks
+from outside: the trims of +/-10V back at the factory's (veldrv-sim dump), every other byte as
+detuned, and the run's record (with the operator typed) and certificate in the card's history.
 
 Usage: autocal_window_e2e.py CALIB VELDRV_SIM
 """
 import glob
+import json
 import os
 import re
 import subprocess
@@ -89,9 +91,23 @@ def run(calib, veldrv_sim, folder):
 
         keys(env, auto, "alt+m", "ctrl+a")
         xdotool(env, "type", "--window", auto, "--delay", "20", resource)
-        keys(env, auto, "alt+r", "Home", *["Down"] * PLUS_MINUS_10V, "alt+s", "alt+t")
+        keys(env, auto, "alt+r", "Home", *["Down"] * PLUS_MINUS_10V, "alt+s", "alt+p", "ctrl+a")
+        xdotool(env, "type", "--window", auto, "--delay", "20", "Test Operator")
+        keys(env, auto, "alt+e", "ctrl+a")
+        xdotool(env, "type", "--window", auto, "--delay", "20", "21.5")
 
         history = os.path.join(folder, "data", "kordel-cards", "history", f"48F0-{CARD_BASE:04X}")
+        keys(env, auto, "alt+v")
+        verified = wait_for("the record of the verification",
+                            lambda: glob.glob(os.path.join(history, "*-verify", "record.json")), timeout=240,
+                            interval=0.1)[0]
+        check(block_of(veldrv_sim, env) == detuned, "Verify changed the calibration block")
+        check(not os.path.exists(os.path.join(os.path.dirname(verified), "as-left.bin")), "Verify kept an as-left block")
+        with open(verified) as record:
+            check(json.load(record).get("operator") == "Test Operator", "the operator typed is not in the record")
+        time.sleep(0.5)  # the window takes its controls back once the record is kept
+        keys(env, auto, "alt+t")
+
         certificate = wait_for("the certificate of the run",
                                lambda: glob.glob(os.path.join(history, "*-auto", "certificate.pdf")), timeout=240,
                                interval=0.1)[0]

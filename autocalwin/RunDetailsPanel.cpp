@@ -1,0 +1,152 @@
+#include "RunDetailsPanel.h"
+
+#include "LabSettings.h"
+#include "LaboratoryDialog.h"
+#include "LoginName.h"
+#include "ProgramSettings.h"
+
+#include "MessageBoxes.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString OperatorKey = QStringLiteral("autocal/operator");
+const QString AuthorisedKey = QStringLiteral("autocal/authorisedBy");
+const QString NplcKey = QStringLiteral("autocal/nplc");
+
+// A short field with its unit after it.
+QLineEdit *NumberField(QWidget *parent, QHBoxLayout *row, const QString &unit, int width)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setFixedWidth(width);
+    row->addWidget(edit);
+    row->addWidget(new QLabel(unit, parent));
+    return edit;
+}
+
+} // namespace
+
+RunDetailsPanel::RunDetailsPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+
+    OperatorEdit = new QLineEdit(this);
+    OperatorEdit->setObjectName(QStringLiteral("OperatorEdit"));
+    auto *operatorLabel = new QLabel(QStringLiteral("O&perator:"), this);
+    operatorLabel->setBuddy(OperatorEdit);
+    form->addRow(operatorLabel, OperatorEdit);
+
+    AuthorisedEdit = new QLineEdit(this);
+    AuthorisedEdit->setObjectName(QStringLiteral("AuthorisedEdit"));
+    AuthorisedEdit->setPlaceholderText(QStringLiteral("optional: named on the certificate"));
+    auto *authorisedLabel = new QLabel(QStringLiteral("Authorised &by:"), this);
+    authorisedLabel->setBuddy(AuthorisedEdit);
+    form->addRow(authorisedLabel, AuthorisedEdit);
+
+    auto *laboratoryRow = new QHBoxLayout;
+    LaboratoryLabel = new QLabel(this);
+    LaboratoryLabel->setObjectName(QStringLiteral("LaboratoryLabel"));
+    LaboratoryLabel->setTextFormat(Qt::PlainText);
+    // A long name wraps on a narrow window rather than be cut off.
+    LaboratoryLabel->setWordWrap(true);
+    LaboratoryLabel->setMinimumHeight(2 * LaboratoryLabel->fontMetrics().lineSpacing());
+    LaboratoryButton = new QPushButton(QStringLiteral("&Laboratory..."), this);
+    laboratoryRow->addWidget(LaboratoryLabel, 1);
+    laboratoryRow->addWidget(LaboratoryButton);
+    form->addRow(QStringLiteral("Laboratory:"), laboratoryRow);
+    Laboratory = new LaboratoryDialog(this);
+
+    // Room for "0.001" and for the hint an empty ambient field shows.
+    const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("not recorded")) + 16;
+    auto *nplcRow = new QHBoxLayout;
+    NplcEdit = NumberField(this, nplcRow, QStringLiteral("power-line cycles"), numberWidth);
+    NplcEdit->setObjectName(QStringLiteral("NplcEdit"));
+    NplcEdit->setToolTip(QStringLiteral("The meter's integration time, from 0.001 to 100: longer is quieter and slower."));
+    nplcRow->addStretch(1);
+    auto *nplcLabel = new QLabel(QStringLiteral("&NPLC:"), this);
+    nplcLabel->setBuddy(NplcEdit);
+    form->addRow(nplcLabel, nplcRow);
+
+    auto *ambientRow = new QHBoxLayout;
+    TemperatureEdit = NumberField(this, ambientRow, QStringLiteral("\u00B0C"), numberWidth);
+    TemperatureEdit->setObjectName(QStringLiteral("TemperatureEdit"));
+    ambientRow->addSpacing(12);
+    HumidityEdit = NumberField(this, ambientRow, QStringLiteral("% humidity"), numberWidth);
+    HumidityEdit->setObjectName(QStringLiteral("HumidityEdit"));
+    ambientRow->addStretch(1);
+    for (QLineEdit *edit : {TemperatureEdit, HumidityEdit})
+        edit->setPlaceholderText(QStringLiteral("not recorded"));
+    TemperatureEdit->setToolTip(QStringLiteral("The room's temperature during the run, for the certificate."));
+    HumidityEdit->setToolTip(QStringLiteral("The room's relative humidity during the run, for the certificate."));
+    auto *ambientLabel = new QLabel(QStringLiteral("Ambi&ent:"), this);
+    ambientLabel->setBuddy(TemperatureEdit);
+    form->addRow(ambientLabel, ambientRow);
+
+    const QSettings settings = ProgramSettings();
+    OperatorEdit->setText(settings.value(OperatorKey, QString::fromStdString(autocal::loginName())).toString());
+    AuthorisedEdit->setText(settings.value(AuthorisedKey).toString());
+    NplcEdit->setText(settings.value(NplcKey, QStringLiteral("1")).toString());
+    showLaboratory(autocal::loadLaboratory());
+
+    connect(LaboratoryButton, &QPushButton::clicked, Laboratory, &LaboratoryDialog::open);
+    connect(Laboratory, &LaboratoryDialog::saved, this, [this] { laboratory(); });
+}
+
+std::optional<RunDetails> RunDetailsPanel::read()
+{
+    const RunFieldsRead read = ReadRunFields({NplcEdit->text(), OperatorEdit->text(), AuthorisedEdit->text(),
+                                              TemperatureEdit->text(), HumidityEdit->text()});
+    if (!read.details) {
+        ShowErrorBox(window(), read.problem);
+        QLineEdit *field = fieldOf(read.field);
+        field->setFocus();
+        field->selectAll();
+    }
+    return read.details;
+}
+
+void RunDetailsPanel::remember() const
+{
+    QSettings settings = ProgramSettings();
+    settings.setValue(OperatorKey, OperatorEdit->text().trimmed());
+    settings.setValue(AuthorisedKey, AuthorisedEdit->text().trimmed());
+    settings.setValue(NplcKey, NplcEdit->text().trimmed());
+}
+
+autocal::Laboratory RunDetailsPanel::laboratory()
+{
+    const autocal::Laboratory laboratory = autocal::loadLaboratory();
+    showLaboratory(laboratory);
+    return laboratory;
+}
+
+void RunDetailsPanel::showLaboratory(const autocal::Laboratory &laboratory)
+{
+    LaboratoryLabel->setText(laboratory.name.empty() ? QStringLiteral("not set: certificates name no laboratory")
+                                                     : QString::fromStdString(laboratory.name));
+    LaboratoryLabel->setToolTip(QString::fromStdString(laboratory.address));
+}
+
+QLineEdit *RunDetailsPanel::fieldOf(RunField field) const
+{
+    switch (field) {
+    case RunField::Nplc:
+        return NplcEdit;
+    case RunField::Operator:
+        return OperatorEdit;
+    case RunField::AuthorisedBy:
+        return AuthorisedEdit;
+    case RunField::Temperature:
+        return TemperatureEdit;
+    case RunField::Humidity:
+        break;
+    }
+    return HumidityEdit;
+}
