@@ -159,15 +159,4 @@ std::string overloaded(int channel, int range, int word, double target)
            " shows, or the meter measures the wrong quantity: set it to " + quantity(range) + ".";
 }
 
-double noiseAllowance(const std::vector<std::pair<double, double>> &pairs)
-{
-    if (pairs.empty())
-        return 0;
-    double sum = 0;
-    for (const auto &[first, second] : pairs)
-        sum += (first - second) * (first - second);
-    // Each difference has twice the variance of one reading.
-    return 3 * std::sqrt(sum / (2.0 * static_cast<double>(pairs.size())));
-}
-
 } // namespace autocal

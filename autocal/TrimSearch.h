@@ -63,10 +63,6 @@ std::string notConverging(int channel, int range, TCalMode step, double error);
 // The diagnosis of a channel whose reading overloads the meter at word, where target was due.
 std::string overloaded(int channel, int range, int word, double target);
 
-// The noise allowance from pairs of readings taken at the same word: three times the standard
-// deviation of one reading, estimated from the differences within the pairs [V or mA].
-double noiseAllowance(const std::vector<std::pair<double, double>> &pairs);
-
 // A value with its unit, e.g. "-0.0123 V" or "4.0012 mA".
 std::string formatValue(double value, int range);
 

@@ -1,6 +1,8 @@
 #include "AutoCalRun.h"
 
+#include "CardLookup.h"
 #include "GuiCardAccess.h"
+#include "TestLimit.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -41,10 +43,15 @@ autocal::RunResult AutoCalRun::work(const CalRegisters &card, const autocal::Run
     result.spec = spec;
     result.meterResource = resource;
     try {
+        // The lab's limits file is read for each run, so that a change to it counts at once.
+        autocal::RunSpec limited = spec;
+        const std::optional<cardmodel::FoundCard> found = cardmodel::cardAt(spec.cardBase);
+        limited.limit = autocal::limitFor(found ? found->model : std::string(), spec.range, std::nullopt);
+        result.spec = limited;
         GuiCardAccess access(this, card);
         const std::unique_ptr<meter::Meter> meter
             = m_openMeter(resource, [this](const meter::ReadingRequest &request) { return askReading(request); });
-        result = m_engine(access, *meter, spec, *this, m_cancel);
+        result = m_engine(access, *meter, limited, *this, m_cancel);
     } catch (const std::exception &error) {
         // Opening the meter failed, or the engine gave up before it could say so itself.
         result.failure = error.what();

@@ -116,14 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
         PreviousCase{"near_but_not_the_same", 5, 9.90, 9.91, 9.97, false, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(TrimSearch, NoiseAllowanceIsThreeSigmaFromPairs)
-{
-    EXPECT_EQ(noiseAllowance({}), 0);
-    EXPECT_EQ(noiseAllowance({{1.0, 1.0}, {2.0, 2.0}}), 0);
-    // Differences of +/-0.2 between two readings: one reading's sigma is 0.2 / sqrt(2).
-    EXPECT_NEAR(noiseAllowance({{1.0, 1.2}, {3.0, 2.8}}), 3 * 0.2 / std::sqrt(2.0), 1e-12);
-}
-
 TEST(TrimSearch, OutsideTrimRangeNamesTheWordAndTheStep)
 {
     const std::string text = outsideTrimRange(2, 6, cmFullScale, 65600.4);
