@@ -86,6 +86,7 @@ std::string accuracyOptions();
 struct SystematicError {
     double gain = 0;   // fraction of the reading
     double offset = 0; // [V or A]
+    bool operator==(const SystematicError &) const = default;
 };
 // Each function's and range's error for a meter made with seed.
 std::map<std::pair<Function, double>, SystematicError> systematicErrors(uint64_t seed);
