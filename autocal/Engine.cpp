@@ -28,6 +28,10 @@ struct ChannelFailed {
 // calibration one confirmation and one as left per trim.
 constexpr int ReadingsPerChannel = 6;
 constexpr int VerifyReadingsPerChannel = 4;
+// Degrees of freedom of the pooled scatter before a point is taken as settled, and the readings
+// the first channel takes for them beyond its two pairs.
+constexpr int MinScatterFreedom = 4;
+constexpr int FirstChannelScatterReadings = MinScatterFreedom - 2;
 // Refinements of one trim before the channel is given up.
 constexpr int MaxRefinements = 3;
 // Meters send +/-9.9E37 for an input beyond their range.
@@ -76,7 +80,8 @@ public:
             m_result.channels.push_back(row);
         }
         m_total = static_cast<int>(spec.channels.size()) *
-                  (spec.verifyOnly ? VerifyReadingsPerChannel : ReadingsPerChannel);
+                      (spec.verifyOnly ? VerifyReadingsPerChannel : ReadingsPerChannel) +
+                  FirstChannelScatterReadings;
     }
 
     RunResult execute()
@@ -206,7 +211,9 @@ private:
     }
 
     // While a judged point of the channel is undecided through the meter's noise, averages more
-    // readings there, up to MaxReadingsPerPoint; the scatter is pooled over the run so far.
+    // readings there, up to MaxReadingsPerPoint; the scatter is pooled over the run so far. The
+    // first channel reads its points again until the pooled scatter rests on a few degrees of
+    // freedom: two pairs of readings tell too little to judge a meter's noise by.
     void settle(int channel, Phase phase)
     {
         for (const Step step : {Step::MinScale, Step::FullScale}) {
@@ -218,13 +225,14 @@ private:
             }
             for (;;) {
                 const std::vector<double> values = pointValues(m_result.readings, channel, step, phase);
-                const UncertaintyBudget budget =
-                    budgetOf(values, target, runScatter(m_result.readings).deviation, *m_figures);
+                const PooledScatter scatter = runScatter(m_result.readings);
+                const UncertaintyBudget budget = budgetOf(values, target, scatter.deviation, *m_figures);
                 const double error = sum(values) / static_cast<double>(values.size()) - target;
+                const bool noisy = needsMoreReadings(error, budget, m_spec.limit.value);
                 if (static_cast<int>(values.size()) >= MaxReadingsPerPoint ||
-                    !needsMoreReadings(error, budget, m_spec.limit.value))
+                    (scatter.degreesOfFreedom >= MinScatterFreedom && !noisy))
                     break;
-                if (values.size() == 1 || values.size() % 4 == 0)
+                if (noisy && (values.size() == 1 || values.size() % 4 == 0))
                     announce("Channel " + std::to_string(channel) + ": averaging more readings at " +
                              (step == Step::MinScale ? "minimum" : "full") + " scale (the meter is noisy)");
                 read(channel, step, phase, word, target);

@@ -92,7 +92,7 @@ TEST(ScpiMeter, DetunedSixteenChannelCardComesBackToItsFactoryTrims)
         // 2 ppm at 1 power-line cycle, more at the run's shorter integration.
         expectFactoryTrims(Card16, 5, card.readBlock(),
                            2 / std::sqrt(scannerSpec(Card16, 5, seed).nplc) + SystematicAsNoisePpm);
-        EXPECT_LE(double(result.readings.size()) / (2.0 * Card16.channels), 3.25);
+        EXPECT_LE(double(result.readings.size() - 2) / (2.0 * Card16.channels), 3.25);
     }
 }
 

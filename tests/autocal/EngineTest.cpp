@@ -97,8 +97,9 @@ TEST_P(DetunedCard, ComesBackToItsFactoryTrims)
         }
     }
     // Three readings per trim, and a fourth for a few whose first guess lay on the far side of
-    // the middle between two trims; the limit is the one the run was given.
-    EXPECT_LE(double(result.readings.size()) / (2.0 * c.card.channels), 3.25);
+    // the middle between two trims, besides the first channel's two for the meter's scatter;
+    // the limit is the one the run was given.
+    EXPECT_LE(double(result.readings.size() - 2) / (2.0 * c.card.channels), 3.25);
     EXPECT_EQ(result.limit, runSpec.limit);
     // The history holds the block as found and as left.
     ASSERT_TRUE(result.history);
@@ -149,7 +150,7 @@ TEST(DetunedCard, FirstGuessPastTheMiddleBetweenTwoTrimsIsMovedToTheNearerOne)
     EXPECT_EQ(after[TrimOffset(cmFullScale, Range, 0)], factoryBlock(Card8)[TrimOffset(cmFullScale, Range, 0)]);
     // Less than half a step off: 7.44 words of 2.5 V over some 62600 words.
     EXPECT_LT(std::abs(*result.channels[0].minScale.asLeftError), 7.5 * 5.0 / 62600);
-    EXPECT_EQ(result.readings.size(), 7u) << "one reading more, at the nearer trim";
+    EXPECT_EQ(result.readings.size(), 9u) << "one reading more, at the nearer trim (and two for the scatter)";
 }
 
 struct DiagnosisCase {
@@ -466,7 +467,8 @@ TEST_P(NoisyMeter, AveragesMoreReadingsThenSaysTooNoisyNeverWidensTheLimit)
             EXPECT_NE(row.diagnosis.find(c.says), std::string::npos) << row.diagnosis;
         }
     }
-    EXPECT_GT(mostAtAPoint, 1u) << "no point was averaged";
+    // A quiet meter reads a point at most three times (the first channel's, for the scatter).
+    EXPECT_GT(mostAtAPoint, 3u) << "no point was averaged";
     EXPECT_LE(mostAtAPoint, size_t(autocal::MaxReadingsPerPoint));
     if (c.passes) {
         EXPECT_EQ(result.verdict, Verdict::Pass) << result.failure;
