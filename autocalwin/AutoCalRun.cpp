@@ -30,8 +30,25 @@ void AutoCalRun::start(cardmodel::CardLock lock, const CalRegisters &card, const
     m_lock = std::move(lock);
     m_cancel = false;
     m_answers.reset();
-    m_worker = std::thread([this, card, spec, resource] {
-        const autocal::RunResult result = work(card, spec, resource);
+    // The lab's limits file is read for each run, so that a change to it counts at once; here,
+    // where the driver is asked which card it is.
+    autocal::RunSpec limited = spec;
+    std::string limitProblem;
+    try {
+        const std::optional<cardmodel::FoundCard> found = cardmodel::cardAt(spec.cardBase);
+        limited.limit = autocal::limitFor(found ? found->model : std::string(), spec.range, std::nullopt);
+    } catch (const std::exception &error) {
+        limitProblem = error.what();
+    }
+    m_worker = std::thread([this, card, limited, resource, limitProblem] {
+        autocal::RunResult result;
+        if (limitProblem.empty()) {
+            result = work(card, limited, resource);
+        } else {
+            result.spec = limited;
+            result.meterResource = resource;
+            result.failure = limitProblem;
+        }
         QMetaObject::invokeMethod(this, [this, result] { workerDone(result); }, Qt::QueuedConnection);
     });
 }
@@ -43,15 +60,10 @@ autocal::RunResult AutoCalRun::work(const CalRegisters &card, const autocal::Run
     result.spec = spec;
     result.meterResource = resource;
     try {
-        // The lab's limits file is read for each run, so that a change to it counts at once.
-        autocal::RunSpec limited = spec;
-        const std::optional<cardmodel::FoundCard> found = cardmodel::cardAt(spec.cardBase);
-        limited.limit = autocal::limitFor(found ? found->model : std::string(), spec.range, std::nullopt);
-        result.spec = limited;
         GuiCardAccess access(this, card);
         const std::unique_ptr<meter::Meter> meter
             = m_openMeter(resource, [this](const meter::ReadingRequest &request) { return askReading(request); });
-        result = m_engine(access, *meter, limited, *this, m_cancel);
+        result = m_engine(access, *meter, spec, *this, m_cancel);
     } catch (const std::exception &error) {
         // Opening the meter failed, or the engine gave up before it could say so itself.
         result.failure = error.what();

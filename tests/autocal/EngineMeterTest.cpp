@@ -2,9 +2,11 @@
 // local port (faults of its own making, a server that goes away mid-run), and the manual meter
 // fed typed readings.
 #include "EngineSim.h"
+#include "DecisionRule.h"
 #include "ManualMeter.h"
 #include "OpenMeter.h"
 #include "Ranges.h"
+#include "RunJudgement.h"
 #include "SimBackend.h"
 #include "SimulatedMeterServer.h"
 #include "TrimSearch.h"
@@ -94,6 +96,38 @@ TEST(ScpiMeter, DetunedSixteenChannelCardComesBackToItsFactoryTrims)
                            2 / std::sqrt(scannerSpec(Card16, 5, seed).nplc) + SystematicAsNoisePpm);
         EXPECT_LE(double(result.readings.size() - 2) / (2.0 * Card16.channels), 3.25);
     }
+}
+
+// The simulated meter with --noise 400 (4 mV at 1 power-line cycle on its 10 V range, most of
+// a trim step): points its noise leaves undecided get up to 16 readings, channels still
+// undecided fail as too noisy, the block goes back as found, and the limit stays one trim step.
+TEST(ScpiMeter, NoisyMeterAveragesThenFailsAsTooNoisyAndTheLimitStays)
+{
+    detune(Card8, 5, 23);
+    ServedCard served(Card8);
+    SimulatedMeterServer server(served.card(), 23, 400);
+    const std::unique_ptr<meter::Meter> meter = connect(server);
+    autocal::RegisterAccess card = access(Card8);
+    const CalImage before = card.readBlock();
+    TestObserver observer;
+    autocal::RunSpec runSpec = scannerSpec(Card8, 5, 23);
+    runSpec.nplc = 1;
+
+    const autocal::RunResult result = autocal::runCalibration(card, *meter, runSpec, observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    EXPECT_EQ(result.limit, runSpec.limit);
+    EXPECT_EQ(result.limit.value, autocal::defaultLimit(5));
+    int tooNoisy = 0;
+    size_t most = 0;
+    for (const autocal::ChannelResult &row : result.channels) {
+        tooNoisy += row.diagnosis.find("the meter is too noisy for this limit") != std::string::npos;
+        for (const autocal::Step step : {autocal::Step::MinScale, autocal::Step::FullScale})
+            most = std::max(most, autocal::pointValues(result.readings, row.channel, step, autocal::Phase::AsLeft).size());
+    }
+    EXPECT_GT(tooNoisy, 0);
+    EXPECT_EQ(most, size_t(autocal::MaxReadingsPerPoint));
 }
 
 struct ServerFaultCase {
