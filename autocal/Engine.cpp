@@ -11,6 +11,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <numeric>
 #include <set>
 
 namespace autocal {
@@ -227,7 +228,8 @@ private:
                 const std::vector<double> values = pointValues(m_result.readings, channel, step, phase);
                 const PooledScatter scatter = runScatter(m_result.readings);
                 const UncertaintyBudget budget = budgetOf(values, target, scatter.deviation, *m_figures);
-                const double error = sum(values) / static_cast<double>(values.size()) - target;
+                const double error =
+                    std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size()) - target;
                 const bool noisy = needsMoreReadings(error, budget, m_spec.limit.value);
                 if (static_cast<int>(values.size()) >= MaxReadingsPerPoint ||
                     (scatter.degreesOfFreedom >= MinScatterFreedom && !noisy))
@@ -238,14 +240,6 @@ private:
                 read(channel, step, phase, word, target);
             }
         }
-    }
-
-    static double sum(const std::vector<double> &values)
-    {
-        double total = 0;
-        for (const double value : values)
-            total += value;
-        return total;
     }
 
     // Drives the trim the card holds for step and reads it; fills the step's as-found or

@@ -63,16 +63,6 @@ bool inTrimRange(TCalMode step, int fieldValue)
     return fieldValue >= limits.Min && fieldValue <= limits.Max;
 }
 
-double trimStepSize(const Line &line)
-{
-    return std::abs(line.slope) * TrimIncrement;
-}
-
-double nominalTrimStep(int range)
-{
-    return span(range) / NominalWordSpan * TrimIncrement;
-}
-
 std::string formatValue(double value, int range)
 {
     // Rounded first, so that a tiny negative value shows as 0.0000, not -0.0000.

@@ -36,10 +36,6 @@ int nearestTrim(double word);
 // Whether fieldValue lies in the trim range of the step (0..4080 or 61440..65520).
 bool inTrimRange(TCalMode step, int fieldValue);
 
-// One trim step in output units for a channel whose output follows line.
-double trimStepSize(const Line &line);
-// One trim step of a card without gain error in range [V or mA].
-double nominalTrimStep(int range);
 
 // What is wrong with a channel whose two readings far apart gave line in range, in words a
 // technician acts on, naming the channel; nothing when the line is plausible.

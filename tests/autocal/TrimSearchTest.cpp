@@ -32,8 +32,6 @@ TEST(TrimSearch, TwoPointsGiveTheWordOfATarget)
     EXPECT_NEAR(line.wordFor(-10), 1600, 1e-6);
     EXPECT_NEAR(line.wordFor(10), 63040, 1e-6);
     EXPECT_NEAR(line.valueAt(63040), 10, 1e-9);
-    EXPECT_NEAR(trimStepSize(line), 16 * slope, 1e-12);
-    EXPECT_NEAR(nominalTrimStep(5), 16 * slope, 1e-12);
 }
 
 struct LineCase {
