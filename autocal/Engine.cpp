@@ -1,7 +1,9 @@
 #include "Engine.h"
 
+#include "DecisionRule.h"
 #include "History.h"
 #include "Ranges.h"
+#include "RunJudgement.h"
 #include "TrimSearch.h"
 #include "UtcText.h"
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <numeric>
 #include <set>
 
 namespace autocal {
@@ -26,6 +29,10 @@ struct ChannelFailed {
 // calibration one confirmation and one as left per trim.
 constexpr int ReadingsPerChannel = 6;
 constexpr int VerifyReadingsPerChannel = 4;
+// Degrees of freedom of the pooled scatter before a point is taken as settled, and the readings
+// the first channel takes for them beyond its two pairs.
+constexpr int MinScatterFreedom = 4;
+constexpr int FirstChannelScatterReadings = MinScatterFreedom - 2;
 // Refinements of one trim before the channel is given up.
 constexpr int MaxRefinements = 3;
 // Meters send +/-9.9E37 for an input beyond their range.
@@ -65,6 +72,7 @@ public:
         , m_unitsPerReading(m_ends.current ? 1000.0 : 1.0)
     {
         m_result.spec = spec;
+        m_result.limit = spec.limit;
         m_result.meterResource = meter.resource();
         // Every channel of the run has its row from the start: those not reached stay NotRun.
         for (const int channel : spec.channels) {
@@ -73,7 +81,8 @@ public:
             m_result.channels.push_back(row);
         }
         m_total = static_cast<int>(spec.channels.size()) *
-                  (spec.verifyOnly ? VerifyReadingsPerChannel : ReadingsPerChannel);
+                      (spec.verifyOnly ? VerifyReadingsPerChannel : ReadingsPerChannel) +
+                  FirstChannelScatterReadings;
     }
 
     RunResult execute()
@@ -120,6 +129,15 @@ private:
         m_result.meterStanding = meterStanding(m_result.meterIdentity, m_spec.standards, localToday());
         if (m_result.meterStanding->overdue && !m_spec.allowOverdue)
             throw std::runtime_error(overdueRefusal(*m_result.meterStanding, m_spec.allowOverdueBy));
+        if (!(m_spec.limit.value > 0))
+            throw std::runtime_error("no test limit was given for the run");
+        // A meter whose accuracy alone leaves no room below the limit can pass nothing.
+        m_figures = meterFigures(m_result.meterStanding->standard, m_spec.range, m_spec.nplc);
+        for (const double target : {m_ends.minimum, m_ends.maximum}) {
+            if (const std::string why = notAccurateEnough(m_spec.range, target, *m_figures, m_spec.limit.value);
+                !why.empty())
+                throw std::runtime_error(why);
+        }
         m_meter.reset();
         const double range = std::max(std::abs(m_ends.minimum), std::abs(m_ends.maximum)) / m_unitsPerReading;
         m_meter.configure(m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage, range,
@@ -167,14 +185,12 @@ private:
         if (auto diagnosis = diagnoseLine(channel, m_spec.range, line))
             throw ChannelFailed{*diagnosis};
         m_lines[channel] = line;
-        m_largestStep = std::max(m_largestStep, trimStepSize(line));
 
         if (m_spec.verifyOnly) {
             // A second reading of each end tells the meter's noise.
-            m_pairs.emplace_back(minFound.value, read(channel, Step::MinScale, Phase::AsFound,
-                                                      static_cast<int>(minFound.word), m_ends.minimum));
-            m_pairs.emplace_back(fullFound.value, read(channel, Step::FullScale, Phase::AsFound,
-                                                       static_cast<int>(fullFound.word), m_ends.maximum));
+            read(channel, Step::MinScale, Phase::AsFound, static_cast<int>(minFound.word), m_ends.minimum);
+            read(channel, Step::FullScale, Phase::AsFound, static_cast<int>(fullFound.word), m_ends.maximum);
+            settle(channel, Phase::AsFound);
             return;
         }
 
@@ -189,11 +205,41 @@ private:
         storeTrim(channel, Step::FullScale, *row.fullScale.trim);
 
         announce("Channel " + std::to_string(channel) + ": as left");
-        const Point minLeft = readAtStoredTrim(channel, Step::MinScale, row.minScale, Phase::AsLeft);
-        const Point fullLeft = readAtStoredTrim(channel, Step::FullScale, row.fullScale, Phase::AsLeft);
-        m_pairs.emplace_back(minConfirmed.value, minLeft.value);
-        m_pairs.emplace_back(fullConfirmed.value, fullLeft.value);
+        readAtStoredTrim(channel, Step::MinScale, row.minScale, Phase::AsLeft);
+        readAtStoredTrim(channel, Step::FullScale, row.fullScale, Phase::AsLeft);
+        settle(channel, Phase::AsLeft);
         m_observer.channelUpdated(row);
+    }
+
+    // While a judged point of the channel is undecided through the meter's noise, averages more
+    // readings there, up to MaxReadingsPerPoint; the scatter is pooled over the run so far. The
+    // first channel reads its points again until the pooled scatter rests on a few degrees of
+    // freedom: two pairs of readings tell too little to judge a meter's noise by.
+    void settle(int channel, Phase phase)
+    {
+        for (const Step step : {Step::MinScale, Step::FullScale}) {
+            const double target = targetOf(step);
+            int word = 0;
+            for (const Reading &reading : m_result.readings) {
+                if (reading.channel == channel && reading.step == step && reading.phase == phase)
+                    word = reading.word;
+            }
+            for (;;) {
+                const std::vector<double> values = pointValues(m_result.readings, channel, step, phase);
+                const PooledScatter scatter = runScatter(m_result.readings);
+                const UncertaintyBudget budget = budgetOf(values, target, scatter.deviation, *m_figures);
+                const double error =
+                    std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size()) - target;
+                const bool noisy = needsMoreReadings(error, budget, m_spec.limit.value);
+                if (static_cast<int>(values.size()) >= MaxReadingsPerPoint ||
+                    (scatter.degreesOfFreedom >= MinScatterFreedom && !noisy))
+                    break;
+                if (noisy && (values.size() == 1 || values.size() % 4 == 0))
+                    announce("Channel " + std::to_string(channel) + ": averaging more readings at " +
+                             (step == Step::MinScale ? "minimum" : "full") + " scale (the meter is noisy)");
+                read(channel, step, phase, word, target);
+            }
+        }
     }
 
     // Drives the trim the card holds for step and reads it; fills the step's as-found or
@@ -293,32 +339,27 @@ private:
 
     double targetOf(Step step) const { return step == Step::MinScale ? m_ends.minimum : m_ends.maximum; }
 
-    // The pass band, then each channel's verdict and the run's.
+    // Each point's uncertainty and verdict by the decision rule, then each channel's and the run's.
     void decide()
     {
-        const double halfStep = 0.5 * std::max(m_largestStep, nominalTrimStep(m_spec.range));
-        const double noise = noiseAllowance(m_pairs);
-        m_result.limit.value = halfStep + noise;
-        if (m_result.failure.empty() && noise > halfStep) {
-            m_result.failure = "the meter's readings scatter by " + formatValue(noise, m_spec.range) +
-                               ", more than half a trim step (" + formatValue(halfStep, m_spec.range) +
-                               "): use a longer integration time (NPLC) or check the leads";
-        }
-        std::vector<int> failed;
+        if (m_figures)
+            judgeChannels(m_result, *m_figures);
+        std::vector<int> failed, undecided;
         bool decided = false;
         for (ChannelResult &row : m_result.channels) {
-            if (row.verdict != Verdict::Fail && complete(row))
-                row.verdict = withinTolerance(row) ? Verdict::Pass : Verdict::Fail;
-            // A channel found out of tolerance needs calibrating, nothing more to say; one that is
+            // A channel found out of the limit needs calibrating, nothing more to say; one that is
             // still out after its calibration is a fault.
             if (row.verdict == Verdict::Fail && row.diagnosis.empty() && !m_spec.verifyOnly) {
                 row.diagnosis = "Channel " + std::to_string(row.channel) +
-                                ": the as-left error is beyond the tolerance of +/-" +
-                                formatValue(m_result.limit.value, m_spec.range) +
-                                " although the trims were found; check the meter's leads and the load on the channel.";
+                                ": the as-left error is beyond the limit of +/-" +
+                                smallValueText(m_result.limit.value, m_spec.range) +
+                                " and its uncertainty although the trims were found; check the meter's leads and"
+                                " the load on the channel.";
             }
             if (row.verdict == Verdict::Fail)
                 failed.push_back(row.channel);
+            if (row.verdict == Verdict::Indeterminate)
+                undecided.push_back(row.channel);
             decided = decided || row.verdict != Verdict::NotRun;
             m_observer.channelUpdated(row);
         }
@@ -329,27 +370,18 @@ private:
             m_result.verdict = Verdict::NotRun;
         else
             m_result.verdict = m_result.failure.empty() && allPassed ? Verdict::Pass : Verdict::Fail;
-        if (m_result.failure.empty() && !failed.empty()) {
-            m_result.failure = (failed.size() == 1 ? "channel " : "channels ") + channelList(failed) +
-                               (m_spec.verifyOnly ? " out of tolerance" : " failed");
+        if (m_result.failure.empty() && (!failed.empty() || !undecided.empty())) {
+            if (!failed.empty()) {
+                m_result.failure = (failed.size() == 1 ? "channel " : "channels ") + channelList(failed) +
+                                   (m_spec.verifyOnly ? " outside the limit" : " failed");
+            }
+            if (!undecided.empty()) {
+                m_result.failure += (m_result.failure.empty() ? "" : "; ") +
+                                    std::string(undecided.size() == 1 ? "channel " : "channels ") +
+                                    channelList(undecided) +
+                                    " indeterminate (the error lies within the uncertainty of the limit)";
+            }
         }
-    }
-
-    bool complete(const ChannelResult &row) const
-    {
-        if (m_spec.verifyOnly)
-            return row.minScale.asFoundError && row.fullScale.asFoundError;
-        return row.minScale.asLeftError && row.fullScale.asLeftError;
-    }
-
-    bool withinTolerance(const ChannelResult &row) const
-    {
-        const auto within = [&](const std::optional<double> &error) {
-            return std::abs(*error) <= m_result.limit.value;
-        };
-        if (m_spec.verifyOnly)
-            return within(row.minScale.asFoundError) && within(row.fullScale.asFoundError);
-        return within(row.minScale.asLeftError) && within(row.fullScale.asLeftError);
     }
 
     // One transaction: the new trims stay only when the calibration passed; otherwise, and after
@@ -460,8 +492,7 @@ private:
     int m_done = 0;
     int m_total = 0;
     std::optional<LastReading> m_lastReading;         // the newest reading, once there is one
-    double m_largestStep = 0;                         // largest trim step of a channel [V or mA]
-    std::vector<std::pair<double, double>> m_pairs;   // readings taken twice at one word
+    std::optional<MeterFigures> m_figures;            // the meter's accuracy and resolution, once known
     std::set<int> m_driven;                           // channels whose range or output word the run wrote
     std::map<int, Line> m_lines;                      // output against word, from the as-found readings
     bool m_cancelled = false;

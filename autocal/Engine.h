@@ -36,9 +36,13 @@ public:
 // calibration block is left byte for byte as found (result.asLeft empty, result.failure says
 // why); a verification always leaves it so. Before the first write the as-found block is kept
 // in the card's history (result.history); after a pass the as-left block beside it.
-// Readings: two as found per channel, then per trim one confirmation (more only when it shows
-// another trim nearer the target) and one as left. The pass band is half a trim step plus three standard deviations of
-// the meter's noise, estimated from the pairs of readings taken at the same word.
+// Readings: one as found per trim (two for a verification), then per trim one confirmation
+// (more only when it shows another trim nearer the target) and one as left; more at a judged
+// point (as left, or as found for a verification) while the meter's noise leaves it undecided,
+// up to MaxReadingsPerPoint. Points are judged against spec.limit, which nothing the run
+// measures changes, by the decision rule (DecisionRule.h) with the uncertainty of each point
+// (RunJudgement.h); a meter whose accuracy alone leaves no room below the limit stops the run
+// before the card is read.
 // The meter is looked up among spec.standards by the serial of its *IDN? answer; one past its
 // due date stops the run before the card is read or its history touched, unless
 // spec.allowOverdue.

@@ -63,16 +63,6 @@ bool inTrimRange(TCalMode step, int fieldValue)
     return fieldValue >= limits.Min && fieldValue <= limits.Max;
 }
 
-double trimStepSize(const Line &line)
-{
-    return std::abs(line.slope) * TrimIncrement;
-}
-
-double nominalTrimStep(int range)
-{
-    return span(range) / NominalWordSpan * TrimIncrement;
-}
-
 std::string formatValue(double value, int range)
 {
     // Rounded first, so that a tiny negative value shows as 0.0000, not -0.0000.
@@ -157,17 +147,6 @@ std::string overloaded(int channel, int range, int word, double target)
            formatValue(target, range) + " expected). The channel's range switches are probably set for a larger" +
            " range than the range-switch diagram for " + cardmodel::rangeText(range) +
            " shows, or the meter measures the wrong quantity: set it to " + quantity(range) + ".";
-}
-
-double noiseAllowance(const std::vector<std::pair<double, double>> &pairs)
-{
-    if (pairs.empty())
-        return 0;
-    double sum = 0;
-    for (const auto &[first, second] : pairs)
-        sum += (first - second) * (first - second);
-    // Each difference has twice the variance of one reading.
-    return 3 * std::sqrt(sum / (2.0 * static_cast<double>(pairs.size())));
 }
 
 } // namespace autocal

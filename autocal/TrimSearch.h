@@ -36,10 +36,6 @@ int nearestTrim(double word);
 // Whether fieldValue lies in the trim range of the step (0..4080 or 61440..65520).
 bool inTrimRange(TCalMode step, int fieldValue);
 
-// One trim step in output units for a channel whose output follows line.
-double trimStepSize(const Line &line);
-// One trim step of a card without gain error in range [V or mA].
-double nominalTrimStep(int range);
 
 // What is wrong with a channel whose two readings far apart gave line in range, in words a
 // technician acts on, naming the channel; nothing when the line is plausible.
@@ -62,10 +58,6 @@ std::string notConverging(int channel, int range, TCalMode step, double error);
 
 // The diagnosis of a channel whose reading overloads the meter at word, where target was due.
 std::string overloaded(int channel, int range, int word, double target);
-
-// The noise allowance from pairs of readings taken at the same word: three times the standard
-// deviation of one reading, estimated from the differences within the pairs [V or mA].
-double noiseAllowance(const std::vector<std::pair<double, double>> &pairs);
 
 // A value with its unit, e.g. "-0.0123 V" or "4.0012 mA".
 std::string formatValue(double value, int range);

@@ -2,9 +2,15 @@
 // root sum of squares and expanded with the coverage factor.
 #pragma once
 
+#include "Standards.h"
+
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace autocal {
+
+inline constexpr double CoverageFactor = 2;
 
 struct UncertaintyBudget {
     double target = 0;       // the point's output [V or mA]
@@ -19,5 +25,57 @@ struct UncertaintyBudget {
     double expanded = 0;     // U = coverageFactor * combined [V or mA]
     bool operator==(const UncertaintyBudget &) const = default;
 };
+
+// What a run may assume of a meter it knows no accuracy of (unregistered, or registered
+// without the function and range): +/-(100 ppm of the reading + 20 ppm of the range) on DC
+// voltage, +/-(500 ppm + 100 ppm) on DC current, on the range the run asked for.
+Accuracy defaultAccuracy(const std::string &function, double range);
+
+// The accuracy a run uses for its meter.
+struct MeterAccuracy {
+    Accuracy figures;   // range: the measuring range the figures are for [V or A]
+    std::string source; // "SN X's certificate" or "default for an unregistered meter" ...
+};
+
+// The meter's accuracy on function ("VOLT" or "CURR") for readings up to asked [V or A]:
+// the entry of standard for the smallest of its measuring ranges that holds asked (a meter
+// rounds a range up to one it has), else the default accuracy on the asked range.
+MeterAccuracy meterAccuracy(const std::optional<Standard> &standard, const std::string &function, double asked);
+
+// The resolution of a bench meter's reading at an integration time [fraction of its range]:
+// 100 ppm below 0.2 power-line cycles, 10 ppm below 1, 3 ppm below 10, 1 ppm below 100,
+// 0.3 ppm from 100.
+double resolutionFraction(double nplc);
+
+// The scatter of one reading, pooled over groups of readings each taken at one output: the
+// square root of the sum of squared deviations from each group's mean over the degrees of
+// freedom (readings less groups). Groups of one reading add nothing.
+struct PooledScatter {
+    double deviation = 0;    // [V or mA]
+    int degreesOfFreedom = 0;
+};
+PooledScatter pooledScatter(const std::vector<std::vector<double>> &groups);
+
+// What one judged point needs for its budget.
+struct PointInput {
+    double target = 0;     // [V or mA]
+    double mean = 0;       // mean of the readings at the point [V or mA]
+    int readings = 1;      // how many were averaged
+    double scatter = 0;    // pooled standard deviation of one reading [V or mA]
+    double meterRange = 0; // the measuring range [V or mA]
+    double readingPpm = 0; // the meter's accuracy on it
+    double rangePpm = 0;
+    std::string accuracy;  // how the figures are stated, for the budget
+    double resolution = 0; // the smallest step of a reading [V or mA]
+};
+
+// The budget of a point: the accuracy's half-width (readingPpm of |mean| + rangePpm of the
+// range) and half the resolution as rectangular distributions (divided by the square root of
+// 3), the scatter over the square root of the readings; combined by root sum of squares and
+// expanded with CoverageFactor.
+UncertaintyBudget pointBudget(const PointInput &point);
+
+// A small value with its unit scaled for people: "4.883 mV", "3.906 uA", "0.46 mV".
+std::string smallValueText(double value, int range);
 
 } // namespace autocal

@@ -1,6 +1,8 @@
 #include "AutoCalRun.h"
 
+#include "CardLookup.h"
 #include "GuiCardAccess.h"
+#include "TestLimit.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -28,8 +30,25 @@ void AutoCalRun::start(cardmodel::CardLock lock, const CalRegisters &card, const
     m_lock = std::move(lock);
     m_cancel = false;
     m_answers.reset();
-    m_worker = std::thread([this, card, spec, resource] {
-        const autocal::RunResult result = work(card, spec, resource);
+    // The lab's limits file is read for each run, so that a change to it counts at once; here,
+    // where the driver is asked which card it is.
+    autocal::RunSpec limited = spec;
+    std::string limitProblem;
+    try {
+        const std::optional<cardmodel::FoundCard> found = cardmodel::cardAt(spec.cardBase);
+        limited.limit = autocal::limitFor(found ? found->model : std::string(), spec.range, std::nullopt);
+    } catch (const std::exception &error) {
+        limitProblem = error.what();
+    }
+    m_worker = std::thread([this, card, limited, resource, limitProblem] {
+        autocal::RunResult result;
+        if (limitProblem.empty()) {
+            result = work(card, limited, resource);
+        } else {
+            result.spec = limited;
+            result.meterResource = resource;
+            result.failure = limitProblem;
+        }
         QMetaObject::invokeMethod(this, [this, result] { workerDone(result); }, Qt::QueuedConnection);
     });
 }

@@ -12,6 +12,7 @@
 #include "RunInputs.h"
 #include "StandardsFile.h"
 #include "StopReason.h"
+#include "TestLimit.h"
 #include "Usage.h"
 
 #include <charconv>
@@ -21,7 +22,8 @@
 namespace cli {
 namespace {
 
-const std::set<std::string> ValueOptions{"--meter", "--range", "--channels", "--nplc", "--baud", "--operator"};
+const std::set<std::string> ValueOptions{"--meter", "--range", "--channels", "--nplc", "--baud", "--operator",
+                                         "--limit"};
 const std::set<std::string> FlagOptions{"--scanner", "--json", "--allow-overdue"};
 
 // "0-7,9": single channels and ranges, each on the card; ascending, each once.
@@ -158,6 +160,14 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     const int baud = arguments.option("--baud") ? parseBaud(*arguments.option("--baud")) : 9600;
     const std::string operatorName = checkedOperator(arguments.option("--operator").value_or(autocal::loginName()));
     const RecordOptions recordOptions = parseRecordOptions(arguments);
+    std::optional<double> runLimit;
+    if (const auto limit = arguments.option("--limit")) {
+        try {
+            runLimit = autocal::parseLimit(*limit, range);
+        } catch (const autocal::LimitError &error) {
+            throw UsageError(std::string("--limit: ") + error.what());
+        }
+    }
     const cardmodel::FoundCard card = requireCard(arguments.positional[0], context.err);
 
     autocal::RunSpec spec;
@@ -172,6 +182,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     spec.verifyOnly = verifyOnly;
     spec.standards = autocal::readStandards();
     spec.allowOverdue = arguments.flag("--allow-overdue");
+    spec.limit = autocal::limitFor(card.model, range, runLimit);
 
     // A verification switches the range registers: it, too, is a writer.
     const cardmodel::CardLock lock = lockCard(card, verifyOnly ? "verify" : "auto", context);

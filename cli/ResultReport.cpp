@@ -1,9 +1,11 @@
 #include "ResultReport.h"
 
+#include "DecisionRule.h"
 #include "HexText.h"
 #include "Ranges.h"
 #include "TrimSearch.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
@@ -24,9 +26,31 @@ namespace {
 
 using autocal::Verdict;
 
-std::string error(const std::optional<double> &value, int range)
+std::string column(const std::string &text, int width)
 {
-    return value ? autocal::formatValue(*value, range) : "-";
+    return std::string(text.size() < size_t(width) ? size_t(width) - text.size() : 0, ' ') + text;
+}
+
+std::string number(double value, const char *format)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// "-1.234 +/-0.464 pass" in mV (uA on 4-20mA); "-" when not measured.
+std::string judged(const std::optional<double> &error, const std::optional<double> &uncertainty,
+                   const std::optional<Verdict> &verdict)
+{
+    if (!error)
+        return "-";
+    // Rounded first, so that a tiny negative value shows as 0.000, not -0.000.
+    std::string text = number(std::round(*error * 1e6) / 1e3 + 0.0, "%.3f");
+    if (uncertainty)
+        text += " +/-" + number(*uncertainty * 1e3, "%.3f");
+    if (verdict)
+        text += " " + verdictText(*verdict);
+    return text;
 }
 
 std::string trim(const std::optional<int> &value)
@@ -34,23 +58,24 @@ std::string trim(const std::optional<int> &value)
     return value ? std::to_string(*value) : "-";
 }
 
-std::string column(const std::string &text, int width)
-{
-    return std::string(text.size() < size_t(width) ? size_t(width) - text.size() : 0, ' ') + text;
-}
-
 void printChannels(const autocal::RunResult &result, std::ostream &out)
 {
-    const int range = result.spec.range;
-    out << '\n';
-    constexpr int Wide = 14;
-    out << "Channel" << column("As found min", Wide) << column("As found full", Wide) << column("Trim min", 10)
-        << column("Trim full", 10) << column("As left min", Wide) << column("As left full", Wide) << "  Verdict\n";
+    const bool current = cardmodel::rangeEnds(result.spec.range).current;
+    out << "\nErrors (reading - target) in " << (current ? "uA" : "mV") << ", each +/- its expanded uncertainty U (k = "
+        << number(result.coverageFactor, "%g") << ") and judged against the limit:\n\n";
+    constexpr int Wide = 32;
+    out << "Channel  Scale" << column("As found", Wide) << column("Trim", 7) << column("As left", Wide)
+        << "  Verdict\n";
     for (const autocal::ChannelResult &row : result.channels) {
-        out << column(std::to_string(row.channel), 7) << column(error(row.minScale.asFoundError, range), Wide)
-            << column(error(row.fullScale.asFoundError, range), Wide) << column(trim(row.minScale.trim), 10)
-            << column(trim(row.fullScale.trim), 10) << column(error(row.minScale.asLeftError, range), Wide)
-            << column(error(row.fullScale.asLeftError, range), Wide) << "  " << verdictText(row.verdict) << '\n';
+        for (const autocal::Step step : {autocal::Step::MinScale, autocal::Step::FullScale}) {
+            const bool first = step == autocal::Step::MinScale;
+            const autocal::StepResult &point = first ? row.minScale : row.fullScale;
+            out << column(first ? std::to_string(row.channel) : "", 7) << "  " << (first ? "min  " : "full ")
+                << column(judged(point.asFoundError, point.asFoundUncertainty, point.asFoundVerdict), Wide)
+                << column(trim(point.trim), 7)
+                << column(judged(point.asLeftError, point.asLeftUncertainty, point.asLeftVerdict), Wide);
+            out << (first ? "  " + verdictText(row.verdict) : std::string()) << '\n';
+        }
     }
     bool first = true;
     for (const autocal::ChannelResult &row : result.channels) {
@@ -61,26 +86,48 @@ void printChannels(const autocal::RunResult &result, std::ostream &out)
     }
 }
 
+// The limit, where it comes from, the meter's accuracy used and the test uncertainty ratio of
+// each judged step.
+void printLimit(const autocal::RunResult &result, std::ostream &out)
+{
+    const int range = result.spec.range;
+    out << "Limit: " << autocal::limitText(result.limit, range) << '\n';
+    if (result.budgets.empty())
+        return;
+    out << "Meter accuracy: " << result.budgets.front().accuracy << '\n';
+    out << "Test uncertainty ratio (limit / largest U):";
+    bool low = false;
+    for (size_t i = 0; i < result.budgets.size(); ++i) {
+        const autocal::UncertaintyBudget &budget = result.budgets[i];
+        const double ratio = autocal::testUncertaintyRatio(result.limit.value, budget.expanded);
+        low = low || ratio < 4;
+        out << (i ? ", " : " ") << number(ratio, "%.1f") << " at " << autocal::formatValue(budget.target, range)
+            << " (U = " << autocal::smallValueText(budget.expanded, range) << ")";
+    }
+    out << (low ? "; below 4:1" : "") << '\n';
+}
+
 } // namespace
 
 void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out,
                       const std::string &recordProblem)
 {
     const int range = result.spec.range;
-    // A run that stopped before its first reading has no table and no tolerance to show.
+    // A run that stopped before its first reading has no table and no limit to show.
     const bool measured = !result.readings.empty();
     out << (result.spec.verifyOnly ? "Verification of " : "Calibration of ") << cardModel << " at "
-        << cardmodel::hexText(result.spec.cardBase) << ", range " << cardmodel::rangeText(range);
+        << cardmodel::hexText(result.spec.cardBase) << ", range " << cardmodel::rangeText(range) << '\n';
     if (measured)
-        out << ", tolerance +/-" << autocal::formatValue(result.limit.value, range);
-    out << "\nMeter: "
+        printLimit(result, out);
+    out << "Meter: "
         << (result.meterIdentity.empty() ? result.meterResource
                                           : result.meterIdentity + " (" + result.meterResource + ")")
         << '\n';
     if (measured)
         printChannels(result, out);
     out << '\n';
-    const std::string within = "every channel within +/-" + autocal::formatValue(result.limit.value, range);
+    const std::string within = "every channel within +/-" + autocal::smallValueText(result.limit.value, range) +
+                               " by more than its uncertainty";
     if (!recordProblem.empty()) {
         // The exit status says failed, so the line must not begin with PASS.
         if (result.verdict == Verdict::Pass)

@@ -8,13 +8,14 @@
 
 namespace cli {
 
-// The table: as-found error, trims found, as-left error and verdict per channel, the diagnoses
-// of failed channels, and the verdict of the run. cardModel e.g. "Vantor-16". recordProblem,
+// The table: the limit with its source and the test uncertainty ratio, then per channel and
+// scale the as-found error with its uncertainty and verdict, the trim found, the same as left,
+// and the channel's verdict; the diagnoses of failed channels, and the verdict of the run. cardModel e.g. "Vantor-16". recordProblem,
 // when the run's record could not be written, says so on the verdict line.
 void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out,
                       const std::string &recordProblem = {});
 
-// A verdict as calib-cli shows it in tables: "pass", "fail", "not run".
+// A verdict as calib-cli shows it in tables: "pass", "fail", "indeterminate", "not run".
 std::string verdictText(autocal::Verdict verdict);
 
 } // namespace cli

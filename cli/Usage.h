@@ -69,8 +69,10 @@ inline constexpr const char *autoCalibration = R"(Usage: calib-cli auto BASE --m
 Calibrates RANGE on the card's channels with the meter: sets the range
 registers, measures each channel as found, finds the minimum-scale and
 full-scale trims from a few readings, stores them, and measures each channel as
-left. Unless every channel passes, the card's calibration block is put back as
-found.
+left. Each error carries its expanded uncertainty U (k = 2) and is judged
+against the range's test limit by guarded acceptance: pass when |error| <=
+limit - U, fail when |error| > limit + U, indeterminate between. Unless every
+channel passes, the card's calibration block is put back as found.
 
 Options:
   --meter RESOURCE   the meter: TCPIP::host[::port]::SOCKET, TCPIP::host::INSTR,
@@ -79,6 +81,9 @@ Options:
   --baud N           serial speed for ASRL resources (default 9600)
   --range RANGE      0-5V, 0-2.5V, 0-10V, +/-5V, +/-2.5V, +/-10V, 4-20mA or 0-6
   --channels LIST    channels to calibrate, e.g. 0-7,9 (default: all)
+  --limit VALUE      the test limit for this run, +/- VALUE in the range's unit
+                     (V, or mA on 4-20mA); default: the lab's limits file
+                     (~/.config/Kordel/limits.conf), else one trim step
   --nplc N           integration time in power-line cycles, 0.001 to 100
                      (default 1); the meter may round it to a value it has
   --scanner          the meter has a scanner: card channel k is on scanner
@@ -108,25 +113,27 @@ the block back as found. Whatever the verdict, the channels of the run are left
 at 0 V (4 mA on 4-20mA). While another program writes the card, the run is
 refused at once, naming that program.
 
-Exit status: 0 every channel passed, 1 a channel failed or the run stopped,
+Exit status: 0 every channel passed, 1 a channel failed or was indeterminate,
+or the run stopped,
 2 wrong usage, 128 + the signal's number after a signal.
 )";
 
 inline constexpr const char *verify = R"(Usage: calib-cli verify BASE --meter RESOURCE --range RANGE [options]
 
 Measures each channel at the trims the card holds (as found) against the ends
-of RANGE and says whether it is within the tolerance. Stores nothing: channels
+of RANGE and judges each error with its uncertainty against the test limit
+(pass, fail or indeterminate). Stores nothing: channels
 whose range register holds another range are switched to RANGE for the
 measurement and switched back afterwards, so the calibration block ends as it
 was found.
 
-Options: --meter, --baud, --channels, --nplc, --scanner, --operator,
+Options: --meter, --baud, --channels, --limit, --nplc, --scanner, --operator,
 --allow-overdue, --temperature, --humidity, --authorised-by and --json as for
 'calib-cli auto', which also tells
 how the meter is found among the lab's reference meters.
 
-Exit status: 0 every channel within tolerance, 1 not so or failed, 2 wrong
-usage.
+Exit status: 0 every channel passed, 1 a channel failed or was indeterminate,
+or the run failed, 2 wrong usage.
 )";
 
 inline constexpr const char *meters = R"(Usage: calib-cli meters

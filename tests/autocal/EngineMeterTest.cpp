@@ -2,9 +2,11 @@
 // local port (faults of its own making, a server that goes away mid-run), and the manual meter
 // fed typed readings.
 #include "EngineSim.h"
+#include "DecisionRule.h"
 #include "ManualMeter.h"
 #include "OpenMeter.h"
 #include "Ranges.h"
+#include "RunJudgement.h"
 #include "SimBackend.h"
 #include "SimulatedMeterServer.h"
 #include "TrimSearch.h"
@@ -46,13 +48,31 @@ std::unique_ptr<meter::Meter> connect(const SimulatedMeterServer &server)
     return meter::openMeter(server.resource(), {});
 }
 
-autocal::RunSpec scannerSpec(const SimCard &card, int range)
+// The simulated meter made with seed as the lab's registered reference, with the accuracy it
+// prints at start.
+autocal::Standard simulatedStandard(uint64_t seed)
+{
+    autocal::StandardText text{veldrv::dmm::serialFromSeed(seed), "SIM-CERT", "2026-01-01", "2099-12-31", {}};
+    std::istringstream options(veldrv::dmm::accuracyOptions());
+    for (std::string word; options >> word;) {
+        if (word != "--accuracy")
+            text.accuracy.push_back(word);
+    }
+    return autocal::makeStandard(text);
+}
+
+autocal::RunSpec scannerSpec(const SimCard &card, int range, uint64_t seed)
 {
     autocal::RunSpec result = spec(card, range);
     result.scanner = true;
-    result.nplc = 0.02; // the shortest integration the meter takes
+    result.nplc = 0.2; // the shortest integration whose resolution (10 ppm) leaves room under a trim step
+    result.standards = {simulatedStandard(seed)};
     return result;
 }
+
+// The meter's systematic error (up to 40 ppm of its 10 V range at full scale) moves a trim as
+// noise would: as a quarter of it, since the allowance is four standard deviations.
+constexpr double SystematicAsNoisePpm = 10;
 
 TEST(ScpiMeter, DetunedSixteenChannelCardComesBackToItsFactoryTrims)
 {
@@ -66,15 +86,48 @@ TEST(ScpiMeter, DetunedSixteenChannelCardComesBackToItsFactoryTrims)
         TestObserver observer;
 
         const autocal::RunResult result =
-            autocal::runCalibration(card, *meter, scannerSpec(Card16, 5), observer, NotCancelled);
+            autocal::runCalibration(card, *meter, scannerSpec(Card16, 5, seed), observer, NotCancelled);
 
         ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
         EXPECT_EQ(result.meterResource, server.resource());
         EXPECT_NE(result.meterIdentity.find(','), std::string::npos) << result.meterIdentity;
         // 2 ppm at 1 power-line cycle, more at the run's shorter integration.
-        expectFactoryTrims(Card16, 5, card.readBlock(), 2 / std::sqrt(scannerSpec(Card16, 5).nplc));
-        EXPECT_LE(double(result.readings.size()) / (2.0 * Card16.channels), 3.25);
+        expectFactoryTrims(Card16, 5, card.readBlock(),
+                           2 / std::sqrt(scannerSpec(Card16, 5, seed).nplc) + SystematicAsNoisePpm);
+        EXPECT_LE(double(result.readings.size() - 2) / (2.0 * Card16.channels), 3.25);
     }
+}
+
+// The simulated meter with --noise 400 (4 mV at 1 power-line cycle on its 10 V range, most of
+// a trim step): points its noise leaves undecided get up to 16 readings, channels still
+// undecided fail as too noisy, the block goes back as found, and the limit stays one trim step.
+TEST(ScpiMeter, NoisyMeterAveragesThenFailsAsTooNoisyAndTheLimitStays)
+{
+    detune(Card8, 5, 23);
+    ServedCard served(Card8);
+    SimulatedMeterServer server(served.card(), 23, 400);
+    const std::unique_ptr<meter::Meter> meter = connect(server);
+    autocal::RegisterAccess card = access(Card8);
+    const CalImage before = card.readBlock();
+    TestObserver observer;
+    autocal::RunSpec runSpec = scannerSpec(Card8, 5, 23);
+    runSpec.nplc = 1;
+
+    const autocal::RunResult result = autocal::runCalibration(card, *meter, runSpec, observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    EXPECT_EQ(result.limit, runSpec.limit);
+    EXPECT_EQ(result.limit.value, autocal::defaultLimit(5));
+    int tooNoisy = 0;
+    size_t most = 0;
+    for (const autocal::ChannelResult &row : result.channels) {
+        tooNoisy += row.diagnosis.find("the meter is too noisy for this limit") != std::string::npos;
+        for (const autocal::Step step : {autocal::Step::MinScale, autocal::Step::FullScale})
+            most = std::max(most, autocal::pointValues(result.readings, row.channel, step, autocal::Phase::AsLeft).size());
+    }
+    EXPECT_GT(tooNoisy, 0);
+    EXPECT_EQ(most, size_t(autocal::MaxReadingsPerPoint));
 }
 
 struct ServerFaultCase {
@@ -99,7 +152,7 @@ TEST_P(ServerFault, IsDiagnosedAndTheBlockStaysAsFound)
     TestObserver observer;
 
     const autocal::RunResult result =
-        autocal::runCalibration(card, *meter, scannerSpec(Card8, c.range), observer, NotCancelled);
+        autocal::runCalibration(card, *meter, scannerSpec(Card8, c.range, 3), observer, NotCancelled);
 
     EXPECT_EQ(result.verdict, Verdict::Fail);
     EXPECT_EQ(card.readBlock(), before);
@@ -139,7 +192,7 @@ TEST(ScpiMeter, GoingSilentMidRunPutsTheBlockBackByteForByte)
     };
 
     const autocal::RunResult result =
-        autocal::runCalibration(card, *meter, scannerSpec(Card16, 6), observer, NotCancelled);
+        autocal::runCalibration(card, *meter, scannerSpec(Card16, 6, 4), observer, NotCancelled);
 
     EXPECT_EQ(result.verdict, Verdict::Fail);
     EXPECT_EQ(card.readBlock(), before);
@@ -198,8 +251,12 @@ TEST(ManualMeter, TypedReadingsCalibrateTheCard)
         TestObserver observer(&display); // places the handheld meter's probe
         autocal::RegisterAccess card = access(Card2);
 
-        const autocal::RunResult result =
-            autocal::runCalibration(card, meter, spec(Card2, range), observer, NotCancelled);
+        // Typed readings come from no registered meter: their default accuracy needs the wider
+        // limits a lab gives a handheld meter.
+        autocal::RunSpec runSpec = spec(Card2, range);
+        runSpec.limit.value = current ? 0.05 : 0.002;
+
+        const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, NotCancelled);
 
         ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
         EXPECT_EQ(result.meterIdentity, "manual entry");

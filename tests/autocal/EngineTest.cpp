@@ -4,6 +4,8 @@
 #include "EngineSim.h"
 #include "History.h"
 #include "Ranges.h"
+#include "DecisionRule.h"
+#include "RunJudgement.h"
 #include "TrimSearch.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 
 using namespace enginetest;
+using autocal::Step;
 using autocal::Verdict;
 
 static ::testing::Environment *const simEnvironment = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
@@ -73,9 +76,15 @@ TEST_P(DetunedCard, ComesBackToItsFactoryTrims)
     for (const autocal::ChannelResult &row : result.channels) {
         SCOPED_TRACE("channel " + std::to_string(row.channel));
         EXPECT_EQ(row.verdict, Verdict::Pass);
-        EXPECT_LE(std::abs(*row.minScale.asLeftError), result.limit.value);
-        EXPECT_LE(std::abs(*row.fullScale.asLeftError), result.limit.value);
-        EXPECT_TRUE(row.minScale.asFoundError && row.fullScale.asFoundError);
+        for (const autocal::StepResult *step : {&row.minScale, &row.fullScale}) {
+            // Within the limit by more than the uncertainty, which is the meter's, not the card's.
+            ASSERT_TRUE(step->asLeftUncertainty && step->asFoundUncertainty);
+            EXPECT_EQ(step->asLeftVerdict, Verdict::Pass);
+            EXPECT_LE(std::abs(*step->asLeftError), result.limit.value - *step->asLeftUncertainty);
+            EXPECT_GT(*step->asLeftUncertainty, 0);
+            EXPECT_LT(*step->asLeftUncertainty, result.limit.value / 2);
+            EXPECT_TRUE(step->asFoundError);
+        }
     }
     // Only the trims of this range and the range registers of the channels changed.
     for (int offset = 0; offset < CalBlockSize; ++offset) {
@@ -88,9 +97,10 @@ TEST_P(DetunedCard, ComesBackToItsFactoryTrims)
         }
     }
     // Three readings per trim, and a fourth for a few whose first guess lay on the far side of
-    // the middle between two trims; the tolerance about half a trim step.
-    EXPECT_LE(double(result.readings.size()) / (2.0 * c.card.channels), 3.25);
-    EXPECT_LT(result.limit.value, autocal::nominalTrimStep(c.range));
+    // the middle between two trims, besides the first channel's two for the meter's scatter;
+    // the limit is the one the run was given.
+    EXPECT_LE(double(result.readings.size() - 2) / (2.0 * c.card.channels), 3.25);
+    EXPECT_EQ(result.limit, runSpec.limit);
     // The history holds the block as found and as left.
     ASSERT_TRUE(result.history);
     EXPECT_EQ(fileBlock(result.history->folder / "as-found.bin"), before);
@@ -140,7 +150,7 @@ TEST(DetunedCard, FirstGuessPastTheMiddleBetweenTwoTrimsIsMovedToTheNearerOne)
     EXPECT_EQ(after[TrimOffset(cmFullScale, Range, 0)], factoryBlock(Card8)[TrimOffset(cmFullScale, Range, 0)]);
     // Less than half a step off: 7.44 words of 2.5 V over some 62600 words.
     EXPECT_LT(std::abs(*result.channels[0].minScale.asLeftError), 7.5 * 5.0 / 62600);
-    EXPECT_EQ(result.readings.size(), 7u) << "one reading more, at the nearer trim";
+    EXPECT_EQ(result.readings.size(), 9u) << "one reading more, at the nearer trim (and two for the scatter)";
 }
 
 struct DiagnosisCase {
@@ -344,7 +354,7 @@ TEST(Verification, MeasuresAsFoundAndLeavesTheBlockAsFound)
             EXPECT_FALSE(row.minScale.trim || row.minScale.asLeftError);
         }
         if (detuned) {
-            EXPECT_NE(result.failure.find("out of tolerance"), std::string::npos) << result.failure;
+            EXPECT_NE(result.failure.find("outside the limit"), std::string::npos) << result.failure;
         }
     }
 }
@@ -425,14 +435,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NoiseCase {
     double noisePpm; // of the meter's 5 V range
-    const char *says; // in the run's failure or a channel's diagnosis
+    bool passes;     // averaging more readings settles every channel
+    const char *says; // in each failed channel's diagnosis
     friend void PrintTo(const NoiseCase &c, std::ostream *os) { *os << c.noisePpm << " ppm"; }
 };
 
 class NoisyMeter : public ::testing::TestWithParam<NoiseCase> {};
 
-// A trim step in +/-5V is 2.6 mV (520 ppm of 5 V).
-TEST_P(NoisyMeter, FailsTheRunSayingWhy)
+// A trim step in +/-5V is 2.6 mV (520 ppm of 5 V), the limit one trim step. A noisy meter gets
+// more readings where its noise leaves a point undecided; where even the most it gets do not
+// settle it, the channel fails as too noisy. The limit never moves.
+TEST_P(NoisyMeter, AveragesMoreReadingsThenSaysTooNoisyNeverWidensTheLimit)
 {
     const NoiseCase &c = GetParam();
     detune(Card2, 3, 8);
@@ -440,19 +453,57 @@ TEST_P(NoisyMeter, FailsTheRunSayingWhy)
     const CalImage before = card.readBlock();
     LiveMeter meter(Card2, c.noisePpm, 8);
     TestObserver observer(&meter);
+    const autocal::RunSpec runSpec = spec(Card2, 3);
 
-    const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card2, 3), observer, NotCancelled);
+    const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, NotCancelled);
 
-    EXPECT_EQ(result.verdict, Verdict::Fail);
-    EXPECT_EQ(card.readBlock(), before);
-    std::string said = result.failure;
-    for (const autocal::ChannelResult &row : result.channels)
-        said += "\n" + row.diagnosis;
-    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(result.limit, runSpec.limit);
+    size_t mostAtAPoint = 0;
+    for (const autocal::ChannelResult &row : result.channels) {
+        for (const Step step : {Step::MinScale, Step::FullScale})
+            mostAtAPoint = std::max(mostAtAPoint, autocal::pointValues(result.readings, row.channel, step,
+                                                                       autocal::Phase::AsLeft).size());
+        if (row.verdict != Verdict::Pass) {
+            EXPECT_NE(row.diagnosis.find(c.says), std::string::npos) << row.diagnosis;
+        }
+    }
+    // A quiet meter reads a point at most three times (the first channel's, for the scatter).
+    EXPECT_GT(mostAtAPoint, 3u) << "no point was averaged";
+    EXPECT_LE(mostAtAPoint, size_t(autocal::MaxReadingsPerPoint));
+    if (c.passes) {
+        EXPECT_EQ(result.verdict, Verdict::Pass) << result.failure;
+    } else {
+        EXPECT_EQ(result.verdict, Verdict::Fail);
+        EXPECT_EQ(card.readBlock(), before);
+        EXPECT_EQ(mostAtAPoint, size_t(autocal::MaxReadingsPerPoint));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, NoisyMeter,
-                         ::testing::Values(NoiseCase{200, "readings scatter"},
-                                           NoiseCase{4000, "the meter's readings unsteady"}));
+                         ::testing::Values(NoiseCase{150, true, ""}, NoiseCase{400, false, "the meter is too noisy for this limit"}));
+
+// On 4-20mA the default accuracy of a meter not registered (+/-12 uA at 20 mA) leaves no room
+// under one trim step (3.9 uA): the run says so before it reads the card or keeps anything.
+TEST(InaccurateMeter, StopsTheRunBeforeTheCardIsRead)
+{
+    detune(Card2, 6, 9);
+    autocal::RegisterAccess card = access(Card2);
+    const CalImage before = card.readBlock();
+    LiveMeter meter(Card2, 2, 9);
+    TestObserver observer(&meter);
+    autocal::RunSpec runSpec = spec(Card2, 6);
+    runSpec.standards.clear();
+    runSpec.limit = {autocal::defaultLimit(6), autocal::LimitSource::Default, {}};
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::NotRun);
+    EXPECT_EQ(result.failure.rfind("the reference meter is not accurate enough for this limit: ", 0), 0u)
+        << result.failure;
+    EXPECT_NE(result.failure.find("use a more accurate reference meter or a wider --limit"), std::string::npos);
+    EXPECT_EQ(meter.readingsTaken(), 0);
+    EXPECT_FALSE(result.history);
+    EXPECT_EQ(card.readBlock(), before);
+}
 
 } // namespace

@@ -32,8 +32,6 @@ TEST(TrimSearch, TwoPointsGiveTheWordOfATarget)
     EXPECT_NEAR(line.wordFor(-10), 1600, 1e-6);
     EXPECT_NEAR(line.wordFor(10), 63040, 1e-6);
     EXPECT_NEAR(line.valueAt(63040), 10, 1e-9);
-    EXPECT_NEAR(trimStepSize(line), 16 * slope, 1e-12);
-    EXPECT_NEAR(nominalTrimStep(5), 16 * slope, 1e-12);
 }
 
 struct LineCase {
@@ -115,14 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
         PreviousCase{"dead_channel", 5, 0.001, 0.0012, 9.97, false, nullptr},
         PreviousCase{"near_but_not_the_same", 5, 9.90, 9.91, 9.97, false, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST(TrimSearch, NoiseAllowanceIsThreeSigmaFromPairs)
-{
-    EXPECT_EQ(noiseAllowance({}), 0);
-    EXPECT_EQ(noiseAllowance({{1.0, 1.0}, {2.0, 2.0}}), 0);
-    // Differences of +/-0.2 between two readings: one reading's sigma is 0.2 / sqrt(2).
-    EXPECT_NEAR(noiseAllowance({{1.0, 1.2}, {3.0, 2.8}}), 3 * 0.2 / std::sqrt(2.0), 1e-12);
-}
 
 TEST(TrimSearch, OutsideTrimRangeNamesTheWordAndTheStep)
 {

@@ -153,7 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{Auto, "E800", "--meter", "TCPIP::127.0.0.1::1::SOCKET", "--range", "5"}, 1, "127.0.0.1"},
         // The manual meter with nothing typed: the run stops and the block goes back.
         BadCase{{Auto, "E800", "--meter", "manual", "--range", "0-5V", "--scanner"}, 1, "put back as found"},
-        BadCase{{"verify", "E800", "--meter", "manual", "--range", "4-20mA"}, 1, "no reading typed"}),
+        BadCase{{"verify", "E800", "--meter", "manual", "--range", "4-20mA", "--limit", "0.1"}, 1, "no reading typed"},
+        // Typed readings come from no registered meter: its default accuracy on 20 mA (+/-12 uA)
+        // leaves no room under one trim step (3.9 uA).
+        BadCase{{"verify", "E800", "--meter", "manual", "--range", "4-20mA"},
+                1,
+                "the reference meter is not accurate enough for this limit"},
+        BadCase{{Auto, "E800", "--meter", "manual", "--range", "5", "--limit", "0"}, 2,
+                "--limit: the limit 0 is not a number of V above 0 and up to the span of +/-10V (20.0000 V)"},
+        BadCase{{Auto, "E800", "--meter", "manual", "--range", "4-20mA", "--limit", "0.016mA"}, 2,
+                "--limit: the limit 0.016mA is not a number of mA"},
+        BadCase{{"verify", "E800", "--meter", "manual", "--range", "5", "--limit", "20.5"}, 2,
+                "--limit: the limit 20.5 is not"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 const std::string Installed = "kordel-calib-cli";
@@ -466,12 +477,81 @@ TEST(ManualMeter, PromptsOnALineOfTheirOwn)
         typed += reading % 2 ? "4,99\n" : "0,01\n";
     const Outcome outcome = runCli({"auto", "C800", "--meter", "manual", "--range", "0-5V", "--channels", "0"}, typed,
                                    {false, true});
-    ASSERT_TRUE(contains(outcome.err, "[0/6] Channel 0: as found")) << outcome.err;
+    ASSERT_TRUE(contains(outcome.err, "[0/8] Channel 0: as found")) << outcome.err;
     size_t prompts = 0;
     for (size_t at = outcome.err.find("Put the probe"); at != std::string::npos;
          at = outcome.err.find("Put the probe", at + 1), ++prompts)
         EXPECT_EQ(outcome.err[at - 1], '\n') << outcome.err.substr(0, at);
     EXPECT_GE(prompts, 2u) << outcome.err;
+}
+
+struct LimitCase {
+    std::vector<std::string> limit; // --limit and its value, or nothing
+    const char *fullScale;          // typed at 5 V
+    int status;
+    std::vector<const char *> says; // in the report
+};
+
+class ReportedLimit : public ::testing::TestWithParam<LimitCase> {};
+
+// A verification with typed readings: the report states the limit and its source, the meter's
+// accuracy (the default: typed readings come from no registered meter), the test uncertainty
+// ratio, and each error with its U and verdict. 0-5V's limit is 1.221 mV; U at 5 V is 0.69 mV.
+TEST_P(ReportedLimit, ShowsTheLimitUncertaintiesAndVerdicts)
+{
+    const LimitCase &c = GetParam();
+    // Each end twice, then the minimum scale twice more: the first channel's readings for the
+    // meter's scatter.
+    std::string typed;
+    for (int pair = 0; pair < 2; ++pair)
+        typed += std::string("0.0001\n") + c.fullScale + "\n";
+    typed += "0.0001\n0.0001\n";
+    std::vector<std::string> args{"verify", "C800", "--meter", "manual", "--range", "0-5V", "--channels", "0"};
+    args.insert(args.end(), c.limit.begin(), c.limit.end());
+    const Outcome outcome = runCli(args, typed);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_TRUE(contains(outcome.out, "Meter accuracy: VOLT:5=100+20 (default for a meter not registered)"))
+        << outcome.out;
+    for (const char *part : c.says)
+        EXPECT_TRUE(contains(outcome.out, part)) << "missing \"" << part << "\" in\n" << outcome.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, ReportedLimit,
+    ::testing::Values(
+        LimitCase{{}, "5.0002", 0,
+                  {"Limit: +/-1.221 mV (default: one trim step)", "Test uncertainty ratio (limit / largest U): ",
+                   "0.100 +/-0.116 pass", "0.200 +/-0.693 pass", "  pass\n", "PASS: every channel within +/-1.221 mV"}},
+        LimitCase{{}, "5.0012", 1,
+                  {"1.200 +/-0.693 indeterminate", "  indeterminate\n", "FAIL: channel 0 indeterminate"}},
+        LimitCase{{}, "5.0021", 1, {"2.100 +/-0.693 fail", "FAIL: channel 0 outside the limit"}},
+        LimitCase{{"--limit", "0.004"}, "5.0021", 0,
+                  {"Limit: +/-4.000 mV (--limit for this run)", "2.100 +/-0.693 pass"}},
+        LimitCase{{"--limit", "0.0008"}, "5.0002", 1, {"; below 4:1", "0.200 +/-0.693 indeterminate"}}),
+    [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// The lab's limits file: its line for the model beats the default; a bad line stops the run
+// before the card is touched, naming the file and the line.
+TEST(LabLimits, ComeFromTheFileAndABadLineIsNamed)
+{
+    const std::string config = folder() + "/config/Kordel";
+    std::filesystem::create_directories(config);
+    const std::string file = config + "/limits.conf";
+    const std::vector<std::string> args{"verify", "C800", "--meter", "manual", "--range", "0-5V", "--channels", "0"};
+    const std::string typed = "0.0001\n5.0012\n0.0001\n5.0012\n0.0001\n0.0001\n";
+
+    std::ofstream(file) << "# lab limits\nVantor-2 0-5V 0.003\n";
+    const Outcome fromFile = runCli(args, typed);
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_TRUE(contains(fromFile.out, "Limit: +/-3.000 mV (lab file " + file + ")")) << fromFile.out;
+
+    std::ofstream(file) << "# lab limits\nVantor-2 0-5V 0.003\n* 0-5V 3 mV\n";
+    const CalImage before = cardBlock();
+    const Outcome bad = runCli(args, typed);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(contains(bad.err, file + " line 3: \"* 0-5V 3 mV\" is not MODEL RANGE LIMIT")) << bad.err;
+    EXPECT_EQ(cardBlock(), before);
+    std::filesystem::remove(file);
 }
 
 // A port where a web server listens instead of a meter: the run stops at *IDN? with words that

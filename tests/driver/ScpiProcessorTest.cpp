@@ -23,6 +23,7 @@ protected:
 
     void makeMeter(uint64_t seed = 1, double noisePpm = 0, std::map<int, ChannelFault> faults = {})
     {
+        m_seed = seed;
         processor.reset();
         dmm = std::make_unique<SimulatedDmm>(card(), seed, noisePpm, std::move(faults));
         processor = std::make_unique<ScpiProcessor>(*dmm);
@@ -50,6 +51,14 @@ protected:
         EXPECT_NEAR(reading, value, 1e-9 * std::max(1.0, std::fabs(value)));
     }
 
+    // What the meter shows for value on a measuring range (auto range: the one that holds it):
+    // off by that range's systematic error, as a meter made with the fixture's seed is.
+    double shown(double value, Function function = Function::DcVoltage, std::optional<double> range = {}) const
+    {
+        const SystematicError error = systematicErrors(m_seed).at({function, range.value_or(autoRange(function, value))});
+        return value * (1 + error.gain) + error.offset;
+    }
+
     // Every error queued, oldest first.
     std::vector<std::string> errors()
     {
@@ -62,6 +71,7 @@ protected:
     SimBackend sim{{{0x48F0, cardBase, calBase}}, ""};
     std::unique_ptr<SimulatedDmm> dmm;
     std::unique_ptr<ScpiProcessor> processor;
+    uint64_t m_seed = 1;
 };
 
 struct CommandCase {
@@ -209,7 +219,7 @@ TEST_F(MeterFixture, ResetRestoresVoltageAutoRangeAndOpensTheScanner)
     ASSERT_TRUE(errors().empty());
     ask("*RST");
     EXPECT_EQ(ask("CONF?;VOLT:DC:NPLC?"), "\"VOLT AUTO,+1.000000000E-03\";+1.000000000E+01");
-    expectReads(reading("READ?"), *card().output(0)); // back on the bare probe
+    expectReads(reading("READ?"), shown(*card().output(0))); // back on the bare probe
 }
 
 // What the meter reads on a channel, by what the channel outputs and how the meter is set.
@@ -219,6 +229,8 @@ struct ReadingCase {
     uint16_t word;       // driven on it
     std::string setup;   // sent before READ?
     double expected;     // [V or A]; NaN: the channel's own output in V, or A for 4-20mA
+    Function function;   // as setup sets it
+    double meterRange;   // as setup sets it [V or A]; 0: auto range
     friend void PrintTo(const ReadingCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -234,22 +246,28 @@ TEST_P(MeterReadings, ReadWhatARealMeterWould)
     double expected = c.expected;
     if (std::isnan(expected))
         expected = *card().output(2) / (c.range == 6 ? 1000.0 : 1.0);
+    // An overload reading is sent as it is; any other is off by the range's systematic error.
+    if (std::fabs(expected) < overloadReading)
+        expected = shown(expected, c.function, c.meterRange > 0 ? std::optional<double>(c.meterRange) : std::nullopt);
     expectReads(reading("READ?"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, MeterReadings,
     ::testing::Values(
-        ReadingCase{"VoltageOnVoltage", 5, 50000, "CONF:VOLT:DC 10", NAN},
-        ReadingCase{"VoltageAutoRange", 0, 30000, "CONF:VOLT:DC", NAN},
-        ReadingCase{"CurrentOnCurrent", 6, 40000, "CONF:CURR:DC 0.1", NAN},
-        ReadingCase{"VoltageBeyondTheFixedRangeOverloads", 5, 60000, "CONF:VOLT:DC 1", 9.9e37},
-        ReadingCase{"NegativeOverload", 5, 4000, "CONF:VOLT:DC 1", -9.9e37},
-        ReadingCase{"CurrentOutputOnVoltageOverloads", 6, 40000, "CONF:VOLT:DC 10", 9.9e37},
-        ReadingCase{"CurrentOutputOnVoltageReadsItsCompliance", 6, 40000, "CONF:VOLT:DC 100", 15.0},
-        ReadingCase{"VoltageOutputOnCurrentReadsItsLimit", 2, 40000, "CONF:CURR:DC 0.1", 0.025},
-        ReadingCase{"NegativeVoltageOutputOnCurrent", 5, 4000, "CONF:CURR:DC 0.1", -0.025},
-        ReadingCase{"NoOutputReadsZero", 7, 40000, "CONF:VOLT:DC 10", 0.0}),
+        ReadingCase{"VoltageOnVoltage", 5, 50000, "CONF:VOLT:DC 10", NAN, Function::DcVoltage, 10},
+        ReadingCase{"VoltageAutoRange", 0, 30000, "CONF:VOLT:DC", NAN, Function::DcVoltage, 0},
+        ReadingCase{"CurrentOnCurrent", 6, 40000, "CONF:CURR:DC 0.1", NAN, Function::DcCurrent, 0.1},
+        ReadingCase{"VoltageBeyondTheFixedRangeOverloads", 5, 60000, "CONF:VOLT:DC 1", 9.9e37, Function::DcVoltage, 1},
+        ReadingCase{"NegativeOverload", 5, 4000, "CONF:VOLT:DC 1", -9.9e37, Function::DcVoltage, 1},
+        ReadingCase{"CurrentOutputOnVoltageOverloads", 6, 40000, "CONF:VOLT:DC 10", 9.9e37, Function::DcVoltage, 10},
+        ReadingCase{"CurrentOutputOnVoltageReadsItsCompliance", 6, 40000, "CONF:VOLT:DC 100", 15.0, Function::DcVoltage,
+                    100},
+        ReadingCase{"VoltageOutputOnCurrentReadsItsLimit", 2, 40000, "CONF:CURR:DC 0.1", 0.025, Function::DcCurrent,
+                    0.1},
+        ReadingCase{"NegativeVoltageOutputOnCurrent", 5, 4000, "CONF:CURR:DC 0.1", -0.025, Function::DcCurrent, 0.1},
+        // An open input reads the range's offset.
+        ReadingCase{"NoOutputReadsZero", 7, 40000, "CONF:VOLT:DC 10", 0.0, Function::DcVoltage, 10}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MeterFixture, ScannerChannelWinsOverTheProbeAndOpensAgain)
@@ -257,13 +275,13 @@ TEST_F(MeterFixture, ScannerChannelWinsOverTheProbeAndOpensAgain)
     for (int channel = 0; channel < 16; ++channel)
         setChannel(channel, 2, static_cast<uint16_t>(4000 + 3000 * channel));
     ask("SIM:PROB 5");
-    expectReads(reading("READ?"), *card().output(5));
+    expectReads(reading("READ?"), shown(*card().output(5)));
     ask("ROUT:CLOS (@116)");
-    expectReads(reading("READ?"), *card().output(15));
+    expectReads(reading("READ?"), shown(*card().output(15)));
     ask("ROUT:OPEN");
-    expectReads(reading("READ?"), *card().output(5));
+    expectReads(reading("READ?"), shown(*card().output(5)));
     ask("SIM:PROB NONE");
-    expectReads(reading("READ?"), 0.0);
+    expectReads(reading("READ?"), shown(0.0));
 }
 
 TEST_F(MeterFixture, ScannerChannelPastASmallCardReadsOpen)
@@ -274,7 +292,7 @@ TEST_F(MeterFixture, ScannerChannelPastASmallCardReadsOpen)
     SimulatedDmm smallDmm(*small.cards().front(), 1, 0, {});
     ScpiProcessor smallMeter(smallDmm);
     EXPECT_GT(std::stod(smallMeter.process("ROUT:CLOS (@102);:READ?").response), 5.0);
-    EXPECT_EQ(smallMeter.process("ROUT:CLOS (@103);:READ?").response, "+0.000000000E+00");
+    expectReads(std::stod(smallMeter.process("ROUT:CLOS (@103);:READ?").response), shown(0.0));
 }
 
 TEST_F(MeterFixture, FaultsMakeChannelsMisbehave)
@@ -295,10 +313,10 @@ TEST_F(MeterFixture, FaultsMakeChannelsMisbehave)
     const double stuck = channelReading(1);
     setChannel(1, 0, 50000);
     expectReads(channelReading(1), stuck);
-    expectReads(channelReading(2), -*card().output(2));
-    expectReads(channelReading(3), 0.0);
-    expectReads(channelReading(4), *outputValue(cardBase, 4, 2, 20000)); // 0-10V, not 0-5V
-    expectReads(channelReading(0), *card().output(0));
+    expectReads(channelReading(2), shown(-*card().output(2)));
+    expectReads(channelReading(3), shown(0.0));
+    expectReads(channelReading(4), shown(*outputValue(cardBase, 4, 2, 20000))); // 0-10V, not 0-5V
+    expectReads(channelReading(0), shown(*card().output(0)));
 }
 
 TEST(SimulatedDmmFaults, RefusesMalformedFaults)
@@ -318,7 +336,7 @@ TEST_F(MeterFixture, NoiseIsGaussianOfTheGivenPpmAndFollowsTheSeed)
         ask("CONF:VOLT:DC 10;:VOLT:DC:NPLC 1");
         std::vector<double> values;
         for (int i = 0; i < 400; ++i)
-            values.push_back(reading("READ?") - *card().output(0));
+            values.push_back(reading("READ?") - shown(*card().output(0), Function::DcVoltage, 10));
         return values;
     };
     const std::vector<double> first = series(7);
@@ -333,6 +351,25 @@ TEST_F(MeterFixture, NoiseIsGaussianOfTheGivenPpmAndFollowsTheSeed)
     const double deviation = std::sqrt(squares / first.size() - mean * mean);
     EXPECT_NEAR(deviation, 20e-6, 4e-6); // 2 ppm of the 10 V range
     EXPECT_NEAR(mean, 0.0, 4e-6);
+}
+
+// Each measuring range reads off by its own gain and offset, within the accuracy the meter
+// prints for it, the same for every reading, and another for another seed.
+TEST(SimulatedDmmAccuracy, SystematicErrorsLieWithinTheStatedAccuracyAndFollowTheSeed)
+{
+    const auto errors = systematicErrors(5);
+    EXPECT_EQ(systematicErrors(5), errors);
+    EXPECT_NE(systematicErrors(6), errors);
+    for (const Function function : {Function::DcVoltage, Function::DcCurrent}) {
+        for (const double range : measuringRanges(function)) {
+            SCOPED_TRACE(range);
+            const SystematicError error = errors.at({function, range});
+            const Accuracy stated = accuracy(function, range);
+            EXPECT_LE(std::fabs(error.gain), stated.readingPpm * 1e-6);
+            EXPECT_LE(std::fabs(error.offset), stated.rangePpm * 1e-6 * range);
+            EXPECT_NE(error.gain, 0);
+        }
+    }
 }
 
 } // namespace

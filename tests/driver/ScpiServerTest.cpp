@@ -20,6 +20,9 @@
 namespace {
 
 using namespace veldrv;
+using veldrv::dmm::Function;
+using veldrv::dmm::SystematicError;
+using veldrv::dmm::systematicErrors;
 using Clock = std::chrono::steady_clock;
 constexpr auto generous = std::chrono::seconds(20);
 
@@ -272,7 +275,10 @@ protected:
 
 TEST_F(DmmProgram, MeasuresTheCardAnotherProcessDrivesAndEndsOnCtrlC)
 {
-    start({"dmm", "--listen", "127.0.0.1:0", "--noise", "0"});
+    start({"dmm", "--listen", "127.0.0.1:0", "--noise", "0", "--seed", "5"});
+    // Without noise, the 10 V range reads off only by its systematic error.
+    const SystematicError offBy = systematicErrors(5).at({Function::DcVoltage, 10.0});
+    const auto shown = [&](double value) { return value * (1 + offBy.gain) + offBy.offset; };
     const std::string banner = outputUntil("; press Ctrl+C");
     const size_t at = banner.find("listening on 127.0.0.1:");
     ASSERT_NE(at, std::string::npos) << banner;
@@ -284,7 +290,7 @@ TEST_F(DmmProgram, MeasuresTheCardAnotherProcessDrivesAndEndsOnCtrlC)
     Client client(port);
     const std::optional<std::string> answer = client.ask("SIM:PROB 3;:CONF:VOLT:DC 10;:VOLT:DC:NPLC 1;:READ?");
     ASSERT_TRUE(answer);
-    EXPECT_NEAR(std::stod(*answer), *outputValue(0xD800, 3, 2, 40000), 1e-8);
+    EXPECT_NEAR(std::stod(*answer), shown(*outputValue(0xD800, 3, 2, 40000)), 1e-8);
 
     // The meter measures the card as it has aged, as a calibration after a year of use must find it.
     SimCard &card = *program.cardAt(0xD800);
@@ -295,7 +301,7 @@ TEST_F(DmmProgram, MeasuresTheCardAnotherProcessDrivesAndEndsOnCtrlC)
     program.write(0xD800 + 2 * 3, PortWidth::Word, 40000);
     const std::optional<std::string> agedAnswer = client.ask("READ?");
     ASSERT_TRUE(agedAnswer);
-    EXPECT_NEAR(std::stod(*agedAnswer), aged, 1e-8);
+    EXPECT_NEAR(std::stod(*agedAnswer), shown(aged), 1e-8);
 
     kill(m_pid, SIGINT);
     EXPECT_EQ(exitStatus(), 0);

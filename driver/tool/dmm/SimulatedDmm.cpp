@@ -119,10 +119,11 @@ double resolution(double range, double nplc)
 
 Accuracy accuracy(Function function, double range)
 {
-    // As a good 6.5-digit bench meter states it for a year: the smallest ranges carry their
-    // offsets, the largest their self-heating. Indexed as measuringRanges.
+    // As a good reference meter states it for a year: the smallest ranges carry their offsets,
+    // the largest their self-heating; its milliampere ranges are good enough to judge a
+    // current output's trims. Indexed as measuringRanges.
     static const std::vector<Accuracy> voltage{{50, 35}, {40, 7}, {35, 5}, {45, 6}, {45, 10}};
-    static const std::vector<Accuracy> current{{500, 200}, {500, 60}, {1000, 40}, {1200, 200}};
+    static const std::vector<Accuracy> current{{100, 20}, {100, 10}, {500, 20}, {1000, 100}};
     const std::vector<double> &ranges = measuringRanges(function);
     const size_t index = static_cast<size_t>(std::lower_bound(ranges.begin(), ranges.end(), range) - ranges.begin());
     const std::vector<Accuracy> &figures = function == Function::DcVoltage ? voltage : current;
@@ -159,10 +160,26 @@ bool validSerial(const std::string &text)
     });
 }
 
+std::map<std::pair<Function, double>, SystematicError> systematicErrors(uint64_t seed)
+{
+    // A generator of its own, so that the noise of a seed stays what it was.
+    std::mt19937_64 random(seed ^ 0x5eed5eed5eed5eedULL);
+    std::uniform_real_distribution<double> within(-1.0, 1.0);
+    std::map<std::pair<Function, double>, SystematicError> errors;
+    for (const Function function : {Function::DcVoltage, Function::DcCurrent}) {
+        for (const double range : measuringRanges(function)) {
+            const Accuracy figures = accuracy(function, range);
+            errors[{function, range}] = {within(random) * figures.readingPpm * 1e-6,
+                                         within(random) * figures.rangePpm * 1e-6 * range};
+        }
+    }
+    return errors;
+}
+
 SimulatedDmm::SimulatedDmm(const SimCard &card, uint64_t seed, double noisePpm, std::map<int, ChannelFault> faults,
                            std::string serial)
     : m_card(card), m_random(seed), m_noisePpm(noisePpm), m_faults(std::move(faults)),
-      m_serial(serial.empty() ? serialFromSeed(seed) : std::move(serial))
+      m_serial(serial.empty() ? serialFromSeed(seed) : std::move(serial)), m_systematic(systematicErrors(seed))
 {
 }
 
@@ -177,11 +194,13 @@ SimulatedDmm::Reading SimulatedDmm::measure(Function function, std::optional<dou
     const double used = range.value_or(autoRange(function, input));
     if (std::fabs(input) > used * overRange)
         return {std::copysign(overloadReading, input), used};
+    const SystematicError &systematic = m_systematic.at({function, used});
+    const double measured = input * (1 + systematic.gain) + systematic.offset;
     const double sigma = m_noisePpm * 1e-6 * used / std::sqrt(nplc);
     if (sigma <= 0)
-        return {input, used};
+        return {measured, used};
     std::normal_distribution<double> noise(0.0, sigma);
-    return {input + noise(m_random), used};
+    return {measured + noise(m_random), used};
 }
 
 } // namespace veldrv::dmm

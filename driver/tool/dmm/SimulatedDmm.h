@@ -81,6 +81,16 @@ Accuracy accuracy(Function function, double range);
 // "--accuracy VOLT:0.1=50+35 --accuracy VOLT:1=40+7 ...".
 std::string accuracyOptions();
 
+// How far a measuring range of the meter reads off, the same for every reading on it: a gain
+// error and an offset, each anywhere within the accuracy the meter states for the range.
+struct SystematicError {
+    double gain = 0;   // fraction of the reading
+    double offset = 0; // [V or A]
+    bool operator==(const SystematicError &) const = default;
+};
+// Each function's and range's error for a meter made with seed.
+std::map<std::pair<Function, double>, SystematicError> systematicErrors(uint64_t seed);
+
 // The serial number a meter made with seed reports unless it is given one: "SIM" and six digits.
 std::string serialFromSeed(uint64_t seed);
 // Whether text can be a serial in an *IDN? answer: 1 to 40 printable characters, no spaces,
@@ -103,7 +113,7 @@ public:
         double value; // [V or A], or +/-overloadReading
         double range; // the measuring range used [V or A]
     };
-    // One reading with the given settings. range: a fixed measuring range, or nothing for auto
+    // One reading with the given settings, off by the range's systematic error and noise. range: a fixed measuring range, or nothing for auto
     // range.
     Reading measure(Function function, std::optional<double> range, double nplc, int channel);
 
@@ -115,6 +125,7 @@ private:
     double m_noisePpm;
     std::map<int, ChannelFault> m_faults;
     std::string m_serial;
+    std::map<std::pair<Function, double>, SystematicError> m_systematic;
 };
 
 } // namespace veldrv::dmm

@@ -105,8 +105,17 @@ autocal::RunSpec spec(const SimCard &card, int range)
     result.range = range;
     for (int channel = 0; channel < card.channels; ++channel)
         result.channels.push_back(channel);
-    result.nplc = 0.01;
+    result.nplc = 1;
+    result.standards = {liveMeterStandard()};
+    result.limit = {range == CurrentRange ? CurrentLimit : autocal::defaultLimit(range), autocal::LimitSource::Default, {}};
     return result;
+}
+
+autocal::Standard liveMeterStandard()
+{
+    autocal::StandardText text{LiveMeterSerial, "TEST-1", "2026-01-01", "2099-12-31",
+                               {"VOLT:1=40+7", "VOLT:10=35+5", "CURR:0.1=100+10"}};
+    return autocal::makeStandard(text);
 }
 
 CalImage factoryBlock(const SimCard &card)

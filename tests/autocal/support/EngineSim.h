@@ -41,6 +41,13 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The serial the LiveMeter reports; spec() registers it as a reference meter.
+inline constexpr const char *LiveMeterSerial = "LIVE1";
+// The current range, judged against a lab's wider limit: one trim step there is 3.9 uA, which
+// even a good reference meter's accuracy on milliamperes leaves no room in.
+inline constexpr int CurrentRange = 6;
+inline constexpr double CurrentLimit = 0.016; // [mA]
+
 // How a channel misbehaves for the meter.
 enum class Fault { Stuck, Reversed, HalfSpan, Open, Overload };
 
@@ -57,7 +64,7 @@ public:
     int readingsTaken() const { return m_readings; }
 
     std::string resource() const override { return "TCPIP::sim::SOCKET"; }
-    std::string identity() override { return "Test,LiveMeter,0,1"; }
+    std::string identity() override { return "Test,LiveMeter," + std::string(LiveMeterSerial) + ",1"; }
     void reset() override {}
     void configure(meter::Function function, double range, double nplc) override;
     double read(const meter::ReadingRequest &request, std::chrono::milliseconds timeout) override;
@@ -108,7 +115,10 @@ private:
 };
 
 autocal::RegisterAccess access(const SimCard &card);
+// Every channel of the card in range at 1 power-line cycle, the LiveMeter registered as the
+// lab's reference (liveMeterStandard), the default limit (CurrentLimit on 4-20mA).
 autocal::RunSpec spec(const SimCard &card, int range);
+autocal::Standard liveMeterStandard();
 // Factory contents, then every trim of range on the card set to a seeded wrong value.
 void detune(const SimCard &card, int range, unsigned seed);
 // What a channel of the card drives now, as its live state shows it [V or mA].

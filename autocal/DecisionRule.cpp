@@ -1,0 +1,39 @@
+#include "DecisionRule.h"
+
+#include <cmath>
+
+namespace autocal {
+
+Verdict judge(double error, double uncertainty, double limit)
+{
+    const double size = std::abs(error);
+    if (size <= limit - uncertainty)
+        return Verdict::Pass;
+    if (size > limit + uncertainty)
+        return Verdict::Fail;
+    return Verdict::Indeterminate;
+}
+
+double testUncertaintyRatio(double limit, double uncertainty)
+{
+    return uncertainty > 0 ? limit / uncertainty : 0;
+}
+
+bool noiseDominates(const UncertaintyBudget &budget)
+{
+    return budget.typeA * budget.typeA >
+           budget.fromAccuracy * budget.fromAccuracy + budget.resolution * budget.resolution;
+}
+
+bool needsMoreReadings(double error, const UncertaintyBudget &budget, double limit)
+{
+    return judge(error, budget.expanded, limit) == Verdict::Indeterminate && noiseDominates(budget);
+}
+
+double systematicUncertainty(const UncertaintyBudget &budget)
+{
+    return budget.coverageFactor *
+           std::sqrt(budget.fromAccuracy * budget.fromAccuracy + budget.resolution * budget.resolution);
+}
+
+} // namespace autocal

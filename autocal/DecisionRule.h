@@ -1,0 +1,38 @@
+// The decision rule: guarded acceptance with the guard band w = U. A result passes when
+// |error| <= limit - U, fails when |error| > limit + U, and is indeterminate in between, which
+// does not count as a pass.
+#pragma once
+
+#include "RunResult.h"
+#include "Uncertainty.h"
+
+#include <string>
+
+namespace autocal {
+
+// At most this many readings are averaged at a judged point whose noise leaves it undecided.
+inline constexpr int MaxReadingsPerPoint = 16;
+
+// The statement of the rule for records and certificates.
+inline constexpr const char *DecisionRuleText =
+    "guarded acceptance, guard band w = U (k = 2): pass when |error| <= limit - U, fail when |error| > "
+    "limit + U, indeterminate between (not a pass)";
+
+Verdict judge(double error, double uncertainty, double limit);
+
+// The test uncertainty ratio limit / U; 0 when U is 0 (nothing measured).
+double testUncertaintyRatio(double limit, double uncertainty);
+
+// Whether the scatter of the readings is the largest part of the budget: its standard
+// uncertainty exceeds that of accuracy and resolution together, so averaging more readings
+// shrinks U materially.
+bool noiseDominates(const UncertaintyBudget &budget);
+
+// Whether a point needs more readings: undecided, and undecided because of the meter's noise.
+bool needsMoreReadings(double error, const UncertaintyBudget &budget, double limit);
+
+// The expanded uncertainty without the scatter: what the meter's accuracy and resolution
+// alone allow [V or mA]. When it reaches the limit, no result can pass.
+double systematicUncertainty(const UncertaintyBudget &budget);
+
+} // namespace autocal

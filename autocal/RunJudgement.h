@@ -1,0 +1,52 @@
+// The judgement of a run's points from its readings: each as-found and as-left error with its
+// expanded uncertainty and verdict by the decision rule, each channel's verdict, the budgets.
+// Plain functions over the run's readings, so that tests give them readings of their own.
+#pragma once
+
+#include "RunResult.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace autocal {
+
+// What the run knows of its meter as a measuring instrument, in the range's unit (V or mA).
+struct MeterFigures {
+    double meterRange = 0; // the measuring range [V or mA]
+    double readingPpm = 0; // accuracy on it: +/-(readingPpm of the reading + rangePpm of the range)
+    double rangePpm = 0;
+    std::string accuracy;  // e.g. "VOLT:10=35+5 (the certificate of SN X)"
+    double resolution = 0; // the smallest step of a reading [V or mA]
+};
+
+// The meter's figures for the run: its accuracy (meterAccuracy) on the range the run asks for
+// and the resolution at its integration time, in the range's unit.
+MeterFigures meterFigures(const std::optional<Standard> &standard, int range, double nplc);
+
+// The scatter of one reading, pooled over every output word the run read more than once on a
+// channel.
+PooledScatter runScatter(const std::vector<Reading> &readings);
+
+// The readings taken at one point of a channel.
+std::vector<double> pointValues(const std::vector<Reading> &readings, int channel, Step step, Phase phase);
+
+// The budget of the point whose readings are values, around target.
+UncertaintyBudget budgetOf(const std::vector<double> &values, double target, double scatter,
+                           const MeterFigures &meter);
+
+// Fills every measured point of result (errors as the means of their readings, uncertainties
+// and verdicts, also on the readings), each channel not yet failed and complete with its
+// verdict (a channel whose judged point stays indeterminate through the meter's noise fails
+// as too noisy, with its diagnosis), and result.budgets. Judged points are the as-left ones of
+// a calibration and the as-found ones of a verification; result.limit is the limit.
+void judgeChannels(RunResult &result, const MeterFigures &meter);
+
+// The diagnosis of a channel whose point stays undecided through the meter's noise.
+std::string tooNoisy(int channel, int range, Step step, double error, const UncertaintyBudget &budget, double limit);
+
+// Why no result can pass: the meter's accuracy and resolution alone give U >= limit at target.
+// Empty when they leave room.
+std::string notAccurateEnough(int range, double target, const MeterFigures &meter, double limit);
+
+} // namespace autocal

@@ -1,0 +1,403 @@
+// The metrology of a run as plain functions: test limits from the default table, the lab's file
+// and --limit; the uncertainty budget of a point against hand-computed figures; the decision
+// rule at and around both guard points; and the judgement of a run's readings.
+#include "DecisionRule.h"
+#include "Ranges.h"
+#include "RunJudgement.h"
+#include "TestLimit.h"
+#include "Uncertainty.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+using autocal::LimitSource;
+using autocal::Phase;
+using autocal::Step;
+using autocal::Verdict;
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// --- Limits ---------------------------------------------------------------------------------
+
+TEST(TestLimit, DefaultIsOneTrimStepOfTheSpan)
+{
+    // 16 of the 65536 words of each range's span.
+    const double expected[cardmodel::rangeCount] = {5.0 / 4096, 2.5 / 4096, 10.0 / 4096, 10.0 / 4096,
+                                                    5.0 / 4096, 20.0 / 4096, 16.0 / 4096};
+    for (int range = 0; range < cardmodel::rangeCount; ++range)
+        EXPECT_DOUBLE_EQ(autocal::defaultLimit(range), expected[range]) << cardmodel::rangeText(range);
+    EXPECT_NEAR(autocal::defaultLimit(5), 4.883e-3, 1e-6);
+}
+
+class LimitFile : public ::testing::Test {
+protected:
+    std::filesystem::path write(const std::string &text)
+    {
+        const std::filesystem::path file = m_dir.filePath(QStringLiteral("limits.conf")).toStdString();
+        std::ofstream(file) << text;
+        return file;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LimitFile, RunLimitBeatsTheModelsLineWhichBeatsStarWhichBeatsTheDefault)
+{
+    const auto file = write("# the lab's limits\n"
+                            "\n"
+                            "*          4-20mA  0.016\n"
+                            "Vantor-16  +/-10V  0.002   \n"
+                            "*          +/-10V  .004\n");
+    EXPECT_EQ(autocal::limitFor("Vantor-16", 5, 0.01, file), (autocal::TestLimit{0.01, LimitSource::Run, {}}));
+    EXPECT_EQ(autocal::limitFor("Vantor-16", 5, std::nullopt, file),
+              (autocal::TestLimit{0.002, LimitSource::LabFile, file.string()}));
+    EXPECT_EQ(autocal::limitFor("Vantor-8", 5, std::nullopt, file),
+              (autocal::TestLimit{0.004, LimitSource::LabFile, file.string()}));
+    EXPECT_EQ(autocal::limitFor("Sebrin-8", 6, std::nullopt, file),
+              (autocal::TestLimit{0.016, LimitSource::LabFile, file.string()}));
+    EXPECT_EQ(autocal::limitFor("Vantor-16", 0, std::nullopt, file),
+              (autocal::TestLimit{autocal::defaultLimit(0), LimitSource::Default, {}}));
+    // No file at all: the default, and nothing is created.
+    const auto none = file.parent_path() / "none.conf";
+    EXPECT_EQ(autocal::limitFor("Vantor-16", 5, std::nullopt, none).source, LimitSource::Default);
+    EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+struct BadLine {
+    const char *text;
+    int line;
+    const char *says;
+};
+
+class BadLimitLine : public LimitFile, public ::testing::WithParamInterface<BadLine> {};
+
+// A bad line is refused even when the run asks for another range: the table is the lab's
+// statement and must be right as a whole.
+TEST_P(BadLimitLine, IsRefusedNamingTheFileAndTheLine)
+{
+    const auto file = write(GetParam().text);
+    try {
+        autocal::limitFor("Vantor-16", 0, std::nullopt, file);
+        ADD_FAILURE() << "no error";
+    } catch (const autocal::LimitError &error) {
+        const std::string message = error.what();
+        EXPECT_TRUE(contains(message, file.string() + " line " + std::to_string(GetParam().line) + ": ")) << message;
+        EXPECT_TRUE(contains(message, GetParam().says)) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadLimitLine,
+    ::testing::Values(BadLine{"* +/-10V\n", 1, "is not MODEL RANGE LIMIT"},
+                      BadLine{"# ok\n* +/-10V 0.004 mV\n", 2, "is not MODEL RANGE LIMIT"},
+                      BadLine{"* 12V 0.004\n", 1, "no range 12V"},
+                      BadLine{"* +/-10V 4e-3\n", 1, "the limit 4e-3 is not a number of V"},
+                      BadLine{"* +/-10V 0\n", 1, "above 0 and up to the span of +/-10V (20.0000 V)"},
+                      BadLine{"* 4-20mA 17\n", 1, "not a number of mA above 0"},
+                      BadLine{"* +/-10V 0.004\nVantor-8 0-5V 0.001\n* 5 0.003\n", 3,
+                              "* +/-10V is given on line 1 already"}));
+
+TEST(TestLimit, RunLimitIsADecimalWithinTheSpan)
+{
+    EXPECT_DOUBLE_EQ(autocal::parseLimit("0.005", 5), 0.005);
+    EXPECT_DOUBLE_EQ(autocal::parseLimit(".016", 6), 0.016);
+    EXPECT_DOUBLE_EQ(autocal::parseLimit("20", 5), 20);
+    for (const char *bad : {"", "-0.005", "+1", "0", "0.000", "21", "1e-3", "nan", "0.005V", "0,005"})
+        EXPECT_THROW(autocal::parseLimit(bad, 5), autocal::LimitError) << bad;
+}
+
+TEST(TestLimit, TextNamesTheSource)
+{
+    EXPECT_EQ(autocal::limitText({autocal::defaultLimit(5), LimitSource::Default, {}}, 5),
+              "+/-4.883 mV (default: one trim step)");
+    EXPECT_EQ(autocal::limitText({0.016, LimitSource::LabFile, "/lab/limits.conf"}, 6),
+              "+/-16.000 uA (lab file /lab/limits.conf)");
+    EXPECT_EQ(autocal::limitText({0.01, LimitSource::Run, {}}, 5), "+/-10.000 mV (--limit for this run)");
+}
+
+// --- Uncertainty budget ---------------------------------------------------------------------
+
+struct BudgetCase {
+    const char *name;
+    autocal::PointInput point;
+    double fromAccuracy, typeA, resolution, expanded; // hand-computed [V or mA]
+    friend void PrintTo(const BudgetCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class PointBudget : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(PointBudget, MatchesTheHandComputedFigures)
+{
+    const BudgetCase &c = GetParam();
+    const autocal::UncertaintyBudget budget = autocal::pointBudget(c.point);
+    const double tight = 1e-9 * c.expanded;
+    EXPECT_NEAR(budget.fromAccuracy, c.fromAccuracy, tight);
+    EXPECT_NEAR(budget.typeA, c.typeA, tight);
+    EXPECT_NEAR(budget.resolution, c.resolution, tight);
+    EXPECT_NEAR(budget.expanded, c.expanded, tight);
+    EXPECT_NEAR(budget.combined * 2, budget.expanded, tight);
+    EXPECT_EQ(budget.coverageFactor, 2);
+    EXPECT_EQ(budget.readings, c.point.readings);
+    EXPECT_EQ(budget.meterRange, c.point.meterRange);
+}
+
+// 10 V on the 10 V range at 35+5 ppm: (350 + 50) uV / sqrt(3); one reading of 20 uV scatter;
+// 30 uV resolution: 15 uV / sqrt(3).
+// The same 0.5 V on the 1 V range (40+7 ppm, 3 uV resolution) and on the 10 V range (35+5 ppm,
+// 30 uV): the range's part of the accuracy and the resolution grow tenfold.
+// 20 mA on the 100 mA range at 100+10 ppm, four readings of 0.4 uA scatter, 0.3 uA resolution.
+// A negative reading counts by its size.
+INSTANTIATE_TEST_SUITE_P(
+    Points, PointBudget,
+    ::testing::Values(
+        BudgetCase{"full_scale_10V", {10, 10, 1, 20e-6, 10, 35, 5, "VOLT:10=35+5", 30e-6},
+                   400e-6 / std::sqrt(3.0), 20e-6, 15e-6 / std::sqrt(3.0), 4.639324663497192e-4},
+        BudgetCase{"half_volt_on_1V", {0.5, 0.5, 1, 0, 1, 40, 7, "VOLT:1=40+7", 3e-6},
+                   27e-6 / std::sqrt(3.0), 0, 1.5e-6 / std::sqrt(3.0), 3.1224989991991994e-05},
+        BudgetCase{"half_volt_on_10V", {0.5, 0.5, 1, 0, 10, 35, 5, "VOLT:10=35+5", 30e-6},
+                   67.5e-6 / std::sqrt(3.0), 0, 15e-6 / std::sqrt(3.0), 7.984359711335658e-05},
+        BudgetCase{"current_mean_of_four", {20, 20, 4, 0.4e-3, 100, 100, 10, "CURR:0.1=100+10", 0.3e-3},
+                   3e-3 / std::sqrt(3.0), 0.2e-3, 0.15e-3 / std::sqrt(3.0), 0.0034914180500192184},
+        BudgetCase{"negative_full_scale", {-10, -10, 1, 20e-6, 10, 35, 5, "VOLT:10=35+5", 30e-6},
+                   400e-6 / std::sqrt(3.0), 20e-6, 15e-6 / std::sqrt(3.0), 4.639324663497192e-4}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MeterAccuracy, RegisteredRangeThatHoldsTheReadingElseTheDefault)
+{
+    const autocal::Standard standard = autocal::makeStandard(
+        {"SN1", "C-1", "2026-01-01", "2027-01-01", {"VOLT:100=45+6", "VOLT:10=35+5", "VOLT:1=40+7", "CURR:0.1=100+10"}});
+    // A meter rounds 2.5 V up to its 10 V range, 0.02 A up to 0.1 A.
+    EXPECT_EQ(autocal::meterAccuracy(standard, "VOLT", 2.5).figures, (autocal::Accuracy{"VOLT", 10, 35, 5}));
+    EXPECT_EQ(autocal::meterAccuracy(standard, "VOLT", 10).figures, (autocal::Accuracy{"VOLT", 10, 35, 5}));
+    EXPECT_EQ(autocal::meterAccuracy(standard, "VOLT", 1).figures, (autocal::Accuracy{"VOLT", 1, 40, 7}));
+    EXPECT_EQ(autocal::meterAccuracy(standard, "CURR", 0.02).figures, (autocal::Accuracy{"CURR", 0.1, 100, 10}));
+    EXPECT_TRUE(contains(autocal::meterAccuracy(standard, "VOLT", 10).source, "SN1"));
+    // Registered without a range that holds the reading, and not registered: the default, on
+    // the range asked for.
+    const autocal::MeterAccuracy beyond = autocal::meterAccuracy(standard, "VOLT", 500);
+    EXPECT_EQ(beyond.figures, (autocal::Accuracy{"VOLT", 500, 100, 20}));
+    EXPECT_TRUE(contains(beyond.source, "SN1 has no accuracy for this range")) << beyond.source;
+    EXPECT_EQ(autocal::meterAccuracy(std::nullopt, "VOLT", 10).figures, (autocal::Accuracy{"VOLT", 10, 100, 20}));
+    EXPECT_EQ(autocal::meterAccuracy(std::nullopt, "CURR", 0.02).figures, (autocal::Accuracy{"CURR", 0.02, 500, 100}));
+    EXPECT_EQ(autocal::meterAccuracy(std::nullopt, "VOLT", 10).source, "default for a meter not registered");
+}
+
+TEST(PooledScatter, DeviationsFromEachGroupsMeanOverTheDegreesOfFreedom)
+{
+    EXPECT_EQ(autocal::pooledScatter({}).degreesOfFreedom, 0);
+    EXPECT_EQ(autocal::pooledScatter({{5.0}, {7.0}}).deviation, 0) << "single readings tell no scatter";
+    // Two pairs 0.2 apart: squares 0.02 + 0.02 over 2 degrees of freedom.
+    const autocal::PooledScatter pairs = autocal::pooledScatter({{1.0, 1.2}, {3.0, 2.8}, {5.0}});
+    EXPECT_EQ(pairs.degreesOfFreedom, 2);
+    EXPECT_NEAR(pairs.deviation, std::sqrt(0.02), 1e-12);
+    // A group of four (mean 2, squares 0.01 + 0 + 0 + 0.01) and a pair (0.0025 + 0.0025), over
+    // 3 + 1 degrees of freedom.
+    const autocal::PooledScatter mixed = autocal::pooledScatter({{1.9, 2.0, 2.0, 2.1}, {0.95, 1.05}});
+    EXPECT_EQ(mixed.degreesOfFreedom, 4);
+    EXPECT_NEAR(mixed.deviation, std::sqrt((0.02 + 0.005) / 4), 1e-12);
+}
+
+TEST(Resolution, FollowsTheIntegrationTime)
+{
+    EXPECT_EQ(autocal::resolutionFraction(0.02), 100e-6);
+    EXPECT_EQ(autocal::resolutionFraction(0.2), 10e-6);
+    EXPECT_EQ(autocal::resolutionFraction(1), 3e-6);
+    EXPECT_EQ(autocal::resolutionFraction(10), 1e-6);
+    EXPECT_EQ(autocal::resolutionFraction(100), 0.3e-6);
+}
+
+// --- Decision rule --------------------------------------------------------------------------
+
+struct RuleCase {
+    double error, uncertainty, limit;
+    Verdict verdict;
+    friend void PrintTo(const RuleCase &c, std::ostream *os)
+    {
+        *os << c.error << " +/- " << c.uncertainty << " against " << c.limit;
+    }
+};
+
+class DecisionRule : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(DecisionRule, GuardedAcceptanceWithWEqualU)
+{
+    const RuleCase &c = GetParam();
+    EXPECT_EQ(autocal::judge(c.error, c.uncertainty, c.limit), c.verdict)
+        << c.error << " +/- " << c.uncertainty << " against " << c.limit;
+}
+
+// limit 1, U 0.25: guard points at 0.75 and 1.25 (binary-exact), and a hair either side.
+const double Below = std::nextafter(0.75, 0.0), Above = std::nextafter(0.75, 1.0);
+const double BelowFail = std::nextafter(1.25, 1.0), AboveFail = std::nextafter(1.25, 2.0);
+INSTANTIATE_TEST_SUITE_P(
+    GuardPoints, DecisionRule,
+    ::testing::Values(RuleCase{0, 0.25, 1, Verdict::Pass}, RuleCase{Below, 0.25, 1, Verdict::Pass},
+                      RuleCase{0.75, 0.25, 1, Verdict::Pass}, RuleCase{-0.75, 0.25, 1, Verdict::Pass},
+                      RuleCase{Above, 0.25, 1, Verdict::Indeterminate},
+                      RuleCase{1, 0.25, 1, Verdict::Indeterminate}, RuleCase{-1, 0.25, 1, Verdict::Indeterminate},
+                      RuleCase{BelowFail, 0.25, 1, Verdict::Indeterminate},
+                      RuleCase{1.25, 0.25, 1, Verdict::Indeterminate},
+                      RuleCase{AboveFail, 0.25, 1, Verdict::Fail}, RuleCase{-AboveFail, 0.25, 1, Verdict::Fail},
+                      // Without uncertainty the limit itself decides.
+                      RuleCase{1, 0, 1, Verdict::Pass}, RuleCase{std::nextafter(1.0, 2.0), 0, 1, Verdict::Fail},
+                      // U at or beyond the limit: nothing passes but a zero error at U = limit.
+                      RuleCase{0, 1, 1, Verdict::Pass}, RuleCase{0, 1.5, 1, Verdict::Indeterminate},
+                      RuleCase{2.5, 1.5, 1, Verdict::Indeterminate}, RuleCase{2.6, 1.5, 1, Verdict::Fail}));
+
+TEST(DecisionRule, TestUncertaintyRatio)
+{
+    EXPECT_NEAR(autocal::testUncertaintyRatio(4.883e-3, 0.464e-3), 10.52, 0.01);
+    EXPECT_EQ(autocal::testUncertaintyRatio(1, 0.25), 4);
+    EXPECT_EQ(autocal::testUncertaintyRatio(1, 0), 0);
+}
+
+struct NoiseRuleCase {
+    double fromAccuracy, typeA, resolution, error;
+    bool dominates, moreReadings;
+    friend void PrintTo(const NoiseRuleCase &c, std::ostream *os) { *os << c.typeA << " at " << c.error; }
+};
+
+class NoiseRule : public ::testing::TestWithParam<NoiseRuleCase> {};
+
+// More readings only for an undecided point whose scatter outweighs accuracy and resolution
+// together (variance against variance).
+TEST_P(NoiseRule, MoreReadingsOnlyWhenTheNoiseLeavesThePointUndecided)
+{
+    const NoiseRuleCase &c = GetParam();
+    autocal::UncertaintyBudget budget;
+    budget.fromAccuracy = c.fromAccuracy;
+    budget.typeA = c.typeA;
+    budget.resolution = c.resolution;
+    budget.combined = std::sqrt(c.fromAccuracy * c.fromAccuracy + c.typeA * c.typeA + c.resolution * c.resolution);
+    budget.expanded = 2 * budget.combined;
+    EXPECT_EQ(autocal::noiseDominates(budget), c.dominates);
+    EXPECT_EQ(autocal::needsMoreReadings(c.error, budget, 1.0), c.moreReadings);
+    EXPECT_NEAR(autocal::systematicUncertainty(budget),
+                2 * std::sqrt(c.fromAccuracy * c.fromAccuracy + c.resolution * c.resolution), 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, NoiseRule,
+                         ::testing::Values(NoiseRuleCase{0.1, 0.3, 0.1, 0.9, true, true},  // U 0.66: undecided
+                                           NoiseRuleCase{0.1, 0.3, 0.1, 0.1, true, false}, // decided: pass
+                                           NoiseRuleCase{0.1, 0.3, 0.1, 1.8, true, false}, // decided: fail
+                                           NoiseRuleCase{0.3, 0.1, 0.1, 0.9, false, false},
+                                           // 0.3^2 against 0.2^2 + 0.2^2: the noise does not outweigh them.
+                                           NoiseRuleCase{0.2, 0.28, 0.2, 0.9, false, false},
+                                           NoiseRuleCase{0.2, 0.29, 0.2, 0.9, true, true}));
+
+// --- Judging a run's readings ---------------------------------------------------------------
+
+// A verification of +/-10V on three channels, as found only, two readings per point, judged
+// with a meter of fixed figures; channel 1 off by 4.7 mV (near the limit), channel 2 by 9 mV.
+class Judgement : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        result.spec.range = 5;
+        result.spec.verifyOnly = true;
+        result.limit = {autocal::defaultLimit(5), LimitSource::Default, {}};
+        const double offsets[3] = {0.0002, 0.0047, -0.009};
+        for (int channel = 0; channel < 3; ++channel) {
+            autocal::ChannelResult row;
+            row.channel = channel;
+            result.channels.push_back(row);
+            for (const Step step : {Step::MinScale, Step::FullScale}) {
+                const double target = step == Step::MinScale ? -10 : 10;
+                const int word = step == Step::MinScale ? 2040 + channel : 63480 + channel;
+                for (const double scatter : {-10e-6, 10e-6})
+                    add(channel, step, word, target, target + offsets[channel] + scatter);
+            }
+        }
+        meter.meterRange = 10;
+        meter.readingPpm = 35;
+        meter.rangePpm = 5;
+        meter.accuracy = "VOLT:10=35+5 (test)";
+        meter.resolution = 30e-6;
+    }
+
+    void add(int channel, Step step, int word, double target, double value)
+    {
+        result.readings.push_back({channel, step, Phase::AsFound, word, target, value, std::nullopt, std::nullopt});
+    }
+
+    autocal::RunResult result;
+    autocal::MeterFigures meter;
+};
+
+TEST_F(Judgement, FillsErrorsUncertaintiesAndVerdicts)
+{
+    autocal::judgeChannels(result, meter);
+
+    // Pairs 20 uV apart: a pooled scatter of 14.1 uV, over the square root of 2 readings.
+    const autocal::UncertaintyBudget expected = autocal::budgetOf({10.0002 - 10e-6, 10.0002 + 10e-6}, 10,
+                                                                  std::sqrt(2 * 100e-12), meter);
+    EXPECT_NEAR(expected.typeA, 10e-6, 1e-12);
+    ASSERT_EQ(result.channels.size(), 3u);
+    const autocal::StepResult &full = result.channels[0].fullScale;
+    EXPECT_NEAR(*full.asFoundError, 0.0002, 1e-12);
+    EXPECT_NEAR(*full.asFoundUncertainty, expected.expanded, 1e-12);
+    EXPECT_FALSE(full.asLeftError || full.asLeftUncertainty);
+    EXPECT_EQ(result.channels[0].verdict, Verdict::Pass);
+    // 4.7 mV +/- 0.46 mV against 4.883 mV: neither within nor beyond, and not for noise.
+    EXPECT_EQ(result.channels[1].minScale.asFoundVerdict, Verdict::Indeterminate);
+    EXPECT_EQ(result.channels[1].verdict, Verdict::Indeterminate);
+    EXPECT_TRUE(result.channels[1].diagnosis.empty());
+    EXPECT_EQ(result.channels[2].verdict, Verdict::Fail);
+    for (const autocal::Reading &reading : result.readings) {
+        EXPECT_EQ(reading.verdict, result.channels[reading.channel].minScale.asFoundVerdict);
+        EXPECT_TRUE(reading.uncertainty);
+    }
+    // One budget per step, at the largest U among the channels.
+    ASSERT_EQ(result.budgets.size(), 2u);
+    EXPECT_EQ(result.budgets[0].target, -10);
+    EXPECT_EQ(result.budgets[1].target, 10);
+    double largest = 0;
+    for (const autocal::ChannelResult &row : result.channels)
+        largest = std::max(largest, *row.fullScale.asFoundUncertainty);
+    EXPECT_EQ(result.budgets[1].expanded, largest);
+    EXPECT_EQ(result.coverageFactor, 2);
+    EXPECT_EQ(result.limit.value, autocal::defaultLimit(5)) << "nothing measured changes the limit";
+}
+
+// The same channel near the limit read with a scatter of 1 mV: its noise leaves it undecided,
+// so it fails as too noisy, and the limit stays.
+TEST_F(Judgement, NoiseThatLeavesAPointUndecidedFailsTheChannelAsTooNoisy)
+{
+    for (autocal::Reading &reading : result.readings)
+        reading.value += (&reading - result.readings.data()) % 2 ? 1e-3 : -1e-3;
+
+    autocal::judgeChannels(result, meter);
+
+    EXPECT_EQ(result.channels[1].verdict, Verdict::Fail);
+    EXPECT_EQ(result.channels[1].diagnosis.rfind("Channel 1: the meter is too noisy for this limit: at ", 0), 0u)
+        << result.channels[1].diagnosis;
+    EXPECT_TRUE(contains(result.channels[1].diagnosis, "after 2 readings")) << result.channels[1].diagnosis;
+    EXPECT_EQ(result.limit.value, autocal::defaultLimit(5));
+}
+
+TEST(NotAccurateEnough, SaysSoOnlyWhenAccuracyAloneReachesTheLimit)
+{
+    // A meter not registered on 4-20mA: 500+100 ppm of 20 mA on a 20 mA range is +/-12 uA.
+    const autocal::MeterFigures unregistered = autocal::meterFigures(std::nullopt, 6, 1);
+    const std::string why = autocal::notAccurateEnough(6, 20, unregistered, autocal::defaultLimit(6));
+    EXPECT_EQ(why.rfind("the reference meter is not accurate enough for this limit: its accuracy CURR:0.02=500+100 "
+                        "(default for a meter not registered)", 0),
+              0u)
+        << why;
+    EXPECT_TRUE(contains(why, "a wider --limit")) << why;
+    EXPECT_EQ(autocal::notAccurateEnough(6, 20, unregistered, 0.05), "");
+    // The same meter on +/-10V leaves room under one trim step.
+    EXPECT_EQ(autocal::notAccurateEnough(5, 10, autocal::meterFigures(std::nullopt, 5, 1), autocal::defaultLimit(5)),
+              "");
+}
+
+} // namespace
