@@ -92,11 +92,13 @@ std::vector<Finding> auditChain(const std::vector<Row> &rows)
         if (rowHash(row) != row.hash)
             find("was changed: its content does not match its hash");
         const long expected = before ? before->sequence + 1 : 1;
-        if (row.sequence != expected)
-            find(row.sequence > expected ? "follows row " + std::to_string(expected - 1) + ": rows " + std::to_string(expected) +
-                                               (row.sequence - 1 > expected ? " to " + std::to_string(row.sequence - 1) : "") +
-                                               " were removed"
-                                         : "repeats an earlier sequence number: it was inserted");
+        if (row.sequence > expected)
+            find((before ? "follows row " + std::to_string(before->sequence) : std::string("is the card's first row")) + ": " +
+                 (row.sequence - 1 > expected ? "rows " + std::to_string(expected) + " to " + std::to_string(row.sequence - 1) +
+                                                    " were removed"
+                                              : "row " + std::to_string(expected) + " was removed"));
+        else if (row.sequence < expected)
+            find("repeats an earlier sequence number: it was inserted");
         else if (row.previousHash != (before ? before->hash : std::string()))
             find(before ? "is not chained to row " + std::to_string(before->sequence) +
                               ": a row between them was removed or inserted, or row " + std::to_string(before->sequence) +
@@ -104,8 +106,8 @@ std::vector<Finding> auditChain(const std::vector<Row> &rows)
                         : "claims a row before it, but none is there: earlier rows were removed");
         if (row.step == Step::Begin) {
             if (row.event != events + 1)
-                find("begins event " + std::to_string(row.event) + " after event " + std::to_string(events) +
-                     ": events were removed or inserted");
+                find("begins event " + std::to_string(row.event) + " where event " + std::to_string(events + 1) +
+                     " was due: events were removed or inserted");
             events = std::max(events, row.event);
         } else if (row.event < 1 || row.event > events) {
             find("belongs to event " + std::to_string(row.event) + ", which has not begun before it");

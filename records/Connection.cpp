@@ -76,6 +76,13 @@ QSqlQuery Connection::run(const QString &sql, std::initializer_list<QVariant> va
 {
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
+    // PostgreSQL prepares only queries, not transaction control or schema changes, which
+    // take no values anyway.
+    if (values.size() == 0) {
+        if (!query.exec(sql))
+            failWith(query.lastError());
+        return query;
+    }
     if (!query.prepare(sql))
         failWith(query.lastError());
     for (const QVariant &value : values)

@@ -62,9 +62,10 @@ std::string displayText(const Location &location)
     url.setScheme(QStringLiteral("postgresql"));
     url.setHost(QString::fromStdString(location.host));
     url.setPort(location.port);
-    url.setUserName(QString::fromStdString(location.user));
+    if (!location.user.empty())
+        url.setUserName(QString::fromStdString(location.user));
     url.setPath(QLatin1Char('/') + QString::fromStdString(location.database));
-    return url.toString().toStdString();
+    return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
 Location parseLocation(const std::string &text)
