@@ -85,8 +85,8 @@ ImportReport importHistory(Store &store)
             if (entry.state == autocal::EntryState::Running || done.count(name))
                 continue;
             try {
-                store.append({{station, card.deviceId, card.cardBase}, {}, {}, {}}, rowsOf(entry), 0, name);
-                ++report.events;
+                if (store.append({{station, card.deviceId, card.cardBase}, {}, {}, {}}, rowsOf(entry), 0, name))
+                    ++report.events;
             } catch (const StoreError &) {
                 throw;
             } catch (const std::runtime_error &error) {

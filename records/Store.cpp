@@ -211,6 +211,16 @@ long Store::append(const CardInfo &card, std::vector<Row> rows, long event, cons
                               {station, qlonglong(card.key.deviceId), qlonglong(card.key.ioBase),
                                QString::fromStdString(card.model), QString::fromStdString(card.pciSlot)});
             const qlonglong id = *cardId(*m_connection, card.key);
+            if (importedFolder) {
+                // Another program of this station imported it meanwhile.
+                QSqlQuery imported = m_connection->run(
+                    QStringLiteral("SELECT event FROM imported_folders WHERE station = ? AND folder = ?"),
+                    {QString::fromStdString(thisStation()), QString::fromStdString(*importedFolder)});
+                if (imported.next()) {
+                    m_connection->rollback();
+                    return 0;
+                }
+            }
             QSqlQuery last = m_connection->run(
                 QStringLiteral("SELECT sequence, hash FROM events WHERE card_id = ? ORDER BY sequence DESC LIMIT 1"), {id});
             long sequence = last.next() ? last.value(0).toLongLong() : 0;

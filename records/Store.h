@@ -107,7 +107,8 @@ public:
     // Appends rows for card in one transaction: each row's step, kind, time and contents as
     // given; its sequence, event number (a begin row starts the next event, the others belong
     // to event), station and hashes from the store. When importedFolder is given, notes it as
-    // imported in the same transaction. Returns the event number of the rows.
+    // imported in the same transaction. Returns the event number of the rows; 0, appending
+    // nothing, when that folder is noted already.
     long append(const CardInfo &card, std::vector<Row> rows, long event = 0,
                 const std::optional<std::string> &importedFolder = std::nullopt);
 

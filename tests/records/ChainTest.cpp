@@ -92,6 +92,11 @@ struct Tampering {
     const char *says;        // in the first finding
 };
 
+void PrintTo(const Tampering &tampering, std::ostream *out)
+{
+    *out << tampering.name;
+}
+
 class ChainAudit : public ::testing::TestWithParam<Tampering> {};
 
 TEST_P(ChainAudit, NamesTheRowsWhereTheChainBreaks)

@@ -6,6 +6,7 @@
 #include "StoreBackend.h"
 
 #include <cstdlib>
+#include <future>
 
 using namespace records;
 namespace fs = std::filesystem;
@@ -103,6 +104,18 @@ TEST_P(HistoryFolders, ImportsEachEventOnceAndLeavesTheFolders)
     EXPECT_EQ(store->events(key).size(), 6u);
     EXPECT_EQ(autocal::listEntries(Card).size(), 6u) << "the folders stay";
     EXPECT_TRUE(store->audit().empty());
+}
+
+// Two programs of one station opening the store at once: each folder is imported once.
+TEST_P(HistoryFolders, TwoImportsAtOnceImportEachFolderOnce)
+{
+    autocal::settleEntry(makeHistory());
+    Store::open(location());
+    const auto import = [&] { return importHistory(*Store::open(location())).events; };
+    auto first = std::async(std::launch::async, import);
+    auto second = std::async(std::launch::async, import);
+    EXPECT_EQ(first.get() + second.get(), 6);
+    EXPECT_EQ(Store::open(location())->events({thisStation(), Card.deviceId, Card.cardBase}).size(), 6u);
 }
 
 // An event exported into a history folder and imported into another store comes back whole.

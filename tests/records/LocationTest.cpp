@@ -23,6 +23,11 @@ struct GoodText {
     const char *shown;
 };
 
+void PrintTo(const GoodText &text, std::ostream *out)
+{
+    *out << text.text;
+}
+
 class LocationParsing : public ::testing::TestWithParam<GoodText> {};
 
 } // namespace

@@ -10,9 +10,15 @@
 
 #include <QTemporaryDir>
 
+#include <ostream>
 #include <string>
 
 enum class Backend { Sqlite, Postgresql };
+
+inline void PrintTo(Backend backend, std::ostream *out)
+{
+    *out << (backend == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
 
 class StoreBackend : public ::testing::TestWithParam<Backend> {
 protected:
