@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 
@@ -127,6 +128,27 @@ void PostgresCluster::start()
                                             QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"),
                                             options, QStringLiteral("start")})
                     .has_value();
+    if (m_running)
+        watchForTheEnd();
+}
+
+// Should the test program die without its destructors, the server must not outlive it: a
+// watcher stops it and removes its folder once the program is gone.
+void PostgresCluster::watchForTheEnd()
+{
+    const QString script = QStringLiteral(
+        "while kill -0 \"$1\" 2>/dev/null; do sleep 1; done; shift; "
+        "dir=\"$1\"; shift; \"$@\" -D \"$dir/data\" -m immediate stop >/dev/null 2>&1; rm -rf \"$dir\"");
+    QStringList stop = m_asServer.isEmpty() ? QStringList() : QStringList{QStringLiteral("runuser")} + m_asServer;
+    stop << m_bin + QStringLiteral("/pg_ctl");
+    QProcess watcher;
+    watcher.setProgram(QStringLiteral("sh"));
+    watcher.setArguments(QStringList{QStringLiteral("-c"), script, QStringLiteral("watcher"),
+                                     QString::number(QCoreApplication::applicationPid()), m_dir.path()} +
+                         stop);
+    watcher.setStandardOutputFile(QProcess::nullDevice());
+    watcher.setStandardErrorFile(QProcess::nullDevice());
+    watcher.startDetached();
 }
 
 PostgresCluster::~PostgresCluster()

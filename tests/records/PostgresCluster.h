@@ -31,6 +31,7 @@ public:
 private:
     explicit PostgresCluster(const QString &bin);
     void start();
+    void watchForTheEnd();
 
     QString m_bin;
     QTemporaryDir m_dir;
