@@ -40,6 +40,13 @@ Connection::Connection(const Location &location, std::chrono::milliseconds busyT
     if (!QSqlDatabase::isDriverAvailable(driver))
         fail(std::string("Qt's ") + (postgresql ? "PostgreSQL" : "SQLite") + " driver is not installed (Debian package " +
              (postgresql ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")");
+    if (!postgresql && location.file.has_parent_path() && !std::filesystem::exists(location.file.parent_path())) {
+        try {
+            autocal::makePrivateFolders(location.file.parent_path());
+        } catch (const std::runtime_error &error) {
+            fail(error.what());
+        }
+    }
     m_database = QSqlDatabase::addDatabase(driver, m_name);
     if (postgresql) {
         m_database.setHostName(QString::fromStdString(location.host));
@@ -49,23 +56,26 @@ Connection::Connection(const Location &location, std::chrono::milliseconds busyT
         m_database.setDatabaseName(QString::fromStdString(location.database));
         m_database.setConnectOptions(QStringLiteral("connect_timeout=10"));
     } else {
-        if (location.file.has_parent_path() && !std::filesystem::exists(location.file.parent_path())) {
-            try {
-                autocal::makePrivateFolders(location.file.parent_path());
-            } catch (const std::runtime_error &error) {
-                fail(error.what());
-            }
-        }
         m_database.setDatabaseName(QString::fromStdString(location.file.string()));
         m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count()));
     }
-    if (!m_database.open())
-        fail("cannot be opened: " + m_database.lastError().text().toStdString());
-    if (!postgresql)
-        run(QStringLiteral("PRAGMA foreign_keys = ON"));
+    try {
+        if (!m_database.open())
+            fail("cannot be opened: " + m_database.lastError().text().toStdString());
+        if (!postgresql)
+            run(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (...) {
+        close();
+        throw;
+    }
 }
 
 Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close()
 {
     m_database.close();
     m_database = QSqlDatabase();

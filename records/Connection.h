@@ -41,6 +41,8 @@ public:
     [[noreturn]] void fail(const std::string &what) const;
 
 private:
+    // Closes the connection and forgets its name.
+    void close();
     [[noreturn]] void failWith(const QSqlError &error) const;
 
     Location m_location;
