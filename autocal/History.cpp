@@ -273,6 +273,24 @@ void settleEntry(const HistoryEntry &entry)
     removeFileDurably(entry.folder / MarkName);
 }
 
+std::vector<CardKey> historyCards()
+{
+    const auto root = historyRoot();
+    if (!entryStatus(root))
+        return {};
+    requireSafeFolder(root);
+    std::vector<std::filesystem::path> folders;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        folders.push_back(it->path());
+    std::sort(folders.begin(), folders.end());
+    std::vector<CardKey> cards;
+    for (const auto &folder : folders)
+        if (const auto card = cardOfFolder(folder))
+            cards.push_back(*card);
+    return cards;
+}
+
 HistoryListing readHistory(const CardKey &card)
 {
     HistoryListing listing;

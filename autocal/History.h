@@ -76,6 +76,10 @@ void keepAsLeft(const HistoryEntry &entry, const CalImage &asLeft);
 // Throws std::runtime_error naming the mark.
 void settleEntry(const HistoryEntry &entry);
 
+// The cards with a folder in the history root, in the order of their folder names. Throws
+// std::runtime_error when the history root is unsafe.
+std::vector<CardKey> historyCards();
+
 // The card's events, newest first; folders that are not events are skipped. Throws
 // std::runtime_error when the history root or the card's folder is unsafe.
 HistoryListing readHistory(const CardKey &card);

@@ -12,6 +12,7 @@ ALLOWED = {
     "meter": set(),
     "cardmodel": {"driver", "ui"},
     "autocal": {"cardmodel", "meter"},
+    "records": {"autocal", "cardmodel"},
     "cli": {"autocal", "cardmodel", "meter"},
     "autocalwin": {"autocal", "cardmodel", "meter", "ui"},
     "calib": {"autocalwin", "cardmodel", "ui"},

@@ -1,0 +1,146 @@
+#include "Connection.h"
+
+#include "DurableFile.h"
+#include "Store.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <atomic>
+
+namespace records {
+namespace {
+
+QString connectionName()
+{
+    static std::atomic<int> next{0};
+    return QStringLiteral("records-%1").arg(next++);
+}
+
+// Unique-key violations: PostgreSQL's SQLSTATE, SQLite's extended result codes.
+bool isConflict(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555");
+}
+
+bool isBusy(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+} // namespace
+
+Connection::Connection(const Location &location, std::chrono::milliseconds busyTimeout)
+    : m_location(location), m_busyTimeout(busyTimeout), m_name(connectionName())
+{
+    const bool postgresql = isPostgresql();
+    const QString driver = postgresql ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        fail(std::string("Qt's ") + (postgresql ? "PostgreSQL" : "SQLite") + " driver is not installed (Debian package " +
+             (postgresql ? "libqt6sql6-psql" : "libqt6sql6-sqlite") + ")");
+    if (!postgresql && location.file.has_parent_path() && !std::filesystem::exists(location.file.parent_path())) {
+        try {
+            autocal::makePrivateFolders(location.file.parent_path());
+        } catch (const std::runtime_error &error) {
+            fail(error.what());
+        }
+    }
+    m_database = QSqlDatabase::addDatabase(driver, m_name);
+    if (postgresql) {
+        m_database.setHostName(QString::fromStdString(location.host));
+        m_database.setPort(location.port);
+        m_database.setUserName(QString::fromStdString(location.user));
+        m_database.setPassword(QString::fromStdString(location.password));
+        m_database.setDatabaseName(QString::fromStdString(location.database));
+        m_database.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    } else {
+        m_database.setDatabaseName(QString::fromStdString(location.file.string()));
+        m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count()));
+    }
+    try {
+        if (!m_database.open())
+            fail("cannot be opened: " + m_database.lastError().text().toStdString());
+        if (!postgresql)
+            run(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close()
+{
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlQuery Connection::run(const QString &sql, std::initializer_list<QVariant> values)
+{
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    // PostgreSQL prepares only queries, not transaction control or schema changes, which
+    // take no values anyway.
+    if (values.size() == 0) {
+        if (!query.exec(sql))
+            failWith(query.lastError());
+        return query;
+    }
+    if (!query.prepare(sql))
+        failWith(query.lastError());
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        failWith(query.lastError());
+    return query;
+}
+
+void Connection::beginWriting()
+{
+    run(isPostgresql() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Connection::commit()
+{
+    run(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    QSqlQuery query(m_database);
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::hasTable(const QString &name)
+{
+    const QString sql = isPostgresql()
+                            ? QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                                             "AND tablename = ?")
+                            : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    QSqlQuery query = run(sql, {name});
+    return query.next() && query.value(0).toInt() > 0;
+}
+
+void Connection::fail(const std::string &what) const
+{
+    throw StoreError("The records store " + displayText(m_location) + " " + what);
+}
+
+void Connection::failWith(const QSqlError &error) const
+{
+    if (isConflict(error))
+        throw RetryableError(error.text().toStdString());
+    if (!isPostgresql() && isBusy(error))
+        fail("is locked by another program; waited " + QString::number(m_busyTimeout.count() / 1000.0).toStdString() +
+             " s for it. Try again when that program is done");
+    fail("failed: " + error.text().toStdString());
+}
+
+} // namespace records

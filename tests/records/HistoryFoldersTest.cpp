@@ -1,0 +1,161 @@
+// The history folders kept before the store: imported once, left in place, and any event
+// written back out in the same form.
+#include "DurableFile.h"
+#include "HistoryFolders.h"
+#include "HistoryMark.h"
+#include "StoreBackend.h"
+
+#include <cstdlib>
+#include <future>
+
+using namespace records;
+namespace fs = std::filesystem;
+
+namespace {
+
+const autocal::CardKey Card{0x48F0, 0xE800};
+
+CalImage block(uint8_t value)
+{
+    CalImage image{};
+    image.fill(value);
+    image[0] = 0;
+    return image;
+}
+
+// The history and the store of one station: XDG_DATA_HOME in the test's own folder.
+class HistoryFolders : public StoreBackend {
+protected:
+    void SetUp() override
+    {
+        StoreBackend::SetUp();
+        if (IsSkipped())
+            return;
+        setenv("XDG_DATA_HOME", tempPath().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+
+    static void write(const fs::path &path, const std::string &text) { autocal::writeFileDurably(path, text); }
+
+    // A history as older programs left it: an event from before sequence numbers, a closed
+    // run with record and certificate, a load, a run that lost its record, a run cut off, and
+    // one still running in this process.
+    autocal::HistoryEntry makeHistory()
+    {
+        const fs::path cardFolder = autocal::cardHistoryFolder(Card);
+        autocal::makePrivateFolders(cardFolder / "20251101T080000Z-verify");
+        write(cardFolder / "20251101T080000Z-verify" / "as-found.bin", std::string(256, 'v'));
+        write(cardFolder / "20251101T080000Z-verify" / "record.json", R"({"format": 1, "old": true})");
+
+        const auto run = autocal::beginEntry(Card, autocal::EntryKind::Auto, block(1));
+        autocal::keepAsLeft(run, block(2));
+        autocal::settleEntry(run);
+        write(run.folder / "record.json", R"({"format": 1})");
+        write(run.folder / "certificate.pdf", std::string("%PDF\0bytes", 10));
+
+        autocal::settleEntry(autocal::beginEntry(Card, autocal::EntryKind::Load, block(3)));
+        autocal::settleEntry(autocal::beginEntry(Card, autocal::EntryKind::Verify, block(4)));
+
+        const auto cutOff = autocal::beginEntry(Card, autocal::EntryKind::Restore, block(5));
+        autocal::ProcessIdentity gone = autocal::thisProcess();
+        gone.pid = 0x7fffffff;
+        write(cutOff.folder / "in-progress", autocal::markText(gone));
+
+        return autocal::beginEntry(Card, autocal::EntryKind::Auto, block(6));
+    }
+};
+
+std::vector<std::pair<std::string, EventState>> kindsAndStates(const std::vector<Event> &events)
+{
+    std::vector<std::pair<std::string, EventState>> seen;
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+        seen.emplace_back(it->kind, it->state);
+    return seen;
+}
+
+} // namespace
+
+TEST_P(HistoryFolders, ImportsEachEventOnceAndLeavesTheFolders)
+{
+    const auto running = makeHistory();
+    auto store = Store::open(location());
+    const ImportReport first = importHistory(*store);
+    EXPECT_EQ(first.events, 5) << "the running event waits for a later import";
+    EXPECT_TRUE(first.leftOut.empty());
+
+    const CardKey key{thisStation(), Card.deviceId, Card.cardBase};
+    const std::vector<std::pair<std::string, EventState>> imported{{"verify", EventState::Closed},
+                                                                   {"auto", EventState::Closed},
+                                                                   {"load", EventState::Closed},
+                                                                   {"verify", EventState::RecordMissing},
+                                                                   {"restore", EventState::Interrupted}};
+    EXPECT_EQ(kindsAndStates(store->events(key)), imported) << "oldest first, in the history's order";
+    const auto closedRun = store->event({key, 2});
+    ASSERT_TRUE(closedRun);
+    EXPECT_EQ(closedRun->timeUtc, autocal::listEntries(Card)[4].timeUtc);
+    EXPECT_EQ(closedRun->asFound, block(1));
+    EXPECT_EQ(closedRun->asLeft, block(2));
+    EXPECT_EQ(closedRun->recordJson, R"({"format": 1})");
+    EXPECT_EQ(closedRun->certificate, std::string("%PDF\0bytes", 10));
+
+    EXPECT_EQ(importHistory(*store).events, 0) << "imported once";
+    autocal::settleEntry(running);
+    EXPECT_EQ(importHistory(*Store::open(location())).events, 1) << "the run that has settled since";
+    EXPECT_EQ(store->events(key).size(), 6u);
+    EXPECT_EQ(autocal::listEntries(Card).size(), 6u) << "the folders stay";
+    EXPECT_TRUE(store->audit().empty());
+}
+
+// Two programs of one station opening the store at once: each folder is imported once.
+TEST_P(HistoryFolders, TwoImportsAtOnceImportEachFolderOnce)
+{
+    autocal::settleEntry(makeHistory());
+    Store::open(location());
+    const auto import = [&] { return importHistory(*Store::open(location())).events; };
+    auto first = std::async(std::launch::async, import);
+    auto second = std::async(std::launch::async, import);
+    EXPECT_EQ(first.get() + second.get(), 6);
+    EXPECT_EQ(Store::open(location())->events({thisStation(), Card.deviceId, Card.cardBase}).size(), 6u);
+}
+
+// An event exported into a history folder and imported into another store comes back whole.
+TEST_P(HistoryFolders, ExportedEventReadsBackAsTheHistoryKeepsIt)
+{
+    auto store = Store::open(location());
+    const CardInfo card{{thisStation(), Card.deviceId, Card.cardBase}, "Vantor-16", "", ""};
+    const EventRef settled = store->begin(card, autocal::EntryKind::Auto, block(7));
+    store->keepAsLeft(settled, block(8));
+    store->settle(settled);
+    store->keepRecord(settled, R"({"format": 1, "x": "é"})", std::string("%PDF\0\xff", 6));
+    const EventRef open = store->begin(card, autocal::EntryKind::Restore, block(9));
+
+    const fs::path cardFolder = autocal::cardHistoryFolder(Card);
+    autocal::makePrivateFolders(cardFolder);
+    const fs::path folder = exportEvent(*store->event(settled), cardFolder);
+    EXPECT_EQ(folder.filename().string().substr(0, 7), "000001-");
+    EXPECT_THROW(exportEvent(*store->event(settled), cardFolder), std::runtime_error) << "never over an existing folder";
+    const auto entry = autocal::entryFromFolder(folder);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->state, autocal::EntryState::Closed);
+    EXPECT_EQ(autocal::readAsFound(*entry), block(7));
+    EXPECT_EQ(autocal::readAsLeft(*entry), block(8));
+    const auto openEntry = autocal::entryFromFolder(exportEvent(*store->event(open), cardFolder));
+    ASSERT_TRUE(openEntry);
+    EXPECT_EQ(openEntry->state, autocal::EntryState::Running) << "an event that never settled says who writes it";
+
+    autocal::settleEntry(*openEntry);
+    auto other = Store::open(newStore());
+    EXPECT_EQ(importHistory(*other).events, 2);
+    const auto back = other->event(settled);
+    ASSERT_TRUE(back);
+    const auto original = store->event(settled);
+    EXPECT_EQ(back->kind, original->kind);
+    EXPECT_EQ(back->timeUtc, original->timeUtc);
+    EXPECT_EQ(back->asFound, original->asFound);
+    EXPECT_EQ(back->asLeft, original->asLeft);
+    EXPECT_EQ(back->recordJson, original->recordJson);
+    EXPECT_EQ(back->certificate, original->certificate);
+    EXPECT_EQ(back->state, EventState::Closed);
+}
+
+INSTANTIATE_FOR_BOTH_STORES(HistoryFolders);

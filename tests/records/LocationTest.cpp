@@ -1,0 +1,145 @@
+// Where the store is: the URL and path forms, the precedence of KORDEL_RECORDS, the setting and
+// the default, and a password that no message shows.
+#include "Location.h"
+#include "Store.h"
+#include "TempHistory.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace records;
+
+namespace {
+
+struct GoodText {
+    const char *text;
+    Location::Kind kind;
+    const char *host;
+    int port;
+    const char *user;
+    const char *password;
+    const char *database;
+    const char *shown;
+};
+
+void PrintTo(const GoodText &text, std::ostream *out)
+{
+    *out << text.text;
+}
+
+class LocationParsing : public ::testing::TestWithParam<GoodText> {};
+
+} // namespace
+
+TEST_P(LocationParsing, ReadsEveryPart)
+{
+    const GoodText &c = GetParam();
+    const Location location = parseLocation(c.text);
+    EXPECT_EQ(location.kind, c.kind);
+    EXPECT_EQ(location.host, c.host);
+    EXPECT_EQ(location.port, c.port);
+    EXPECT_EQ(location.user, c.user);
+    EXPECT_EQ(location.password, c.password);
+    EXPECT_EQ(location.database, c.database);
+    EXPECT_EQ(displayText(location), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LocationParsing,
+    ::testing::Values(
+        GoodText{"postgresql://lab@db.example:5433/records", Location::Kind::Postgresql, "db.example", 5433, "lab", "", "records",
+                 "postgresql://lab@db.example:5433/records"},
+        GoodText{"postgres://lab:s3cret@db/records", Location::Kind::Postgresql, "db", 5432, "lab", "s3cret", "records",
+                 "postgresql://lab@db:5432/records"},
+        GoodText{"postgresql://us%40er:p%3As%27s@127.0.0.1/lab%20records", Location::Kind::Postgresql, "127.0.0.1", 5432,
+                 "us@er", "p:s's", "lab records", "postgresql://us%40er@127.0.0.1:5432/lab%20records"},
+        GoodText{"postgresql://[::1]:6000/records", Location::Kind::Postgresql, "::1", 6000, "", "", "records",
+                 "postgresql://[::1]:6000/records"},
+        GoodText{"/srv/lab/records.sqlite", Location::Kind::Sqlite, "", 5432, "", "", "", "/srv/lab/records.sqlite"}));
+
+TEST(LocationErrors, SayWhatIsWrongWithoutThePassword)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"postgresql://lab:hunter2@db", "must end in the database's name"},
+        {"postgresql://lab:hunter2@db/a/b", "must end in the database's name"},
+        {"postgresql://lab:hunter2@/records", "names no host"},
+        {"postgresql://lab:hunter2@db:99999/records", "not a valid URL"},
+        {"postgresql://lab:hunter2@db/records?sslmode=disable", "no '?' or '#' part"},
+        {"mysql://lab:hunter2@db/records", "absolute path of an SQLite file"},
+        {"records.sqlite", "absolute path of an SQLite file"},
+    };
+    for (const auto &[text, says] : cases) {
+        try {
+            parseLocation(text);
+            ADD_FAILURE() << text << " was taken";
+        } catch (const std::runtime_error &error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(says), std::string::npos) << message;
+            EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+        }
+    }
+}
+
+// A server that cannot be reached: the message names the store, never its password.
+TEST(LocationErrors, UnreachableServerIsNamedWithoutThePassword)
+{
+    Location location = parseLocation("postgresql://lab:hunter2@127.0.0.1:1/records");
+    try {
+        Store::open(location);
+        FAIL() << "a store on port 1 was opened";
+    } catch (const StoreError &error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("The records store postgresql://lab@127.0.0.1:1/records cannot be opened"), std::string::npos)
+            << message;
+        EXPECT_EQ(message.find("hunter2"), std::string::npos) << message;
+    }
+}
+
+class ConfiguredLocation : public TempHistory {
+protected:
+    void SetUp() override
+    {
+        TempHistory::SetUp();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dataHome().string()));
+        unsetenv("KORDEL_RECORDS");
+    }
+    void TearDown() override
+    {
+        unsetenv("KORDEL_RECORDS");
+        TempHistory::TearDown();
+    }
+    void setSetting(const QString &value)
+    {
+        QSettings settings(QStringLiteral("Kordel"), QStringLiteral("calib"));
+        settings.setValue(QStringLiteral("records/location"), value);
+    }
+};
+
+TEST_F(ConfiguredLocation, EnvironmentBeforeSettingBeforeDefault)
+{
+    EXPECT_EQ(configuredLocation().file, dataHome() / "kordel-cards" / "records.sqlite");
+    setSetting(QStringLiteral("postgresql://lab@setting-host/records"));
+    EXPECT_EQ(configuredLocation().host, "setting-host");
+    setenv("KORDEL_RECORDS", "postgresql://lab@environment-host/records", 1);
+    EXPECT_EQ(configuredLocation().host, "environment-host");
+}
+
+TEST_F(ConfiguredLocation, BadValueNamesWhereItCameFrom)
+{
+    setSetting(QStringLiteral("postgresql://lab:hunter2@/records"));
+    try {
+        configuredLocation();
+        FAIL();
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("calib.conf, records/location: "), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("hunter2"), std::string::npos) << error.what();
+    }
+    setenv("KORDEL_RECORDS", "relative.sqlite", 1);
+    EXPECT_THROW(
+        try { configuredLocation(); } catch (const std::runtime_error &error) {
+            EXPECT_EQ(std::string(error.what()).rfind("KORDEL_RECORDS: ", 0), 0u) << error.what();
+            throw;
+        },
+        std::runtime_error);
+}

@@ -1,0 +1,179 @@
+// The store's interface against SQLite and PostgreSQL: events written and read back whole,
+// their states, one sequence for two writers of one card, and the schema's versions.
+#include "HistoryMark.h"
+#include "StoreBackend.h"
+
+#include <QFile>
+
+#include <future>
+#include <set>
+#include <thread>
+
+using namespace records;
+
+namespace {
+
+const CardInfo Card{{"bench-1", 0x48F0, 0xE800}, "Vantor-16", "0000:03:00.0", ""};
+
+// Every byte value, so that no driver may treat the block as text.
+CalImage block(uint8_t start)
+{
+    CalImage image{};
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(start + i);
+    return image;
+}
+
+// A begin row written by a process that is gone.
+Row abandonedBegin()
+{
+    autocal::ProcessIdentity gone = autocal::thisProcess();
+    gone.pid = 0x7fffffff;
+    Row row;
+    row.step = Step::Begin;
+    row.kind = "auto";
+    row.writer = autocal::markText(gone);
+    row.asFound = std::string(256, '\0');
+    return row;
+}
+
+using StoreInterface = StoreBackend;
+
+} // namespace
+
+TEST_P(StoreInterface, KeepsAnEventWholeAndReadsItBack)
+{
+    auto store = Store::open(location());
+    const std::string record = R"({"format": 1, "operator": "O'Brien; DROP TABLE events; --", "note": "Ω ±10 V"})";
+    const std::string certificate = std::string("%PDF-1.4\0\x01\xff tail", 16);
+
+    const EventRef ref = store->begin(Card, autocal::EntryKind::Auto, block(0), std::chrono::sys_days{std::chrono::December / 16 / 2026});
+    EXPECT_EQ(ref.number, 1);
+    EXPECT_EQ(store->event(ref)->state, EventState::Running);
+    store->keepAsLeft(ref, block(7));
+    EXPECT_EQ(store->event(ref)->state, EventState::Running) << "the block is final only once the event settles";
+    store->settle(ref);
+    EXPECT_EQ(store->event(ref)->state, EventState::RecordMissing);
+    store->keepRecord(ref, record, certificate);
+
+    store.reset();
+    auto reopened = Store::open(location());
+    const auto event = reopened->event(ref);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->state, EventState::Closed);
+    EXPECT_EQ(event->kind, "auto");
+    EXPECT_EQ(event->timeUtc, "2026-12-16T00:00:00Z");
+    EXPECT_EQ(event->station, thisStation());
+    EXPECT_EQ(event->asFound, block(0));
+    EXPECT_EQ(event->asLeft, block(7));
+    EXPECT_EQ(event->recordJson, record);
+    EXPECT_EQ(event->certificate, certificate);
+    ASSERT_EQ(reopened->cards().size(), 1u);
+    EXPECT_EQ(reopened->cards().front().model, "Vantor-16");
+    EXPECT_EQ(reopened->cards().front().pciSlot, "0000:03:00.0");
+    EXPECT_EQ(sql("SELECT count(*) FROM cards"), "1\n") << "the values went in as values, not as SQL";
+}
+
+TEST_P(StoreInterface, EventStatesFollowTheRowsAppended)
+{
+    auto store = Store::open(location());
+    const EventRef load = store->begin(Card, autocal::EntryKind::Load, block(1));
+    store->settle(load);
+    const long cutOff = store->append(Card, {abandonedBegin()});
+    const EventRef verify = store->begin(Card, autocal::EntryKind::Verify, block(2));
+    const CardInfo other{{"bench-1", 0x48E8, 0xD800}, "Vantor-8", "", ""};
+    const EventRef elsewhere = store->begin(other, autocal::EntryKind::Restore, block(3));
+
+    const auto events = store->events(Card.key);
+    std::vector<std::pair<long, EventState>> states;
+    for (const Event &event : events)
+        states.emplace_back(event.number, event.state);
+    const std::vector<std::pair<long, EventState>> expected{
+        {verify.number, EventState::Running}, {cutOff, EventState::Interrupted}, {load.number, EventState::Closed}};
+    EXPECT_EQ(states, expected) << "newest first, numbered per card";
+    EXPECT_EQ(elsewhere.number, 1) << "each card numbers its own events";
+    EXPECT_TRUE(store->audit().empty());
+}
+
+TEST_P(StoreInterface, RowsOfAnEventThatNeverBeganAreRefused)
+{
+    auto store = Store::open(location());
+    EXPECT_THROW(store->settle({Card.key, 1}), StoreError);
+    EXPECT_TRUE(store->rows(Card.key).empty());
+}
+
+// Two stations writing one card in turn, each through its own connection: every event gets
+// its own number, every row its own place in one unbroken chain.
+TEST_P(StoreInterface, TwoWritersOfOneCardKeepOneSequence)
+{
+    Store::open(location());
+    constexpr int EventsEach = 15;
+    const auto writer = [&](uint8_t start) {
+        auto store = Store::open(location());
+        std::vector<long> numbers;
+        for (int i = 0; i < EventsEach; ++i) {
+            const EventRef ref = store->begin(Card, autocal::EntryKind::Load, block(start));
+            store->keepAsLeft(ref, block(start + 1));
+            store->settle(ref);
+            numbers.push_back(ref.number);
+        }
+        return numbers;
+    };
+    auto first = std::async(std::launch::async, writer, 10);
+    auto second = std::async(std::launch::async, writer, 20);
+    std::set<long> numbers;
+    for (auto *future : {&first, &second})
+        for (long number : future->get())
+            numbers.insert(number);
+
+    auto store = Store::open(location());
+    EXPECT_EQ(numbers.size(), 2u * EventsEach);
+    EXPECT_EQ(*numbers.rbegin(), 2 * EventsEach);
+    const auto rows = store->rows(Card.key);
+    ASSERT_EQ(rows.size(), 3u * 2 * EventsEach);
+    EXPECT_EQ(rows.back().sequence, 3 * 2 * EventsEach);
+    EXPECT_TRUE(store->audit().empty());
+    for (const Event &event : store->events(Card.key)) {
+        EXPECT_EQ(event.state, EventState::Closed);
+        EXPECT_EQ((*event.asLeft)[0], event.asFound[0] + 1) << "event " << event.number << " kept another writer's block";
+    }
+}
+
+TEST_P(StoreInterface, AnEmptyStoreIsMigratedOnce)
+{
+    if (GetParam() == Backend::Sqlite)
+        QFile(QString::fromStdString(location().file.string())).open(QIODevice::WriteOnly); // an empty file
+    Store::open(location());
+    Store::open(location());
+    EXPECT_EQ(sql("SELECT count(*), max(version) FROM schema_version"), "1|1\n");
+    EXPECT_EQ(sql("SELECT count(*) FROM events"), "0\n");
+}
+
+TEST_P(StoreInterface, NewerSchemaIsRefusedAndNothingWritten)
+{
+    Store::open(location())->begin(Card, autocal::EntryKind::Auto, block(0));
+    sql("INSERT INTO schema_version (version, applied_utc) VALUES (99, 'later')");
+    const auto dump = [&] { return sql("SELECT version FROM schema_version ORDER BY version") + sql("SELECT count(*) FROM events"); };
+    const std::string before = dump();
+    QByteArray fileBefore;
+    if (GetParam() == Backend::Sqlite) {
+        QFile file(QString::fromStdString(location().file.string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        fileBefore = file.readAll();
+    }
+    try {
+        Store::open(location());
+        FAIL() << "a store of schema 99 was opened";
+    } catch (const NewerSchemaError &error) {
+        EXPECT_NE(std::string(error.what()).find("has schema version 99; this program knows versions up to 1"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(dump(), before);
+    if (GetParam() == Backend::Sqlite) {
+        QFile file(QString::fromStdString(location().file.string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), fileBefore);
+    }
+}
+
+INSTANTIATE_FOR_BOTH_STORES(StoreInterface);
