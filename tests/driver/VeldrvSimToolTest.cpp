@@ -298,8 +298,8 @@ TEST_F(VeldrvSimTool, DmmPrintsItsSerialAndAccuracyForTheRegistry)
     EXPECT_EQ(run({"dmm", "--listen", "127.0.0.1:0", "--seed", "1234567"}), 0);
     EXPECT_NE(out.str().find("\nSerial number SIM234567; accuracy as 'calib-cli standards add' takes it: "
                              "--accuracy VOLT:0.1=50+35 --accuracy VOLT:1=40+7 --accuracy VOLT:10=35+5 "
-                             "--accuracy VOLT:100=45+6 --accuracy VOLT:1000=45+10 --accuracy CURR:0.01=500+200 "
-                             "--accuracy CURR:0.1=500+60 --accuracy CURR:1=1000+40 --accuracy CURR:3=1200+200\n"),
+                             "--accuracy VOLT:100=45+6 --accuracy VOLT:1000=45+10 --accuracy CURR:0.01=100+20 "
+                             "--accuracy CURR:0.1=100+10 --accuracy CURR:1=500+20 --accuracy CURR:3=1000+100\n"),
               std::string::npos)
         << out.str();
     out.str({});

@@ -3,6 +3,7 @@
 #include "AnalogModel.h"
 #include "OpenMeter.h"
 #include "SimBackend.h"
+#include "SimulatedDmm.h"
 #include "ScriptedServer.h"
 #include "SimulatedMeterServer.h"
 
@@ -17,6 +18,16 @@ namespace {
 using namespace std::chrono_literals;
 using meter::Function;
 using meter::MeterError;
+
+// What the simulated meter of seed 1 shows for an input on a measuring range: without noise,
+// the input off by that range's systematic error.
+double shownBySeed1(veldrv::dmm::Function function, double range, double input)
+{
+    const veldrv::dmm::SystematicError offBy = veldrv::dmm::systematicErrors(1).at({function, range});
+    return input * (1 + offBy.gain) + offBy.offset;
+}
+constexpr auto Volts = veldrv::dmm::Function::DcVoltage;
+constexpr auto Amperes = veldrv::dmm::Function::DcCurrent;
 
 constexpr uint32_t cardBase = 0xE800;
 constexpr uint32_t calBase = 0xE400;
@@ -67,10 +78,10 @@ TEST_F(SimulatedMeter, IdentifiesConfiguresAndReadsTheChannelsThroughTheScanner)
     dmm->reset();
     dmm->configure(Function::DcVoltage, 10, 1);
     dmm->closeChannel(104);
-    EXPECT_NEAR(dmm->read({}, 5s), *card().output(3), 1e-8);
+    EXPECT_NEAR(dmm->read({}, 5s), shownBySeed1(Volts, 10, *card().output(3)), 1e-8);
     dmm->configure(Function::DcCurrent, 0.1, 1);
     dmm->closeChannel(110);
-    EXPECT_NEAR(dmm->read({}, 5s), *card().output(9) / 1000, 1e-10);
+    EXPECT_NEAR(dmm->read({}, 5s), shownBySeed1(Amperes, 0.1, *card().output(9) / 1000), 1e-10);
     EXPECT_TRUE(dmm->errors().empty());
 }
 
@@ -86,7 +97,7 @@ TEST_F(SimulatedMeter, AConnectionTheMeterClosedWhileIdleIsOpenedAgain)
     dmm->configure(Function::DcVoltage, 10, 1);
     dmm->closeChannel(103);
     std::this_thread::sleep_for(700ms);
-    EXPECT_NEAR(dmm->read({}, 5s), *card().output(2), 1e-8);
+    EXPECT_NEAR(dmm->read({}, 5s), shownBySeed1(Volts, 10, *card().output(2)), 1e-8);
 }
 
 struct RefusalCase {
