@@ -12,8 +12,8 @@
 namespace autocal {
 namespace {
 
-const QColor InsideColor(0x1f, 0x4e, 0x9c);  // a mark within tolerance
-const QColor OutsideColor(0xc6, 0x28, 0x28); // a mark outside tolerance
+const QColor InsideColor(0x1f, 0x4e, 0x9c);  // a mark within the limit
+const QColor OutsideColor(0xc6, 0x28, 0x28); // a mark outside the limit
 const QColor BandFill(0xd4, 0xee, 0xd4);
 const QColor BandEdge(0x2e, 0x7d, 0x32);
 const QColor GridColor(0xc8, 0xc8, 0xc8);
@@ -77,7 +77,7 @@ double markRadius(const ErrorChartLayout &layout, double unitHeight)
 void drawPanel(QPainter &painter, const ErrorChartLayout &layout, const QRectF &plot, const ErrorAxis &axis,
                const RunResult &result, bool asLeft, const QString &title, double u)
 {
-    const double tolerance = result.limit.value * layout.scale;
+    const double limit = result.limit.value * layout.scale;
     painter.save();
     painter.setPen(Qt::black);
     QFont bold = painter.font();
@@ -87,9 +87,9 @@ void drawPanel(QPainter &painter, const ErrorChartLayout &layout, const QRectF &
                      title);
     painter.restore();
 
-    // Tolerance band, then the grid over it, so both stay visible in black-and-white print.
-    const double bandTop = errorY(plot, axis, tolerance);
-    const double bandBottom = errorY(plot, axis, -tolerance);
+    // Limit band, then the grid over it, so both stay visible in black-and-white print.
+    const double bandTop = errorY(plot, axis, limit);
+    const double bandBottom = errorY(plot, axis, -limit);
     painter.fillRect(QRectF(plot.left(), bandTop, plot.width(), bandBottom - bandTop), BandFill);
     for (int k = -static_cast<int>(std::round(axis.limit / axis.step)); k * axis.step <= axis.limit + axis.step / 2; ++k) {
         const double y = errorY(plot, axis, k * axis.step);
@@ -115,7 +115,7 @@ void drawPanel(QPainter &painter, const ErrorChartLayout &layout, const QRectF &
                 continue;
             const double value = *error * layout.scale;
             drawMark(painter, QPointF(markX(layout, plot, i, full), errorY(plot, axis, value)), radius, full,
-                     std::abs(value) <= tolerance);
+                     std::abs(value) <= limit);
         }
     }
     painter.setPen(QPen(Qt::black, u / 12));
@@ -139,8 +139,8 @@ void drawLegend(QPainter &painter, const ErrorChartLayout &layout, const RunResu
     };
     entry(QStringLiteral("Minimum scale"), [&](QPointF p) { drawMark(painter, p, radius, false, true); });
     entry(QStringLiteral("Full scale"), [&](QPointF p) { drawMark(painter, p, radius, true, true); });
-    entry(QStringLiteral("Outside tolerance"), [&](QPointF p) { drawMark(painter, p, radius, false, false); });
-    const QString band = QStringLiteral("Tolerance \u00b1%1 %2")
+    entry(QStringLiteral("Outside the limit"), [&](QPointF p) { drawMark(painter, p, radius, false, false); });
+    const QString band = QStringLiteral("Limit \u00b1%1 %2")
                              .arg(QString::number(result.limit.value * layout.scale, 'g', 3), layout.unit);
     entry(band, [&](QPointF p) {
         const QRectF swatch(p.x() - u / 2, p.y() - u / 3, u, 2 * u / 3);
@@ -153,9 +153,9 @@ void drawLegend(QPainter &painter, const ErrorChartLayout &layout, const RunResu
 
 } // namespace
 
-ErrorAxis errorAxisFor(double largest, double tolerance)
+ErrorAxis errorAxisFor(double largest, double limit)
 {
-    double wanted = std::max(std::abs(largest), std::abs(tolerance)) * 1.15;
+    double wanted = std::max(std::abs(largest), std::abs(limit)) * 1.15;
     if (!(wanted > 0) || !std::isfinite(wanted))
         wanted = 1;
     const double raw = wanted / 4; // about four labelled steps each side
@@ -179,9 +179,9 @@ ErrorChartLayout layoutErrorChart(const QRectF &rect, const RunResult &result, c
     layout.scale = 1000;
     for (const auto &c : result.channels)
         layout.channels.push_back(c.channel);
-    const double tolerance = result.limit.value * layout.scale;
-    layout.asFoundAxis = errorAxisFor(largestError(result, false, layout.scale), tolerance);
-    layout.asLeftAxis = errorAxisFor(largestError(result, true, layout.scale), tolerance);
+    const double limit = result.limit.value * layout.scale;
+    layout.asFoundAxis = errorAxisFor(largestError(result, false, layout.scale), limit);
+    layout.asLeftAxis = errorAxisFor(largestError(result, true, layout.scale), limit);
 
     // Room on the left for the tick texts and the turned axis title.
     double tickWidth = 0;

@@ -1,5 +1,5 @@
 // The chart of a run: every channel's as-found and as-left error at minimum and full scale
-// against the tolerance band. Drawn with QPainter on any paint device (a window, an image, a
+// against the limit band. Drawn with QPainter on any paint device (a window, an image, a
 // PDF page), so the certificate and the windows show the same picture.
 #pragma once
 
@@ -22,9 +22,9 @@ struct ErrorAxis {
     double step = 1;  // [mV or uA]
 };
 
-// The axis that shows every value and the tolerance with a little room, in round steps
-// (1, 2 or 5 times a power of ten). largest and tolerance in [mV or uA].
-ErrorAxis errorAxisFor(double largest, double tolerance);
+// The axis that shows every value and the limit with a little room, in round steps
+// (1, 2 or 5 times a power of ten). largest and limit in [mV or uA].
+ErrorAxis errorAxisFor(double largest, double limit);
 
 // Where the chart puts things: two panels, as found above and as left below, each with its
 // own axis so that a large drift does not flatten the as-left points into the zero line.

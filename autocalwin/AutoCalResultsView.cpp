@@ -107,7 +107,7 @@ void AutoCalResultsView::fillRow(const autocal::ChannelResult &channel, bool fin
         verdict->setToolTip(QStringLiteral("The error lies too near the test limit to decide within the "
                                            "measurement uncertainty: not a pass."));
     } else if (final && rolledBack && channel.verdict == autocal::Verdict::Pass)
-        verdict->setToolTip(QStringLiteral("Within the tolerance, but the run did not pass: the card holds the "
+        verdict->setToolTip(QStringLiteral("Within the limit, but the run did not pass: the card holds the "
                                            "trims it was found with."));
     if (channel.verdict == autocal::Verdict::Fail && !channel.diagnosis.empty()) {
         m_diagnoses[channel.channel] = channel.diagnosis;
