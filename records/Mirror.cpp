@@ -17,6 +17,20 @@ std::filesystem::path uploadNote()
     return autocal::historyRoot() / "records-upload";
 }
 
+// A database driver's message may run over several lines; the user gets one.
+std::string oneLine(const std::string &text)
+{
+    std::string line;
+    for (const char c : text) {
+        const bool space = c == '\n' || c == '\t' || c == ' ';
+        if (!space)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    return line;
+}
+
 class Mirror {
 public:
     explicit Mirror(Tell tell) : m_tell(std::move(tell)) {}
@@ -85,7 +99,7 @@ private:
         } catch (const std::exception &) {
             // Without the note the event is still uploaded by the next run's import.
         }
-        m_tell(line);
+        m_tell(oneLine(line));
     }
 
     std::mutex m_mutex;

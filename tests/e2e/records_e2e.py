@@ -157,6 +157,7 @@ def postgresql_cases(calib_cli, veldrv_sim, folder):
     os.chmod(folder, 0o755)  # the server's user reaches its folder inside
     pg = Postgres(folder)
     try:
+        os.mkdir(os.path.join(folder, "station"))
         env = dict(environment(os.path.join(folder, "station")), KORDEL_RECORDS=pg.url)
         run_auto(calib_cli, veldrv_sim, env, seed=5)
         check(pg_steps(pg) == {1: FULL_EVENT}, str(pg_steps(pg)))
