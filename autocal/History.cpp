@@ -212,7 +212,24 @@ private:
     int m_fd;
 };
 
+HistoryHook &hook()
+{
+    static HistoryHook installed;
+    return installed;
+}
+
 } // namespace
+
+void setHistoryHook(HistoryHook newHook)
+{
+    hook() = std::move(newHook);
+}
+
+void historyChanged(const HistoryEntry &entry)
+{
+    if (hook())
+        hook()(entry);
+}
 
 std::string kindText(EntryKind kind)
 {
@@ -260,17 +277,20 @@ HistoryEntry beginEntry(const CardKey &card, EntryKind kind, const CalImage &asF
     writeFileDurably(folder / MarkName, markText(thisProcess()));
     entry.state = EntryState::Running;
     writeImage(folder / AsFoundName, asFound);
+    historyChanged(entry);
     return entry;
 }
 
 void keepAsLeft(const HistoryEntry &entry, const CalImage &asLeft)
 {
     writeImage(entry.folder / AsLeftName, asLeft);
+    historyChanged(entry);
 }
 
 void settleEntry(const HistoryEntry &entry)
 {
     removeFileDurably(entry.folder / MarkName);
+    historyChanged(entry);
 }
 
 std::vector<CardKey> historyCards()

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,15 @@ void keepAsLeft(const HistoryEntry &entry, const CalImage &asLeft);
 // The block on the card is final (as left or put back): removes the in-progress mark.
 // Throws std::runtime_error naming the mark.
 void settleEntry(const HistoryEntry &entry);
+
+// Called with an event each time one of its steps is on disk (begun, block as left kept,
+// settled, record written), e.g. to copy it into the records store; the folder stays the
+// journal whatever the hook does, so it must not throw. One hook per process, set before any
+// event begins; an empty one removes it.
+using HistoryHook = std::function<void(const HistoryEntry &entry)>;
+void setHistoryHook(HistoryHook hook);
+// Tells the hook of a step written outside this file (the run's record).
+void historyChanged(const HistoryEntry &entry);
 
 // The cards with a folder in the history root, in the order of their folder names. Throws
 // std::runtime_error when the history root is unsafe.

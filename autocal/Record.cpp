@@ -28,10 +28,11 @@ std::string certificateNumber(const HistoryEntry &entry)
 
 void writeRecord(const HistoryEntry &entry, const RunResult &result, const RecordInfo &info)
 {
-    writeFileDurably(entry.folder / "record.json", recordJson(result, info));
     if (result.asLeft)
         keepAsLeft(entry, *result.asLeft);
+    writeFileDurably(entry.folder / "record.json", recordJson(result, info));
     writeCertificate(entry.folder / "certificate.pdf", Record{result, info});
+    historyChanged(entry);
 }
 
 Record readRecord(const std::filesystem::path &recordFile)

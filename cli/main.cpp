@@ -1,5 +1,6 @@
 // calib-cli: see Usage.h for what it does.
 #include "Cli.h"
+#include "Mirror.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +36,9 @@ int main(int argc, char **argv)
         sigaction(signal, &action, nullptr);
     // A reader of the output that goes away ends no run half way: the writes fail instead.
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Every event of the card's history also goes to the records store as it happens.
+    records::mirrorHistory([](const std::string &line) { std::cerr << line << "\n"; });
 
     cli::Context context{std::cin,  std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, &cancelled, &stopSignal,
                          isatty(STDIN_FILENO) == 1, cli::programName(argc > 0 ? argv[0] : nullptr)};

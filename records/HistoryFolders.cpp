@@ -5,6 +5,7 @@
 #include "HistoryFiles.h"
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 
 namespace records {
@@ -29,38 +30,79 @@ std::string blockBytes(const CalImage &block)
     return std::string(reinterpret_cast<const char *>(block.data()), block.size());
 }
 
-// The rows an event folder stands for, in the order a run appends them.
-std::vector<Row> rowsOf(const autocal::HistoryEntry &entry)
+constexpr size_t MarkLimit = 4096;
+
+// The steps an event folder holds so far.
+std::set<Step> stepsOf(const autocal::HistoryEntry &entry)
 {
+    std::set<Step> steps{Step::Begin};
+    if (autocal::hasAsLeft(entry))
+        steps.insert(Step::AsLeft);
+    if (entry.state == autocal::EntryState::Closed || entry.state == autocal::EntryState::RecordMissing)
+        steps.insert(Step::Settle);
+    if (autocal::entryStatus(entry.folder / "record.json"))
+        steps.insert(Step::Record);
+    return steps;
+}
+
+// The rows an event folder stands for, in the order a run appends them. Live: the steps
+// happen now, and are timed by the store; else they all take the event's time.
+std::vector<Row> rowsOf(const autocal::HistoryEntry &entry, bool live)
+{
+    const std::set<Step> steps = stepsOf(entry);
+    const std::string later = live ? std::string() : entry.timeUtc;
     std::vector<Row> rows;
     Row begin;
     begin.step = Step::Begin;
     begin.kind = autocal::kindText(entry.kind);
     begin.timeUtc = entry.timeUtc;
+    begin.writer = fileIfThere(entry.folder / "in-progress", MarkLimit);
     begin.asFound = blockBytes(autocal::readAsFound(entry));
     rows.push_back(begin);
     if (const auto asLeft = autocal::readAsLeft(entry)) {
         Row row;
         row.step = Step::AsLeft;
-        row.timeUtc = entry.timeUtc;
+        row.timeUtc = later;
         row.asLeft = blockBytes(*asLeft);
         rows.push_back(row);
     }
-    if (entry.state != autocal::EntryState::Interrupted) {
+    if (steps.count(Step::Settle)) {
         Row row;
         row.step = Step::Settle;
-        row.timeUtc = entry.timeUtc;
+        row.timeUtc = later;
         rows.push_back(row);
     }
     if (auto record = fileIfThere(entry.folder / "record.json", RecordLimit)) {
         Row row;
         row.step = Step::Record;
-        row.timeUtc = entry.timeUtc;
+        row.timeUtc = later;
         row.recordJson = std::move(record);
         row.certificate = fileIfThere(entry.folder / "certificate.pdf", CertificateLimit);
         rows.push_back(row);
     }
     return rows;
+}
+
+// Appends what the store lacks of the event; whether it appended anything.
+bool appendMissing(Store &store, const autocal::HistoryEntry &entry, std::optional<NotedFolder> noted, bool live)
+{
+    const std::string station = thisStation();
+    const std::string name = notedName(entry);
+    std::vector<Row> rows = rowsOf(entry, live);
+    if (!noted) {
+        if (store.append({{station, entry.card->deviceId, entry.card->cardBase}, {}, {}, {}}, rows, 0, name))
+            return true;
+        // Another program of this station noted it meanwhile.
+        const auto found = store.notedFolders(station, name);
+        if (found.empty())
+            return false;
+        noted = found.begin()->second;
+    }
+    std::erase_if(rows, [&](const Row &row) { return noted->steps.count(row.step) > 0; });
+    if (rows.empty())
+        return false;
+    store.append({noted->event.card, {}, {}, {}}, rows, noted->event.number);
+    return true;
 }
 
 void writeFile(const fs::path &path, const std::string &data)
@@ -74,19 +116,27 @@ ImportReport importHistory(Store &store)
 {
     ImportReport report;
     const std::string station = thisStation();
-    const auto done = store.importedFolders(station);
+    const auto noted = store.notedFolders(station);
     for (const auto &card : autocal::historyCards()) {
         auto listing = autocal::readHistory(card);
         report.leftOut.insert(report.leftOut.end(), listing.leftOut.begin(), listing.leftOut.end());
         std::reverse(listing.entries.begin(), listing.entries.end());
         for (const auto &entry : listing.entries) {
-            const std::string name =
-                entry.folder.parent_path().filename().string() + "/" + entry.folder.filename().string();
-            if (entry.state == autocal::EntryState::Running || done.count(name))
+            const std::string name = notedName(entry);
+            const auto found = noted.find(name);
+            if (entry.state == autocal::EntryState::Running) {
+                // Its program copies it as it goes; one that could not, uploads it later.
+                if (found == noted.end())
+                    report.waiting.push_back(name);
+                continue;
+            }
+            const std::set<Step> steps = stepsOf(entry);
+            if (found != noted.end() &&
+                std::includes(found->second.steps.begin(), found->second.steps.end(), steps.begin(), steps.end()))
                 continue;
             try {
-                if (store.append({{station, card.deviceId, card.cardBase}, {}, {}, {}}, rowsOf(entry), 0, name))
-                    ++report.events;
+                if (appendMissing(store, entry, found == noted.end() ? std::nullopt : std::optional(found->second), false))
+                    ++(found == noted.end() ? report.events : report.completed);
             } catch (const StoreError &) {
                 throw;
             } catch (const std::runtime_error &error) {
@@ -95,6 +145,17 @@ ImportReport importHistory(Store &store)
         }
     }
     return report;
+}
+
+bool syncEvent(Store &store, const autocal::HistoryEntry &entry)
+{
+    const auto noted = store.notedFolders(thisStation(), notedName(entry));
+    return appendMissing(store, entry, noted.empty() ? std::nullopt : std::optional(noted.begin()->second), true);
+}
+
+std::string notedName(const autocal::HistoryEntry &entry)
+{
+    return entry.folder.parent_path().filename().string() + "/" + entry.folder.filename().string();
 }
 
 std::unique_ptr<Store> openStore(ImportReport &imported)

@@ -13,13 +13,25 @@ namespace records {
 
 struct ImportReport {
     int events = 0;                    // imported now
+    int completed = 0;                 // in the store in part before, completed now
+    std::vector<std::string> waiting;  // still being written and not in the store (notedName)
     std::vector<std::string> leftOut;  // one line for each thing in the history not imported
 };
 
 // Imports into store every event of this user's history folders that this station has not
-// imported yet, oldest first, each in one transaction with the note that it was; the folders
-// stay as they are. An event still being written is left for a later import.
+// imported yet, oldest first, each in one transaction with the note that it was, and completes
+// those in the store in part (a run that lost its store part way) with the steps their folders
+// have since; the folders stay as they are. An event still being written is left to its
+// program, or to a later import.
 ImportReport importHistory(Store &store);
+
+// Brings the store's copy of one event up to its folder as a run goes: the event with the note
+// that its folder is imported when the store lacks it, else the steps it lacks, timed now.
+// Returns whether it appended anything.
+bool syncEvent(Store &store, const autocal::HistoryEntry &entry);
+
+// The folder as the store notes it imported: "48F0-E800/000012-20261216T070102Z-auto".
+std::string notedName(const autocal::HistoryEntry &entry);
 
 // The configured store (configuredLocation), with this user's history imported into it.
 std::unique_ptr<Store> openStore(ImportReport &imported);

@@ -231,6 +231,17 @@ long Store::append(const CardInfo &card, std::vector<Row> rows, long event, cons
             if (rows.empty() || rows.front().step != Step::Begin) {
                 if (event < 1 || event > newest)
                     m_connection->fail("has no event " + std::to_string(event) + " of card " + cardText(card.key));
+                QSqlQuery had = m_connection->run(QStringLiteral("SELECT step FROM events WHERE card_id = ? AND event = ?"),
+                                                  {id, qlonglong(event)});
+                std::set<Step> steps;
+                while (had.next())
+                    if (const auto step = parseStep(had.value(0).toString().toStdString()))
+                        steps.insert(*step);
+                std::erase_if(rows, [&](const Row &row) { return steps.count(row.step) > 0; });
+                if (rows.empty()) {
+                    m_connection->rollback();
+                    return event;
+                }
             } else {
                 event = newest + 1;
             }
@@ -323,14 +334,26 @@ std::vector<Finding> Store::audit()
     return findings;
 }
 
-std::set<std::string> Store::importedFolders(const std::string &station)
+std::map<std::string, NotedFolder> Store::notedFolders(const std::string &station, const std::optional<std::string> &folder)
 {
-    std::set<std::string> folders;
-    QSqlQuery query =
-        m_connection->run(QStringLiteral("SELECT folder FROM imported_folders WHERE station = ?"), {QString::fromStdString(station)});
-    while (query.next())
-        folders.insert(query.value(0).toString().toStdString());
-    return folders;
+    std::map<std::string, NotedFolder> noted;
+    const QString select = QStringLiteral("SELECT f.folder, f.event, c.station, c.device_id, c.io_base, e.step"
+                                          " FROM imported_folders f JOIN cards c ON c.card_id = f.card_id"
+                                          " JOIN events e ON e.card_id = f.card_id AND e.event = f.event"
+                                          " WHERE f.station = ?");
+    const QString stationText = QString::fromStdString(station);
+    QSqlQuery query = folder ? m_connection->run(select + QStringLiteral(" AND f.folder = ?"),
+                                                 {stationText, QString::fromStdString(*folder)})
+                             : m_connection->run(select, {stationText});
+    while (query.next()) {
+        NotedFolder &entry = noted[query.value(0).toString().toStdString()];
+        entry.event = {{query.value(2).toString().toStdString(), static_cast<uint32_t>(query.value(3).toLongLong()),
+                        static_cast<uint16_t>(query.value(4).toLongLong())},
+                       query.value(1).toLongLong()};
+        if (const auto step = parseStep(query.value(5).toString().toStdString()))
+            entry.steps.insert(*step);
+    }
+    return noted;
 }
 
 } // namespace records

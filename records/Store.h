@@ -10,6 +10,7 @@
 #include "Row.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -63,6 +64,12 @@ struct EventRef {
     long number = 0;
 };
 
+// A history folder noted as imported: the store's event for it and the steps that event has.
+struct NotedFolder {
+    EventRef event;
+    std::set<Step> steps;
+};
+
 // This station's host name.
 std::string thisStation();
 
@@ -102,13 +109,18 @@ public:
     // Every card's chain checked (Chain.h); empty when all hold.
     std::vector<Finding> audit();
 
-    // History folders (relative to the history root) this station has imported already.
-    std::set<std::string> importedFolders(const std::string &station);
+    // History folders (relative to the history root) this station has imported already, or the
+    // one named, with their events: an event whose steps were not all copied yet is completed
+    // from its folder.
+    std::map<std::string, NotedFolder> notedFolders(const std::string &station,
+                                                     const std::optional<std::string> &folder = std::nullopt);
     // Appends rows for card in one transaction: each row's step, kind, time and contents as
     // given; its sequence, event number (a begin row starts the next event, the others belong
     // to event), station and hashes from the store. When importedFolder is given, notes it as
-    // imported in the same transaction. Returns the event number of the rows; 0, appending
-    // nothing, when that folder is noted already.
+    // imported in the same transaction. Rows of an event that has their step already are left
+    // out: as-left, settle and record come once, whichever program appends them first.
+    // Returns the event number of the rows; 0, appending nothing, when that folder is noted
+    // already.
     long append(const CardInfo &card, std::vector<Row> rows, long event = 0,
                 const std::optional<std::string> &importedFolder = std::nullopt);
 

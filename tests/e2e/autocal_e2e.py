@@ -72,8 +72,11 @@ def environment(folder):
     # what calib-cli leaves behind there.
     env = dict(os.environ, VELDRV_SIM_CARDS=f"48F0@{CARD_BASE:04X}:{CAL_BASE:04X}",
                VELDRV_SIM_DIR=os.path.join(folder, "sim"), XDG_DATA_HOME=os.path.join(folder, "data"),
-               TMPDIR=os.path.join(folder, "tmp"), VELDRV_LOCK_DIR=os.path.join(folder, "locks"))
+               TMPDIR=os.path.join(folder, "tmp"), VELDRV_LOCK_DIR=os.path.join(folder, "locks"),
+               XDG_CONFIG_HOME=os.path.join(folder, "config"))
     env.pop("XDG_RUNTIME_DIR", None)
+    # The records store is the default file in the data folder above, never the user's.
+    env.pop("KORDEL_RECORDS", None)
     os.mkdir(env["TMPDIR"])
     os.mkdir(env["VELDRV_LOCK_DIR"])
     return env

@@ -97,7 +97,8 @@ def full_disk(calib_cli, veldrv_sim, env, folder):
     os.mkdir(disk)
     out = os.path.join(folder, "full")
     os.mkdir(out)
-    disk_env = dict(env, XDG_DATA_HOME=disk)
+    # The records store off the full disk: what is tested here is the history's own keeping.
+    disk_env = dict(env, XDG_DATA_HOME=disk, KORDEL_RECORDS=os.path.join(folder, "records.sqlite"))
     with Dmm(veldrv_sim, env, seed=14) as dmm:
         # Three free pages: the in-progress mark, the block as found and the block as left.
         script = ('mount -t tmpfs -o size=64k,mode=0700 tmpfs "$DISK" || exit 77\n'

@@ -43,6 +43,8 @@ def program_env(display, folder, **variables):
     the offscreen platform a caller may have set."""
     env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=folder, **variables)
     env.pop("QT_QPA_PLATFORM", None)
+    # The records store is the default file in the test's data folder, never the user's.
+    env.pop("KORDEL_RECORDS", None)
     # The card locks of the machine would tie simulated cards of tests running side by side.
     if "VELDRV_LOCK_DIR" not in variables:
         env["VELDRV_LOCK_DIR"] = os.path.join(folder, "locks")

@@ -158,4 +158,45 @@ TEST_P(HistoryFolders, ExportedEventReadsBackAsTheHistoryKeepsIt)
     EXPECT_EQ(back->state, EventState::Closed);
 }
 
+// A run that lost its store part way: the begin went in as it happened, the rest stayed in the
+// folder. The next import completes that event from its folder, and whichever program appends
+// a step first, it is there once.
+TEST_P(HistoryFolders, EventCopiedInPartIsCompletedOnce)
+{
+    auto store = Store::open(location());
+    const auto run = autocal::beginEntry(Card, autocal::EntryKind::Auto, block(1));
+    const auto earlier = autocal::beginEntry(Card, autocal::EntryKind::Load, block(9));
+    ASSERT_TRUE(syncEvent(*store, *autocal::entryFromFolder(earlier.folder)));
+    const ImportReport whileRunning = importHistory(*store);
+    EXPECT_EQ(whileRunning.events + whileRunning.completed, 0) << "running events are left to their programs";
+    EXPECT_EQ(whileRunning.waiting, std::vector<std::string>{notedName(run)}) << "the one not in the store";
+
+    autocal::settleEntry(earlier);
+    ASSERT_TRUE(syncEvent(*store, *autocal::entryFromFolder(run.folder)));
+    autocal::keepAsLeft(run, block(2));
+    autocal::settleEntry(run);
+    write(run.folder / "record.json", R"({"format": 1})");
+    write(run.folder / "certificate.pdf", "%PDF");
+
+    const ImportReport later = importHistory(*store);
+    EXPECT_EQ(later.events, 0);
+    EXPECT_EQ(later.completed, 2) << "the load's settle, the run's as-left, settle and record";
+    const CardKey key{thisStation(), Card.deviceId, Card.cardBase};
+    const auto completed = store->event({key, 2});
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(completed->kind, "auto");
+    EXPECT_EQ(completed->state, EventState::Closed);
+    EXPECT_EQ(completed->asLeft, block(2));
+    EXPECT_EQ(completed->certificate, "%PDF");
+
+    EXPECT_FALSE(syncEvent(*store, *autocal::entryFromFolder(run.folder))) << "the run's own program, late";
+    store->settle({key, 2});
+    EXPECT_EQ(importHistory(*store).completed, 0);
+    std::vector<std::string> steps;
+    for (const Row &row : store->rows(key))
+        steps.push_back(std::to_string(row.event) + " " + stepText(row.step));
+    EXPECT_EQ(steps, (std::vector<std::string>{"1 begin", "2 begin", "2 as-left", "2 settle", "2 record", "1 settle"}));
+    EXPECT_TRUE(store->audit().empty());
+}
+
 INSTANTIATE_FOR_BOTH_STORES(HistoryFolders);
