@@ -13,7 +13,7 @@ ALLOWED = {
     "cardmodel": {"driver", "ui"},
     "autocal": {"cardmodel", "meter"},
     "records": {"autocal", "cardmodel"},
-    "cli": {"autocal", "cardmodel", "meter"},
+    "cli": {"autocal", "cardmodel", "meter", "records"},
     "autocalwin": {"autocal", "cardmodel", "meter", "ui"},
     "calib": {"autocalwin", "cardmodel", "ui"},
     "setupctrls": {"driver", "ui"},
