@@ -38,9 +38,10 @@ inline constexpr const char *list = R"(Usage: calib-cli list
 
 Lists the supported cards, one a line, as the calibration window lists them
 (BASE: card base:calibration base:channels), followed by the model name, the
-card's asset tag when it has one and the date it is due for calibration from
-the records store ('calib-cli due'). When the store cannot be reached, the
-cards are listed without due dates and one line on standard error says why.
+card's asset tag when it has one and the date it is due for calibration
+from the records store ('calib-cli due'). When the store cannot be
+reached, the cards are listed without due dates and one line on standard
+error says why.
 )";
 
 inline constexpr const char *ranges = R"(Usage: calib-cli ranges BASE [RANGE | CH=RANGE ...]
