@@ -1,5 +1,6 @@
 #include "Assets.h"
 
+#include "CardFamily.h"
 #include "CardLookup.h"
 #include "Chain.h"
 #include "Connection.h"
@@ -86,9 +87,13 @@ std::vector<Asset> assets(Store &store)
     std::map<qlonglong, CardFacts> cards;
     QSqlQuery query = connection.run(
         QStringLiteral("SELECT card_id, station, device_id, io_base, model, pci_slot FROM cards"));
-    while (query.next())
-        cards[query.value(0).toLongLong()].info = {keyOf(query, 1), query.value(4).toString().toStdString(),
-                                                   query.value(5).toString().toStdString(), {}};
+    while (query.next()) {
+        CardInfo &info = cards[query.value(0).toLongLong()].info;
+        info = {keyOf(query, 1), query.value(4).toString().toStdString(), query.value(5).toString().toStdString(), {}};
+        // Cards first seen in an imported history folder came without their model.
+        if (info.model.empty())
+            info.model = modelName(info.key.deviceId).toStdString();
+    }
     // Rows in the order they were appended: the last one of a card is its newest.
     query = connection.run(QStringLiteral("SELECT tag_id, card_id, tag FROM card_tags ORDER BY tag_id"));
     while (query.next()) {

@@ -254,6 +254,7 @@ TEST_F(RecordsCommands, HistoryFoldersAreImportedBeforeACommandShowsAnything)
     ASSERT_EQ(due.size(), 1) << r.out;
     EXPECT_EQ(due[0]["last_verdict"].toString(), "pass");
     EXPECT_EQ(due[0]["station"].toString(), "bench-1");
+    EXPECT_EQ(due[0]["model"].toString(), "Vantor-16") << "a history folder does not say, the device does";
 }
 
 TEST_F(RecordsCommands, AuditNamesTheEventChangedBehindTheProgramsBack)
