@@ -138,8 +138,9 @@ TEST(Intervals, ParseAndAddAsACalendarDoes)
                           Case{"6w", std::nullopt, "", ""}, Case{"m", std::nullopt, "", ""},
                           Case{"-6m", std::nullopt, "", ""}}) {
         EXPECT_EQ(records::parseInterval(c.text), c.parsed) << c.text;
-        if (c.parsed)
+        if (c.parsed) {
             EXPECT_EQ(records::addInterval(c.from, *c.parsed), c.due) << c.text << " after " << c.from;
+        }
     }
 }
 
