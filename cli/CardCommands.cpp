@@ -1,10 +1,13 @@
 // calib-cli list and ranges: the cards and their range registers.
+#include "Assets.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "HexText.h"
 #include "Ranges.h"
+#include "RecordsCommands.h"
 #include "Usage.h"
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 
@@ -47,9 +50,27 @@ int listCommand(const std::vector<std::string> &args, Context &context)
         const std::vector<cardmodel::FoundCard> cards = cardmodel::supportedCards();
         if (cards.empty())
             throw Failure("no supported card found");
+        // The cards are listed whatever becomes of the store; their due dates only with it.
+        std::vector<records::Asset> assets;
+        bool known = true;
+        try {
+            assets = records::assets(*openRecords("list", context));
+        } catch (const std::exception &error) {
+            known = false;
+            context.err << context.program << " list: no due dates: " << error.what() << '\n';
+        }
+        const std::string today = records::todayUtc();
         for (const cardmodel::FoundCard &card : cards) {
             context.out << "BASE: " << cardmodel::hexText(card.key.cardBase) << ':' << cardmodel::hexText(card.calBase) << ':' << card.channels
-                        << "  " << card.model << '\n';
+                        << "  " << card.model;
+            const records::CardKey key{records::thisStation(), card.key.deviceId, card.key.cardBase};
+            const auto asset = std::find_if(assets.begin(), assets.end(),
+                                            [&](const records::Asset &asset) { return asset.card.key == key; });
+            if (asset != assets.end() && !asset->tag.empty())
+                context.out << "  " << asset->tag;
+            if (known)
+                context.out << "  due " << dueText(asset != assets.end() ? asset->due : std::string(), today);
+            context.out << '\n';
         }
         return 0;
     });

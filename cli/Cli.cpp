@@ -3,6 +3,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "HistoryCommands.h"
+#include "RecordsCommands.h"
 #include "StandardsCommands.h"
 #include "Usage.h"
 
@@ -20,7 +21,7 @@ struct Entry {
     CommandFunction run;
 };
 
-const std::array<Entry, 12> Commands{{
+const std::array<Entry, 18> Commands{{
     {"list", listCommand},
     {"ranges", rangesCommand},
     {"save", saveCommand},
@@ -33,6 +34,12 @@ const std::array<Entry, 12> Commands{{
     {"report", reportCommand},
     {"standards", standardsCommand},
     {"lab", labCommand},
+    {"tag", tagCommand},
+    {"interval", intervalCommand},
+    {"due", dueCommand},
+    {"drift", driftCommand},
+    {"audit", auditCommand},
+    {"export", exportCommand},
 }};
 
 } // namespace

@@ -21,6 +21,12 @@ Commands:
   report      Render the certificate of a recorded run again.
   standards   The lab's reference meters and their calibration due dates.
   lab         The laboratory's name and address on the certificates.
+  tag         Give a card its asset tag in the records store.
+  interval    Show or set a card's calibration interval.
+  due         The cards of every station by the date they are due.
+  drift       A card's as-found errors over its recorded runs.
+  audit       Check that no record in the store was changed afterwards.
+  export      Write an event of the store as a history folder.
 
 'calib-cli COMMAND --help' explains a command. BASE is either base of a
 card in hexadecimal, as 'calib-cli list' shows them (E800 or E400).
@@ -31,7 +37,11 @@ Exit status: 0 done (for auto: every channel passed), 1 failed, 2 wrong usage.
 inline constexpr const char *list = R"(Usage: calib-cli list
 
 Lists the supported cards, one a line, as the calibration window lists them
-(BASE: card base:calibration base:channels), followed by the model name.
+(BASE: card base:calibration base:channels), followed by the model name, the
+card's asset tag when it has one and the date it is due for calibration
+from the records store ('calib-cli due'). When the store cannot be
+reached, the cards are listed without due dates and one line on standard
+error says why.
 )";
 
 inline constexpr const char *ranges = R"(Usage: calib-cli ranges BASE [RANGE | CH=RANGE ...]

@@ -130,7 +130,19 @@ bool Connection::hasTable(const QString &name)
 
 void Connection::fail(const std::string &what) const
 {
-    throw StoreError("The records store " + displayText(m_location) + " " + what);
+    // The drivers' texts run over several lines; a message is one.
+    std::string line;
+    for (const char c : what) {
+        if (c == '\n' || c == '\t' || c == '\r') {
+            if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    throw StoreError("The records store " + displayText(m_location) + " " + line);
 }
 
 void Connection::failWith(const QSqlError &error) const

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "Store.h"
+#include "Verdicts.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -36,6 +37,25 @@ const std::vector<QStringList> &migrations()
                            " station TEXT NOT NULL, folder TEXT NOT NULL,"
                            " card_id {int} NOT NULL REFERENCES cards (card_id), event {int} NOT NULL,"
                            " PRIMARY KEY (station, folder))"),
+        },
+        // 2: asset tags and calibration intervals, each assignment a row of its own (the
+        // newest wins); the verdict of every recorded event, so that due dates come from one
+        // small table; the indexes that make the due list one pass over it.
+        {
+            QStringLiteral("CREATE TABLE card_tags ("
+                           " tag_id {id}, card_id {int} NOT NULL REFERENCES cards (card_id), tag TEXT NOT NULL,"
+                           " time_utc TEXT NOT NULL, station TEXT NOT NULL)"),
+            QStringLiteral("CREATE INDEX card_tags_tag ON card_tags (tag, tag_id)"),
+            QStringLiteral("CREATE INDEX card_tags_card ON card_tags (card_id, tag_id)"),
+            QStringLiteral("CREATE TABLE card_intervals ("
+                           " interval_id {id}, card_id {int} NOT NULL REFERENCES cards (card_id),"
+                           " calibration_interval TEXT NOT NULL, time_utc TEXT NOT NULL, station TEXT NOT NULL)"),
+            QStringLiteral("CREATE INDEX card_intervals_card ON card_intervals (card_id, interval_id)"),
+            QStringLiteral("CREATE TABLE verdicts ("
+                           " card_id {int} NOT NULL REFERENCES cards (card_id), event {int} NOT NULL,"
+                           " kind TEXT NOT NULL, time_utc TEXT NOT NULL, verdict TEXT NOT NULL,"
+                           " PRIMARY KEY (card_id, event))"),
+            QStringLiteral("CREATE INDEX verdicts_pass ON verdicts (card_id, verdict, time_utc)"),
         },
     };
     return all;
@@ -82,6 +102,8 @@ void migrate(Connection &connection)
         for (int next = version + 1; next <= SchemaVersion; ++next) {
             for (const QString &statement : migrations()[static_cast<size_t>(next - 1)])
                 connection.run(dialect(statement, connection.isPostgresql()));
+            if (next == 2)
+                noteVerdictsOfRecords(connection);
             connection.run(QStringLiteral("INSERT INTO schema_version (version, applied_utc) VALUES (?, ?)"),
                            {next, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
         }

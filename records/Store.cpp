@@ -1,14 +1,17 @@
 #include "Store.h"
 
+#include "Assets.h"
 #include "Connection.h"
 #include "HistoryMark.h"
 #include "Schema.h"
 #include "UtcText.h"
+#include "Verdicts.h"
 
 #include <QSqlQuery>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -144,6 +147,8 @@ std::optional<qlonglong> cardId(Connection &connection, const CardKey &card)
 
 std::string thisStation()
 {
+    if (const char *name = std::getenv("KORDEL_STATION"); name && *name)
+        return name;
     return QSysInfo::machineHostName().toStdString();
 }
 
@@ -201,16 +206,11 @@ void Store::keepRecord(const EventRef &event, const std::string &recordJson, con
 
 long Store::append(const CardInfo &card, std::vector<Row> rows, long event, const std::optional<std::string> &importedFolder)
 {
-    const QString station = QString::fromStdString(card.key.station);
     const std::string now = utcOf(std::chrono::system_clock::now());
     for (int attempt = 1;; ++attempt) {
         m_connection->beginWriting();
         try {
-            m_connection->run(QStringLiteral("INSERT INTO cards (station, device_id, io_base, model, pci_slot) "
-                                             "VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
-                              {station, qlonglong(card.key.deviceId), qlonglong(card.key.ioBase),
-                               QString::fromStdString(card.model), QString::fromStdString(card.pciSlot)});
-            const qlonglong id = *cardId(*m_connection, card.key);
+            const qlonglong id = cardRow(*m_connection, card);
             if (importedFolder) {
                 // Another program of this station imported it meanwhile.
                 QSqlQuery imported = m_connection->run(
@@ -264,6 +264,8 @@ long Store::append(const CardInfo &card, std::vector<Row> rows, long event, cons
                      QString::fromStdString(row.station), text(row.writer), text(row.recordJson), bytes(row.asFound),
                      bytes(row.asLeft), bytes(row.certificate), QString::fromStdString(row.previousHash),
                      QString::fromStdString(row.hash)});
+                if (row.step == Step::Record)
+                    noteVerdict(*m_connection, id, row);
             }
             if (importedFolder)
                 m_connection->run(

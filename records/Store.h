@@ -23,7 +23,7 @@ namespace records {
 class Connection;
 
 // The schema this program writes; a store of a newer one is refused.
-inline constexpr int SchemaVersion = 1;
+inline constexpr int SchemaVersion = 2;
 
 class StoreError : public std::runtime_error {
 public:
@@ -70,7 +70,8 @@ struct NotedFolder {
     std::set<Step> steps;
 };
 
-// This station's host name.
+// This station's name in the store: KORDEL_STATION when set (several stations rehearsed on one
+// machine), else the host name.
 std::string thisStation();
 
 class Store {
@@ -88,6 +89,8 @@ public:
     Store &operator=(const Store &) = delete;
 
     const Location &location() const;
+    // For the store's own parts (Assets.h) that read and append tables of their own.
+    Connection &connection() { return *m_connection; }
 
     // Appends the event's begin row with the block as found and this process's in-progress
     // mark, committed when it returns: only then may the card be written.

@@ -199,7 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"verify", "--help"}, std::vector<std::string>{"meters", "--help"},
                       std::vector<std::string>{"history", "--help"}, std::vector<std::string>{"restore", "--help"},
                       std::vector<std::string>{"report", "--help"}, std::vector<std::string>{"standards", "--help"},
-                      std::vector<std::string>{"lab", "--help"}),
+                      std::vector<std::string>{"lab", "--help"}, std::vector<std::string>{"tag", "--help"},
+                      std::vector<std::string>{"interval", "--help"}, std::vector<std::string>{"due", "--help"},
+                      std::vector<std::string>{"drift", "--help"}, std::vector<std::string>{"audit", "--help"},
+                      std::vector<std::string>{"export", "--help"}),
     [](const auto &info) { return info.param.size() > 1 ? info.param[0] : std::string("program"); });
 
 struct NamedCase {
@@ -241,7 +244,8 @@ TEST(ListCommand, ShowsTheCardsAsTheCalibrationWindowDoes)
 {
     const Outcome outcome = runCli({"list"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "BASE: E800:E400:16  Vantor-16\nBASE: C800:C400:2  Vantor-2\n");
+    EXPECT_EQ(outcome.out, "BASE: E800:E400:16  Vantor-16  due now (never calibrated)\n"
+                           "BASE: C800:C400:2  Vantor-2  due now (never calibrated)\n");
 }
 
 TEST(RangesCommand, SetsOneOrAllChannelsByNameOrIndex)

@@ -145,7 +145,8 @@ TEST_P(StoreInterface, AnEmptyStoreIsMigratedOnce)
         QFile(QString::fromStdString(location().file.string())).open(QIODevice::WriteOnly); // an empty file
     Store::open(location());
     Store::open(location());
-    EXPECT_EQ(sql("SELECT count(*), max(version) FROM schema_version"), "1|1\n");
+    const std::string version = std::to_string(SchemaVersion);
+    EXPECT_EQ(sql("SELECT count(*), max(version) FROM schema_version"), version + "|" + version + "\n");
     EXPECT_EQ(sql("SELECT count(*) FROM events"), "0\n");
 }
 
@@ -165,7 +166,7 @@ TEST_P(StoreInterface, NewerSchemaIsRefusedAndNothingWritten)
         Store::open(location());
         FAIL() << "a store of schema 99 was opened";
     } catch (const NewerSchemaError &error) {
-        EXPECT_NE(std::string(error.what()).find("has schema version 99; this program knows versions up to 1"), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("has schema version 99; this program knows versions up to " + std::to_string(SchemaVersion)), std::string::npos)
             << error.what();
     }
     EXPECT_EQ(dump(), before);

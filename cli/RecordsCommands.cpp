@@ -1,0 +1,198 @@
+// calib-cli tag, interval, due, audit and export.
+#include "RecordsCommands.h"
+
+#include "Assets.h"
+#include "CommandSupport.h"
+#include "HexText.h"
+#include "HistoryFolders.h"
+#include "RecordsUsage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <iomanip>
+#include <ostream>
+
+namespace cli {
+namespace {
+
+std::string assetName(const records::Asset &asset)
+{
+    return asset.tag.empty() ? "the card " + records::cardText(asset.card.key)
+                             : asset.tag + " (" + records::cardText(asset.card.key) + ")";
+}
+
+// An asset's due list entry as --json gives it.
+QJsonObject dueJson(const records::Asset &asset, const std::string &today)
+{
+    const auto text = [](const std::string &value) { return value.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(value)); };
+    return {{"due", text(asset.due)},
+            {"overdue", asset.due.empty() || asset.due < today},
+            {"station", QString::fromStdString(asset.card.key.station)},
+            {"asset_tag", text(asset.tag)},
+            {"model", QString::fromStdString(asset.card.model)},
+            {"device", QString::fromStdString(cardmodel::hexText(asset.card.key.deviceId))},
+            {"base", QString::fromStdString(cardmodel::hexText(asset.card.key.ioBase))},
+            {"interval", QString::fromStdString(records::intervalText(asset.interval))},
+            {"last_pass_utc", text(asset.lastPassUtc.value_or(""))},
+            {"last_verdict", text(asset.lastVerdict)},
+            {"last_verdict_utc", text(asset.lastVerdictUtc)}};
+}
+
+} // namespace
+
+std::unique_ptr<records::Store> openRecords(const std::string &command, Context &context)
+{
+    records::ImportReport imported;
+    auto store = records::openStore(imported);
+    for (const std::string &line : imported.leftOut)
+        context.err << context.program << ' ' << command << ": " << line << '\n';
+    return store;
+}
+
+std::string dueText(const std::string &due, const std::string &today)
+{
+    if (due.empty())
+        return "now (never calibrated)";
+    return due < today ? due + " overdue" : due;
+}
+
+int tagCommand(const std::vector<std::string> &args, Context &context)
+{
+    return runCommand({"tag", usage::tag, {}, {"--move"}}, args, context, [&](const Arguments &arguments) {
+        expectPositional(arguments, 2, 2, arguments.positional.empty() ? "BASE and ASSET-TAG" : "ASSET-TAG");
+        const std::string &tag = arguments.positional[1];
+        if (const std::string problem = records::tagProblem(tag); !problem.empty())
+            throw UsageError(tag + " is not an asset tag: " + problem);
+        const cardmodel::FoundCard found = requireCard(arguments.positional[0], context.err);
+        auto store = openRecords("tag", context);
+        const records::CardInfo card{{records::thisStation(), found.key.deviceId, found.key.cardBase}, found.model, {}, {}};
+        const records::TagChange change = records::assignTag(*store, card, tag, arguments.flag("--move"));
+        const std::string base = cardmodel::hexText(found.key.cardBase);
+        if (change.unchanged)
+            context.out << "The card at " << base << " has the asset tag " << tag << " already.\n";
+        else if (change.movedFrom)
+            context.out << "Moved the asset tag " << tag << " from the card " << records::cardText(*change.movedFrom)
+                        << " to the card at " << base << "; its history goes with it.\n";
+        else
+            context.out << "The card at " << base << " has the asset tag " << tag
+                        << (change.previousTag.empty() ? "" : " (it was " + change.previousTag + ")") << ".\n";
+        return 0;
+    });
+}
+
+int intervalCommand(const std::vector<std::string> &args, Context &context)
+{
+    return runCommand({"interval", usage::interval, {}, {}}, args, context, [&](const Arguments &arguments) {
+        expectPositional(arguments, 1, 2, "ASSET");
+        std::optional<records::Interval> interval;
+        if (arguments.positional.size() == 2) {
+            interval = records::parseInterval(arguments.positional[1]);
+            if (!interval)
+                throw UsageError(arguments.positional[1] +
+                                 " is not an interval: a whole number with d, m or y, e.g. 90d, 6m, 1y (at most 10 years)");
+        }
+        auto store = openRecords("interval", context);
+        const records::Asset asset = records::findAsset(*store, arguments.positional[0]);
+        if (interval) {
+            records::setInterval(*store, asset, *interval);
+            context.out << "The calibration interval of " << assetName(asset) << " is " << records::intervalText(*interval)
+                        << " from now on.\n";
+        } else {
+            context.out << "The calibration interval of " << assetName(asset) << " is "
+                        << records::intervalText(asset.interval) << ".\n";
+        }
+        return 0;
+    });
+}
+
+int dueCommand(const std::vector<std::string> &args, Context &context)
+{
+    return runCommand({"due", usage::due, {"--within"}, {"--json"}}, args, context, [&](const Arguments &arguments) {
+        expectPositional(arguments, 0, 0, "");
+        std::optional<records::Interval> within;
+        if (const auto text = arguments.option("--within")) {
+            within = records::parseInterval(*text);
+            if (!within)
+                throw UsageError("--within " + *text + " is not a time: a whole number with d, m or y, e.g. 30d");
+        }
+        auto store = openRecords("due", context);
+        const std::string today = records::todayUtc();
+        const std::string until = within ? records::addInterval(today, *within) : std::string();
+        std::vector<records::Asset> assets = records::assets(*store);
+        if (within)
+            std::erase_if(assets, [&](const records::Asset &asset) { return !asset.due.empty() && asset.due > until; });
+        if (arguments.flag("--json")) {
+            QJsonArray list;
+            for (const records::Asset &asset : assets)
+                list.append(dueJson(asset, today));
+            context.out << QJsonDocument(list).toJson(QJsonDocument::Indented).toStdString();
+            return 0;
+        }
+        if (assets.empty()) {
+            context.out << (within ? "No card is due within " + *arguments.option("--within") + "."
+                                   : std::string("The records store has no cards yet."))
+                        << '\n';
+            return 0;
+        }
+        const auto row = [&](const std::string &due, const std::string &state, const std::string &asset,
+                             const std::string &model, const std::string &base, const std::string &verdict,
+                             const std::string &station) {
+            context.out << std::left << std::setw(10) << due << ' ' << std::setw(7) << state << ' ' << std::setw(12)
+                        << asset << ' ' << std::setw(9) << model << ' ' << std::setw(4) << base << ' ' << std::setw(24)
+                        << verdict << ' ' << station << '\n';
+        };
+        row("DUE", "", "ASSET", "MODEL", "BASE", "LAST VERDICT", "STATION");
+        for (const records::Asset &asset : assets)
+            row(asset.due.empty() ? "now" : asset.due,
+                asset.due.empty() ? "never" : asset.due < today ? "OVERDUE" : "", asset.tag.empty() ? "-" : asset.tag,
+                asset.card.model.empty() ? "-" : asset.card.model, cardmodel::hexText(asset.card.key.ioBase),
+                asset.lastVerdict.empty() ? "-" : asset.lastVerdict + " " + asset.lastVerdictUtc.substr(0, 10),
+                asset.card.key.station);
+        return 0;
+    });
+}
+
+int auditCommand(const std::vector<std::string> &args, Context &context)
+{
+    return runCommand({"audit", usage::audit, {}, {}}, args, context, [&](const Arguments &arguments) {
+        expectPositional(arguments, 0, 1, "");
+        auto store = openRecords("audit", context);
+        std::vector<records::Finding> findings;
+        std::string what = "every card's chain";
+        if (arguments.positional.empty()) {
+            findings = store->audit();
+        } else {
+            const records::Asset asset = records::findAsset(*store, arguments.positional[0]);
+            what = "the chains of " + assetName(asset);
+            for (const records::CardKey &key : asset.keys)
+                for (records::Finding &finding : records::auditChain(store->rows(key)))
+                    findings.push_back(std::move(finding));
+        }
+        for (const records::Finding &finding : findings)
+            context.out << records::eventName(finding.card, finding.event) << ": card "
+                        << records::cardText(finding.card) << ": " << finding.what << '\n';
+        if (findings.empty()) {
+            context.out << "Audit: " << what << " holds.\n";
+            return 0;
+        }
+        context.out << "Audit: " << findings.size() << (findings.size() == 1 ? " finding" : " findings")
+                    << " in " << what << ".\n";
+        return 1;
+    });
+}
+
+int exportCommand(const std::vector<std::string> &args, Context &context)
+{
+    return runCommand({"export", usage::exportEvent, {}, {}}, args, context, [&](const Arguments &arguments) {
+        expectPositional(arguments, 2, 2, arguments.positional.empty() ? "EVENT and FOLDER" : "FOLDER");
+        auto store = openRecords("export", context);
+        const records::EventRef ref = records::findEvent(*store, arguments.positional[0]);
+        const auto folder = records::exportEvent(*store->event(ref), arguments.positional[1]);
+        context.out << "Wrote " << folder.string() << ".\n";
+        return 0;
+    });
+}
+
+} // namespace cli

@@ -1,0 +1,80 @@
+// The help texts of calib-cli's commands on the records store.
+#pragma once
+
+namespace cli::usage {
+
+// What every command on the store says about where it is and what it does first.
+#define KORDEL_RECORDS_STORE_TEXT                                                                                    \
+    "The records store is where KORDEL_RECORDS or records/location in\n"                                            \
+    "~/.config/Kordel/calib.conf says, else ~/.local/share/kordel-cards/\n"                                         \
+    "records.sqlite. The history folders not imported yet are imported first.\n"                                    \
+    "A store that cannot be reached is named in one line; exit status 1.\n"
+
+inline constexpr const char *tag = "Usage: calib-cli tag BASE ASSET-TAG [--move]\n"
+                                   "\n"
+                                   "Gives the card at BASE on this station the asset tag ASSET-TAG: 1 to 32\n"
+                                   "printable ASCII characters without spaces, ':' or '/', not a hexadecimal\n"
+                                   "number. A card keeps its newest tag; every tag ever given stays recorded.\n"
+                                   "\n"
+                                   "A tag that is on another card is refused, naming that card. When the card\n"
+                                   "was moved (another slot or machine), --move takes the tag over: the asset\n"
+                                   "keeps the history of every card key the tag has been on.\n"
+                                   "\n" KORDEL_RECORDS_STORE_TEXT;
+
+inline constexpr const char *interval = "Usage: calib-cli interval ASSET [INTERVAL]\n"
+                                        "\n"
+                                        "Shows or sets the calibration interval of ASSET: 90d, 6m, 12m, 1y (days,\n"
+                                        "months or years, at most 10 years). The default is 12m. The card is due\n"
+                                        "the interval after its last passing calibration or verification.\n"
+                                        "\n"
+                                        "ASSET is an asset tag, or a card's base on this station (E800), or\n"
+                                        "STATION/BASE for a card of another station (bench-2/E800).\n"
+                                        "\n" KORDEL_RECORDS_STORE_TEXT;
+
+inline constexpr const char *due = "Usage: calib-cli due [--within TIME] [--json]\n"
+                                   "\n"
+                                   "Lists the cards of every station in the records store by the date they\n"
+                                   "are due: their last passing calibration or verification plus their\n"
+                                   "interval. Cards never calibrated come first (due now), then the overdue\n"
+                                   "ones (OVERDUE). Each line has the asset tag, model, base, the newest\n"
+                                   "recorded verdict with its date, and the station.\n"
+                                   "\n"
+                                   "  --within TIME  only the cards due within TIME from today (30d, 3m, 1y),\n"
+                                   "                 overdue ones included\n"
+                                   "  --json         the list as a JSON array, dates in UTC\n"
+                                   "\n" KORDEL_RECORDS_STORE_TEXT;
+
+inline constexpr const char *drift = "Usage: calib-cli drift ASSET --range RANGE [--json]\n"
+                                     "\n"
+                                     "Prints each channel's as-found errors at minimum and full scale over the\n"
+                                     "recorded calibrations and verifications of ASSET on RANGE, oldest first,\n"
+                                     "against each run's test limit (in mV, or uA on 4-20mA; * beyond the\n"
+                                     "limit). --json gives the same in V (or mA).\n"
+                                     "\n"
+                                     "ASSET is an asset tag, a base on this station (E800) or STATION/BASE.\n"
+                                     "\n" KORDEL_RECORDS_STORE_TEXT;
+
+inline constexpr const char *audit = "Usage: calib-cli audit [ASSET]\n"
+                                     "\n"
+                                     "Checks the hash chain of every card in the records store (or those of\n"
+                                     "ASSET) and names every event whose rows were changed, inserted or\n"
+                                     "removed behind the programs' back, one line each.\n"
+                                     "\n"
+                                     "Exit status: 0 every chain holds, 1 findings (or the store failed),\n"
+                                     "2 wrong usage.\n"
+                                     "\n" KORDEL_RECORDS_STORE_TEXT;
+
+inline constexpr const char *exportEvent = "Usage: calib-cli export EVENT FOLDER\n"
+                                           "\n"
+                                           "Writes the event as a folder of the calibration history's form into\n"
+                                           "FOLDER (000012-20261216T070102Z-auto with as-found.bin, as-left.bin,\n"
+                                           "record.json, certificate.pdf), never over an existing one.\n"
+                                           "\n"
+                                           "EVENT is CARD:N, event N of a card: E800:12 (this station),\n"
+                                           "bench-2/E800:12 (another station) or ASSET-TAG:12 (the card the tag is\n"
+                                           "on now), as 'calib-cli drift' and 'calib-cli audit' name events.\n"
+                                           "\n" KORDEL_RECORDS_STORE_TEXT;
+
+#undef KORDEL_RECORDS_STORE_TEXT
+
+} // namespace cli::usage

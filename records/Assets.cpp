@@ -1,0 +1,270 @@
+#include "Assets.h"
+
+#include "CardFamily.h"
+#include "CardLookup.h"
+#include "Chain.h"
+#include "Connection.h"
+#include "HexText.h"
+#include "UtcText.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace records {
+namespace {
+
+std::string utcNow()
+{
+    return cardmodel::utcText(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");
+}
+
+CardKey keyOf(const QSqlQuery &query, int first)
+{
+    return {query.value(first).toString().toStdString(), static_cast<uint32_t>(query.value(first + 1).toLongLong()),
+            static_cast<uint16_t>(query.value(first + 2).toLongLong())};
+}
+
+// The newest tag row of a card: its id and tag.
+std::optional<std::pair<qlonglong, std::string>> newestTagOf(Connection &connection, qlonglong card)
+{
+    QSqlQuery query = connection.run(
+        QStringLiteral("SELECT tag_id, tag FROM card_tags WHERE card_id = ? ORDER BY tag_id DESC LIMIT 1"), {card});
+    if (!query.next())
+        return std::nullopt;
+    return std::make_pair(query.value(0).toLongLong(), query.value(1).toString().toStdString());
+}
+
+// Where one card's rows of the register lead.
+struct CardFacts {
+    CardInfo info;
+    qlonglong tagRow = 0; // its newest tag row; 0: never tagged
+    std::string tag;
+    qlonglong intervalRow = 0;
+    std::string interval;
+    std::optional<std::string> lastPass;
+    std::string lastVerdict, lastVerdictUtc;
+};
+
+std::string groupOf(qlonglong id, const CardFacts &facts)
+{
+    return facts.tagRow ? "tag " + facts.tag : "card " + std::to_string(id);
+}
+
+} // namespace
+
+std::string tagProblem(const std::string &text)
+{
+    if (text.empty() || text.size() > 32)
+        return "an asset tag has 1 to 32 characters";
+    for (const char c : text)
+        if (c <= ' ' || c > '~' || c == ':' || c == '/')
+            return "an asset tag is printable ASCII without spaces, ':' or '/'";
+    if (cardmodel::parseBase(text))
+        return text + " reads as a card's base; give the tag a letter that is not a hexadecimal digit";
+    return {};
+}
+
+qlonglong cardRow(Connection &connection, const CardInfo &card)
+{
+    connection.run(QStringLiteral("INSERT INTO cards (station, device_id, io_base, model, pci_slot) "
+                                  "VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                   {QString::fromStdString(card.key.station), qlonglong(card.key.deviceId), qlonglong(card.key.ioBase),
+                    QString::fromStdString(card.model), QString::fromStdString(card.pciSlot)});
+    QSqlQuery query = connection.run(
+        QStringLiteral("SELECT card_id FROM cards WHERE station = ? AND device_id = ? AND io_base = ?"),
+        {QString::fromStdString(card.key.station), qlonglong(card.key.deviceId), qlonglong(card.key.ioBase)});
+    if (!query.next())
+        connection.fail("lost the row of card " + cardText(card.key));
+    return query.value(0).toLongLong();
+}
+
+std::vector<Asset> assets(Store &store)
+{
+    Connection &connection = store.connection();
+    std::map<qlonglong, CardFacts> cards;
+    QSqlQuery query = connection.run(
+        QStringLiteral("SELECT card_id, station, device_id, io_base, model, pci_slot FROM cards"));
+    while (query.next()) {
+        CardInfo &info = cards[query.value(0).toLongLong()].info;
+        info = {keyOf(query, 1), query.value(4).toString().toStdString(), query.value(5).toString().toStdString(), {}};
+        // Cards first seen in an imported history folder came without their model.
+        if (info.model.empty())
+            info.model = modelName(info.key.deviceId).toStdString();
+    }
+    // Rows in the order they were appended: the last one of a card is its newest.
+    query = connection.run(QStringLiteral("SELECT tag_id, card_id, tag FROM card_tags ORDER BY tag_id"));
+    while (query.next()) {
+        CardFacts &facts = cards[query.value(1).toLongLong()];
+        facts.tagRow = query.value(0).toLongLong();
+        facts.tag = query.value(2).toString().toStdString();
+    }
+    query = connection.run(
+        QStringLiteral("SELECT interval_id, card_id, calibration_interval FROM card_intervals ORDER BY interval_id"));
+    while (query.next()) {
+        CardFacts &facts = cards[query.value(1).toLongLong()];
+        facts.intervalRow = query.value(0).toLongLong();
+        facts.interval = query.value(2).toString().toStdString();
+    }
+    query = connection.run(QStringLiteral(
+        "SELECT card_id, max(time_utc) FROM verdicts WHERE verdict = 'pass' GROUP BY card_id"));
+    while (query.next())
+        cards[query.value(0).toLongLong()].lastPass = query.value(1).toString().toStdString();
+    query = connection.run(QStringLiteral(
+        "SELECT v.card_id, v.verdict, v.time_utc FROM verdicts v JOIN "
+        "(SELECT card_id, max(event) AS event FROM verdicts GROUP BY card_id) n "
+        "ON v.card_id = n.card_id AND v.event = n.event"));
+    while (query.next()) {
+        CardFacts &facts = cards[query.value(0).toLongLong()];
+        facts.lastVerdict = query.value(1).toString().toStdString();
+        facts.lastVerdictUtc = query.value(2).toString().toStdString();
+    }
+
+    // A tag's cards are one asset: the card it was put on last is where the asset is now.
+    std::map<std::string, std::vector<qlonglong>> groups;
+    for (const auto &[id, facts] : cards)
+        groups[groupOf(id, facts)].push_back(id);
+    std::vector<Asset> result;
+    result.reserve(groups.size());
+    for (auto &[group, members] : groups) {
+        std::stable_sort(members.begin(), members.end(),
+                         [&](qlonglong a, qlonglong b) { return cards[a].tagRow > cards[b].tagRow; });
+        Asset asset;
+        const CardFacts &now = cards[members.front()];
+        asset.tag = now.tag;
+        asset.card = now.info;
+        asset.card.assetTag = now.tag;
+        asset.cardId = members.front();
+        qlonglong intervalRow = 0;
+        for (const qlonglong id : members) {
+            const CardFacts &facts = cards[id];
+            asset.keys.push_back(facts.info.key);
+            if (facts.intervalRow > intervalRow) {
+                intervalRow = facts.intervalRow;
+                asset.interval = parseInterval(facts.interval).value_or(DefaultInterval);
+            }
+            if (facts.lastPass && (!asset.lastPassUtc || *facts.lastPass > *asset.lastPassUtc))
+                asset.lastPassUtc = facts.lastPass;
+            if (!facts.lastVerdict.empty() && facts.lastVerdictUtc >= asset.lastVerdictUtc) {
+                asset.lastVerdict = facts.lastVerdict;
+                asset.lastVerdictUtc = facts.lastVerdictUtc;
+            }
+        }
+        if (asset.lastPassUtc)
+            asset.due = addInterval(*asset.lastPassUtc, asset.interval);
+        result.push_back(std::move(asset));
+    }
+    std::sort(result.begin(), result.end(), [](const Asset &a, const Asset &b) {
+        return std::tie(a.due, a.card.key.station, a.card.key.ioBase, a.card.key.deviceId) <
+               std::tie(b.due, b.card.key.station, b.card.key.ioBase, b.card.key.deviceId);
+    });
+    return result;
+}
+
+Asset findAsset(Store &store, const std::string &name)
+{
+    std::vector<Asset> all = assets(store);
+    for (Asset &asset : all)
+        if (!asset.tag.empty() && asset.tag == name)
+            return std::move(asset);
+    const auto slash = name.rfind('/');
+    const std::string station = slash == std::string::npos ? thisStation() : name.substr(0, slash);
+    const std::string baseText = slash == std::string::npos ? name : name.substr(slash + 1);
+    const auto base = cardmodel::parseBase(baseText);
+    if (!base)
+        throw StoreError("no card has the asset tag " + name + " (a card's base is written E800, or bench-2/E800 on "
+                         "another station)");
+    std::vector<Asset *> found;
+    for (Asset &asset : all)
+        if (asset.card.key.station == station && asset.card.key.ioBase == *base)
+            found.push_back(&asset);
+    if (found.empty())
+        throw StoreError("the records store has no card at " + cardmodel::hexText(*base) + " on " + station);
+    if (found.size() > 1)
+        throw StoreError("the records store has cards of several devices at " + cardmodel::hexText(*base) + " on " +
+                         station + "; name the card by its asset tag");
+    return std::move(*found.front());
+}
+
+std::vector<Event> assetEvents(Store &store, const Asset &asset)
+{
+    std::vector<Event> all;
+    for (const CardKey &key : asset.keys) {
+        std::vector<Event> events = store.events(key);
+        all.insert(all.end(), std::make_move_iterator(events.rbegin()), std::make_move_iterator(events.rend()));
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Event &a, const Event &b) { return a.timeUtc < b.timeUtc; });
+    return all;
+}
+
+std::string eventName(const CardKey &card, long number)
+{
+    return (card.station == thisStation() ? std::string() : card.station + "/") + cardmodel::hexText(card.ioBase) + ":" +
+           std::to_string(number);
+}
+
+EventRef findEvent(Store &store, const std::string &name)
+{
+    const auto colon = name.rfind(':');
+    const std::string number = colon == std::string::npos ? std::string() : name.substr(colon + 1);
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos ||
+        number.front() == '0')
+        throw StoreError(name + " names no event: write CARD:N, e.g. E800:12 or ASSET-TAG:12");
+    const EventRef ref{findAsset(store, name.substr(0, colon)).card.key, std::stol(number)};
+    if (!store.event(ref))
+        throw StoreError("the card " + cardText(ref.card) + " has no event " + number);
+    return ref;
+}
+
+TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, bool move)
+{
+    Connection &connection = store.connection();
+    connection.beginWriting();
+    try {
+        const qlonglong id = cardRow(connection, card);
+        TagChange change;
+        if (const auto own = newestTagOf(connection, id))
+            change.previousTag = own->second;
+        QSqlQuery holder = connection.run(
+            QStringLiteral("SELECT t.card_id, c.station, c.device_id, c.io_base FROM card_tags t JOIN cards c "
+                           "ON c.card_id = t.card_id WHERE t.tag = ? ORDER BY t.tag_id DESC LIMIT 1"),
+            {QString::fromStdString(tag)});
+        if (holder.next()) {
+            const qlonglong other = holder.value(0).toLongLong();
+            const auto otherTag = newestTagOf(connection, other);
+            // The tag is held by the card it was put on last, unless that card has another since.
+            if (otherTag && otherTag->second == tag) {
+                if (other == id) {
+                    connection.rollback();
+                    change.unchanged = true;
+                    return change;
+                }
+                const CardKey otherKey = keyOf(holder, 1);
+                if (!move)
+                    throw TagTakenError("the asset tag " + tag + " is on the card " + cardText(otherKey) +
+                                        "; when that card was moved here, add --move");
+                change.movedFrom = otherKey;
+            }
+        }
+        connection.run(QStringLiteral("INSERT INTO card_tags (card_id, tag, time_utc, station) VALUES (?, ?, ?, ?)"),
+                       {id, QString::fromStdString(tag), QString::fromStdString(utcNow()),
+                        QString::fromStdString(thisStation())});
+        connection.commit();
+        return change;
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+void setInterval(Store &store, const Asset &asset, Interval interval)
+{
+    store.connection().run(
+        QStringLiteral("INSERT INTO card_intervals (card_id, calibration_interval, time_utc, station) VALUES (?, ?, ?, ?)"),
+        {asset.cardId, QString::fromStdString(intervalText(interval)), QString::fromStdString(utcNow()),
+         QString::fromStdString(thisStation())});
+}
+
+} // namespace records

@@ -1,0 +1,88 @@
+// The lab's register of cards on top of their chains: asset tags, calibration intervals and due
+// dates. Tags and intervals are rows like everything else in the store: an assignment is a new
+// row, never a change, and the newest one wins.
+#pragma once
+
+#include "Store.h"
+
+#include <QtGlobal>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace records {
+
+// A calibration interval: "6m", "12m", "1y", "90d".
+struct Interval {
+    int count = 12;
+    char unit = 'm'; // 'd' days, 'm' months, 'y' years
+    bool operator==(const Interval &) const = default;
+};
+inline constexpr Interval DefaultInterval{12, 'm'};
+
+// An interval as a user writes it: a whole number and d, m or y, from one day up to ten years;
+// nothing otherwise.
+std::optional<Interval> parseInterval(const std::string &text);
+std::string intervalText(Interval interval);
+// The date ("2027-06-16") interval after the date that timeUtc ("2026-12-16T07:01:02Z") begins
+// with; a month that has no such day ends the interval on its last day.
+std::string addInterval(const std::string &timeUtc, Interval interval);
+// Today in UTC: "2026-12-16".
+std::string todayUtc();
+
+// Why text cannot be an asset tag ("..."), or empty when it can: 1 to 32 printable ASCII
+// characters without spaces, ':' or '/' (they separate an event's number and a station), and
+// not a hexadecimal base, which names a card already.
+std::string tagProblem(const std::string &text);
+
+// A card as the lab knows it: a tagged asset with the history of every slot the tag has been
+// in, or an untagged card with its own.
+struct Asset {
+    std::string tag;           // empty: an untagged card
+    CardInfo card;             // where it is now: for a tag, the card it was put on last
+    qlonglong cardId = 0;      // that card's row
+    std::vector<CardKey> keys; // every card key its events are kept under, card's first
+    Interval interval = DefaultInterval;
+    std::optional<std::string> lastPassUtc; // start of the newest passing calibration or verification
+    std::string lastVerdict;                // of the newest recorded event; empty without one
+    std::string lastVerdictUtc;
+    std::string due; // the date it is due ("2027-06-16"); empty when never calibrated: due now
+};
+
+// Every asset of every station, by due date (never calibrated first), in one pass over the store.
+std::vector<Asset> assets(Store &store);
+// The asset name stands for: an asset tag, else "[STATION/]BASE", a card's base on STATION
+// (default this station). Throws StoreError saying why when there is none or the base is not
+// unique.
+Asset findAsset(Store &store, const std::string &name);
+// Events of every key of the asset, oldest first (by their start; a card's own in their order).
+std::vector<Event> assetEvents(Store &store, const Asset &asset);
+
+// An event as the commands name it: "[STATION/]BASE:N" (event N of the card at BASE) or "TAG:N"
+// (event N of the card the tag is on now).
+EventRef findEvent(Store &store, const std::string &name);
+// "E800:12" on this station, "bench-2/E800:12" on another.
+std::string eventName(const CardKey &card, long number);
+
+// The tag is on another card now: TagTakenError says which; it moves only when asked.
+class TagTakenError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+struct TagChange {
+    std::string previousTag;           // the card's tag before; empty when it had none
+    std::optional<CardKey> movedFrom;  // the card the tag was on before, when it moved
+    bool unchanged = false;            // the card had this tag already
+};
+// Puts tag on card (adding the card to the store when it is new to it). A tag on another card
+// is refused with TagTakenError unless move; moved, the asset keeps that card's history.
+TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, bool move);
+// Sets the asset's interval from now on.
+void setInterval(Store &store, const Asset &asset, Interval interval);
+
+// The card's row in the store, added when it has none; inside the caller's writing transaction.
+qlonglong cardRow(Connection &connection, const CardInfo &card);
+
+} // namespace records
