@@ -49,7 +49,7 @@ int listCommand(const std::vector<std::string> &args, Context &context)
             throw Failure("no supported card found");
         for (const cardmodel::FoundCard &card : cards) {
             context.out << "BASE: " << cardmodel::hexText(card.key.cardBase) << ':' << cardmodel::hexText(card.calBase) << ':' << card.channels
-                        << "  " << card.model << '\n';
+                        << "  " << card.model << (card.pciSlot.empty() ? "" : "  " + card.pciSlot) << '\n';
         }
         return 0;
     });
