@@ -22,6 +22,8 @@ AutoCalWindow::Services DefaultAutoCalServices()
         const uint32_t deviceId = result.spec.deviceId;
         info.programVersion = PROJECT_VERSION;
         info.cardModel = cardmodel::cardModel(deviceId, ChannelCount(deviceId));
+        if (const std::optional<cardmodel::FoundCard> card = cardmodel::cardAt(result.spec.cardBase))
+            info.pciSlot = card->pciSlot;
         info.certificateNumber = autocal::certificateNumber(*result.history);
         autocal::writeRecord(*result.history, result, info);
     };

@@ -3,6 +3,7 @@
 #include "CardFamily.h"
 #include "CardList.h"
 #include "HexText.h"
+#include "LLVELDRV.h"
 #include "veldrv.h"
 
 #include <cctype>
@@ -47,6 +48,7 @@ std::vector<FoundCard> supportedCards()
         card.calBase = static_cast<uint16_t>(ids.BarBase);
         card.channels = channels;
         card.model = cardModel(ids.DeviceId, channels);
+        card.pciSlot = LLVELDRV::CardSlot(i);
         cards.push_back(card);
     }
     return cards;

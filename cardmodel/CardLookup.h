@@ -19,6 +19,7 @@ struct FoundCard {
     uint16_t calBase = 0;  // BAR 3 base: the calibration block
     int channels = 0;      // analog outputs
     std::string model;     // e.g. "Vantor-16"
+    std::string pciSlot;   // e.g. "0000:03:00.0"; empty for a simulated card
 };
 
 // A base as typed: 1 to 4 hexadecimal digits, with or without 0x in front.

@@ -198,6 +198,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     info.operatorName = operatorName;
     info.programVersion = PROJECT_VERSION;
     info.cardModel = card.model;
+    info.pciSlot = card.pciSlot;
     fillRecordInfo(info, recordOptions, result);
     std::string recordProblem;
     if (result.history) {

@@ -62,7 +62,7 @@ int listCommand(const std::vector<std::string> &args, Context &context)
         const std::string today = records::todayUtc();
         for (const cardmodel::FoundCard &card : cards) {
             context.out << "BASE: " << cardmodel::hexText(card.key.cardBase) << ':' << cardmodel::hexText(card.calBase) << ':' << card.channels
-                        << "  " << card.model;
+                        << "  " << card.model << (card.pciSlot.empty() ? "" : "  " + card.pciSlot);
             const records::CardKey key{records::thisStation(), card.key.deviceId, card.key.cardBase};
             const auto asset = std::find_if(assets.begin(), assets.end(),
                                             [&](const records::Asset &asset) { return asset.card.key == key; });

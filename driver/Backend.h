@@ -12,6 +12,7 @@ struct CardInfo {
     uint32_t deviceId = 0; // PCI device identifier
     uint32_t base = 0;     // I/O base of the card's registers (output words, status)
     uint32_t bar3Base = 0; // I/O base of BAR 3 (the calibration block)
+    std::string slot;      // PCI address, e.g. "0000:03:00.0"; empty for a card on no bus
 };
 
 // Width of one port access in bytes.

@@ -30,6 +30,21 @@ std::string DriverMessages(veldrv::LibraryLoader &loader)
     return text ? text : "";
 }
 
+std::string CardSlot(veldrv::LibraryLoader &loader, int32_t card)
+{
+    void *library = loader.load();
+    const auto cardSlot = library ? reinterpret_cast<CardSlotProc>(loader.lookUp(library, CardSlotEntryPoint)) : nullptr;
+    if (!cardSlot)
+        return "";
+    // Sized by a first call, so that no address is ever cut short.
+    std::string slot(cardSlot(card, nullptr, 0), '\0');
+    if (slot.empty())
+        return "";
+    cardSlot(card, slot.data(), static_cast<uint32_t>(slot.size()));
+    slot.resize(slot.size() - 1);
+    return slot;
+}
+
 namespace {
 
 veldrv::PlatformLibraryLoader &programLoader()
@@ -51,5 +66,6 @@ bool DriverBound() { return programBinding().DriverBound(); }
 EntryPoint Slot(int index) { return programBinding().Slot(index); }
 int32_t BoundNumCards() { return programBinding().NumCards(); }
 std::string DriverMessages() { return DriverMessages(programLoader()); }
+std::string CardSlot(int32_t card) { return CardSlot(programLoader(), card); }
 
 } // namespace LLVELDRV

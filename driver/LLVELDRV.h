@@ -54,12 +54,19 @@ inline constexpr const char *MessagesEntryPoint = "veldrv_messages";
 using MessagesProc = const char *(*)(void);
 std::string DriverMessages(veldrv::LibraryLoader &loader);
 
+// The PCI address of a card (veldrv_card_slot), e.g. "0000:03:00.0", looked up by name like the
+// messages; empty for a simulated card, an unknown one, or a library that lacks the function.
+inline constexpr const char *CardSlotEntryPoint = "veldrv_card_slot";
+using CardSlotProc = uint32_t (*)(int32_t card, char *slot, uint32_t size);
+std::string CardSlot(veldrv::LibraryLoader &loader, int32_t card);
+
 // The program's binding of the driver library (loaded by its usual file name).
 void BindDriverLibrary();
 bool DriverBound();
 EntryPoint Slot(int index);
 int32_t BoundNumCards();
-// DriverMessages through the program's loader.
+// DriverMessages and CardSlot through the program's loader.
 std::string DriverMessages();
+std::string CardSlot(int32_t card);
 
 } // namespace LLVELDRV

@@ -50,6 +50,18 @@ uint32_t relOut(int32_t card, uint32_t offset, PortWidth width, uint32_t value)
     return cardPort(card, offset, port) ? portOut(port, width, value) : 0;
 }
 
+// Copies text into buffer of size bytes (when buffer is not null), cut short if need be and
+// always zero-terminated; returns the size the whole text needs, its terminating zero included.
+uint32_t copyText(const std::string &text, char *buffer, uint32_t size)
+{
+    if (buffer && size > 0) {
+        const size_t copied = std::min<size_t>(text.size(), size - 1);
+        std::memcpy(buffer, text.data(), copied);
+        buffer[copied] = '\0';
+    }
+    return static_cast<uint32_t>(text.size() + 1);
+}
+
 } // namespace
 
 extern "C" {
@@ -68,14 +80,8 @@ uint32_t QueryCardInfo(int32_t card, uint32_t *deviceId, uint32_t *base, uint32_
         *deviceId = info.deviceId;
     if (base)
         *base = info.base;
-    if (nameSize) {
-        if (name && *nameSize > 0) {
-            const size_t copied = std::min<size_t>(info.name.size(), *nameSize - 1);
-            std::memcpy(name, info.name.data(), copied);
-            name[copied] = '\0';
-        }
-        *nameSize = static_cast<uint32_t>(info.name.size() + 1);
-    }
+    if (nameSize)
+        *nameSize = copyText(info.name, name, name ? *nameSize : 0);
     return 1;
 }
 
@@ -134,6 +140,12 @@ uint32_t RelInPortDWord(int32_t card, uint32_t offset) { return relIn(card, offs
 uint32_t RelOutPortDWord(int32_t card, uint32_t offset, uint32_t value)
 {
     return relOut(card, offset, PortWidth::DWord, value);
+}
+
+uint32_t veldrv_card_slot(int32_t card, char *slot, uint32_t size)
+{
+    veldrv::CardInfo info;
+    return activeBackend().cardInfo(card, info) ? copyText(info.slot, slot, size) : 0;
 }
 
 const char *veldrv_messages(void)

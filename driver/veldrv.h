@@ -106,6 +106,18 @@ VELDRV_API uint32_t RelOutPortL(int32_t card, uint32_t offset, uint32_t value);
 VELDRV_API uint32_t RelInPortDWord(int32_t card, uint32_t offset);
 VELDRV_API uint32_t RelOutPortDWord(int32_t card, uint32_t offset, uint32_t value);
 
+/* ---- Extensions of this library ----------------------------------------- */
+/* Not part of the card maker's interface: programs look these up by name at
+ * run time, so that they also run with an earlier library that lacks them. */
+
+/* Where the card sits: its PCI address as the system names it, e.g.
+ * "0000:03:00.0", copied into slot (when slot is not null and size is not 0),
+ * cut short to size bytes if need be and always terminated with a zero byte.
+ * Returns the size the whole address needs, its terminating zero included;
+ * 0 for an unknown card, leaving slot alone. A simulated card sits in no
+ * slot: its address is empty, and the call returns 1. */
+VELDRV_API uint32_t veldrv_card_slot(int32_t card, char *slot, uint32_t size);
+
 /* ---- Messages ---------------------------------------------------------- */
 
 /* Every line the library has written on standard error since it was loaded:

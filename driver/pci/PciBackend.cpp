@@ -112,7 +112,7 @@ bool PciBackend::cardInfo(int32_t card, CardInfo &info) const
     char name[64];
     std::snprintf(name, sizeof name, "PCI card %04X at %s", found.device.deviceId, found.device.address.c_str());
     info = {name, found.device.deviceId, regionOfBar(found, cardBaseBar)->io.start,
-            regionOfBar(found, calibrationBar)->io.start};
+            regionOfBar(found, calibrationBar)->io.start, found.device.address};
     return true;
 }
 

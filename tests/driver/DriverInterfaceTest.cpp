@@ -114,6 +114,17 @@ TEST_F(DriverInterface, QueryCardInfoGivesTheModelNameWhenAsked)
     EXPECT_EQ(size, std::strlen(name) + 1);
 }
 
+TEST_F(DriverInterface, SimulatedCardSitsInNoSlot)
+{
+    const DriverApi &api = load();
+    char slot[16] = "untouched";
+    EXPECT_EQ(api.veldrv_card_slot(1, slot, sizeof slot), 1u);
+    EXPECT_STREQ(slot, "");
+    std::strcpy(slot, "untouched");
+    EXPECT_EQ(api.veldrv_card_slot(2, slot, sizeof slot), 0u) << "no third card";
+    EXPECT_STREQ(slot, "untouched");
+}
+
 TEST_F(DriverInterface, UnknownBackendGivesNoCardsAndOneLine)
 {
     setenv("VELDRV_BACKEND", "nonesuch", 1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ TEST_F(SimulatedCards, ProgramBindingFillsEverySlotOfTheRealLibrary)
     const void *first = LLVELDRV::Slot(0);
     LLVELDRV::BindDriverLibrary();
     EXPECT_EQ(LLVELDRV::Slot(0), first);
+}
+
+TEST_F(SimulatedCards, ProgramFindsNoSlotForASimulatedCard)
+{
+    EXPECT_EQ(LLVELDRV::CardSlot(0), "");
 }
 
 TEST(DriverBinding, IncompleteLibraryFillsTheSlotsItHas)
@@ -95,10 +101,22 @@ public:
             return nullptr;
         if (std::string(name) == "veldrv_messages")
             return reinterpret_cast<void *>(&twoLines);
+        if (std::string(name) == "veldrv_card_slot")
+            return reinterpret_cast<void *>(&firstCardSlot);
         return std::string(name) == "GetNumCards" ? reinterpret_cast<void *>(&fiveCards) : this;
     }
     static int32_t fiveCards() { return 5; }
     static const char *twoLines() { return "veldrv: first reason\nveldrv: second reason\n"; }
+    // Card 0 at 0000:03:00.0, no other card.
+    static uint32_t firstCardSlot(int32_t card, char *slot, uint32_t size)
+    {
+        const std::string address = "0000:03:00.0";
+        if (card != 0)
+            return 0;
+        if (slot && size > 0)
+            std::snprintf(slot, size, "%s", address.c_str());
+        return static_cast<uint32_t>(address.size() + 1);
+    }
 
     bool available = true;
     std::vector<std::string> lacking;
@@ -190,6 +208,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MessagesCase{"Present", true, {}, "veldrv: first reason\nveldrv: second reason\n"},
                       MessagesCase{"EarlierLibraryWithoutThem", true, {"veldrv_messages"}, ""},
                       MessagesCase{"NoLibrary", false, {}, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct SlotCase {
+    const char *name;
+    bool available;
+    std::vector<std::string> lacking;
+    int32_t card;
+    std::string slot;
+    friend void PrintTo(const SlotCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class CardSlot : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(CardSlot, IsTheLibrarysAddressOrEmpty)
+{
+    ScriptedLoader loader;
+    loader.available = GetParam().available;
+    loader.lacking = GetParam().lacking;
+    EXPECT_EQ(LLVELDRV::CardSlot(loader, GetParam().card), GetParam().slot);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, CardSlot,
+    ::testing::Values(SlotCase{"Present", true, {}, 0, "0000:03:00.0"}, SlotCase{"UnknownCard", true, {}, 1, ""},
+                      SlotCase{"EarlierLibraryWithoutIt", true, {"veldrv_card_slot"}, 0, ""},
+                      SlotCase{"NoLibrary", false, {}, 0, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DriverBinding, LeavesTheMessagesOutOfTheTable)

@@ -27,6 +27,7 @@ struct DriverApi {
     decltype(&::WaitForIRQ) WaitForIRQ;
     decltype(&::WDGReadTemp) WDGReadTemp;
     decltype(&::veldrv_messages) veldrv_messages;
+    decltype(&::veldrv_card_slot) veldrv_card_slot;
 };
 
 class LoadedDriver {
@@ -65,6 +66,7 @@ public:
         VELDRV_RESOLVE(WaitForIRQ);
         VELDRV_RESOLVE(WDGReadTemp);
         VELDRV_RESOLVE(veldrv_messages);
+        VELDRV_RESOLVE(veldrv_card_slot);
 #undef VELDRV_RESOLVE
         return m_api;
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -72,6 +73,26 @@ TEST_F(PciRealCards, TheProgramsOperationsReachTheCardsThroughTheirPortFiles)
     EXPECT_EQ(static_cast<uint8_t>(registers[6]), 0xEF);
     EXPECT_EQ(static_cast<uint8_t>(registers[7]), 0xBE);
     EXPECT_EQ(api.InPortB(0xE900), 0xFF);
+}
+
+TEST_F(PciRealCards, EachCardNamesItsSlot)
+{
+    const DriverApi &api = library();
+    char slot[16] = "untouched";
+    EXPECT_EQ(api.veldrv_card_slot(1, slot, sizeof slot), 13u);
+    EXPECT_STREQ(slot, "0000:04:00.0");
+    EXPECT_EQ(api.veldrv_card_slot(0, slot, sizeof slot), 13u);
+    EXPECT_STREQ(slot, "0000:03:00.0");
+
+    char cut[8] = "xxxxxxx";
+    EXPECT_EQ(api.veldrv_card_slot(0, cut, 5), 13u);
+    EXPECT_STREQ(cut, "0000") << "cut short and terminated";
+    EXPECT_EQ(api.veldrv_card_slot(0, nullptr, 0), 13u) << "the size alone";
+
+    std::strcpy(slot, "untouched");
+    for (const int32_t card : {-1, 2})
+        EXPECT_EQ(api.veldrv_card_slot(card, slot, sizeof slot), 0u) << card;
+    EXPECT_STREQ(slot, "untouched");
 }
 
 TEST_F(PciRealCards, WithoutTheVendorTheLibraryHasNoCardsAndSaysWhy)

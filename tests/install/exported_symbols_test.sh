@@ -40,6 +40,7 @@ RelInPortL
 RelOutPortL
 RelInPortDWord
 RelOutPortDWord
+veldrv_card_slot
 veldrv_messages
 "
 
