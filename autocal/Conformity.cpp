@@ -1,5 +1,7 @@
 #include "Conformity.h"
 
+#include "DecisionRule.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -79,7 +81,7 @@ std::optional<double> turOfRange(const RunResult &result)
                 largest = std::max(largest, u.value_or(0));
     if (!(largest > 0))
         return std::nullopt;
-    return result.limit.value / largest;
+    return testUncertaintyRatio(result.limit.value, largest);
 }
 
 std::string limitSourceText(const TestLimit &limit)

@@ -13,11 +13,6 @@ namespace autocal {
 // At most this many readings are averaged at a judged point whose noise leaves it undecided.
 inline constexpr int MaxReadingsPerPoint = 16;
 
-// The statement of the rule for records and certificates.
-inline constexpr const char *DecisionRuleText =
-    "guarded acceptance, guard band w = U (k = 2): pass when |error| <= limit - U, fail when |error| > "
-    "limit + U, indeterminate between (not a pass)";
-
 Verdict judge(double error, double uncertainty, double limit);
 
 // The test uncertainty ratio limit / U; 0 when U is 0 (nothing measured).

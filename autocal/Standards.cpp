@@ -1,5 +1,7 @@
 #include "Standards.h"
 
+#include "PlainDecimal.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -17,20 +19,6 @@ const char *const Functions[] = {"VOLT", "CURR"};
 bool allDigits(const std::string &text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-// A plain decimal number, "10", "0.1", ".5"; no sign, no exponent.
-std::optional<double> decimal(const std::string &text)
-{
-    const size_t point = text.find('.');
-    const std::string digits = point == std::string::npos ? text : text.substr(0, point) + text.substr(point + 1);
-    if (!allDigits(digits) || digits.size() > 15)
-        return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 std::string numberText(double value)
@@ -109,11 +97,11 @@ Accuracy parseAccuracy(const std::string &text)
     accuracy.function = upper(text.substr(0, colon));
     if (std::find(std::begin(Functions), std::end(Functions), accuracy.function) == std::end(Functions))
         throw bad("names an unknown function; the functions are VOLT and CURR");
-    const auto range = decimal(text.substr(colon + 1, equals - colon - 1));
+    const auto range = plainDecimal(text.substr(colon + 1, equals - colon - 1));
     if (!range || *range <= 0)
         throw bad("has no measuring range in V or A");
-    const auto reading = decimal(text.substr(equals + 1, plus - equals - 1));
-    const auto ofRange = decimal(text.substr(plus + 1));
+    const auto reading = plainDecimal(text.substr(equals + 1, plus - equals - 1));
+    const auto ofRange = plainDecimal(text.substr(plus + 1));
     if (!reading || !ofRange || *reading > MaxPpm || *ofRange > MaxPpm)
         throw bad("has no ppm figures from 0 to 1000000");
     accuracy.range = *range;

@@ -1,6 +1,7 @@
 #include "TestLimit.h"
 
 #include "CalRegisters.h"
+#include "PlainDecimal.h"
 #include "Ranges.h"
 #include "TrimSearch.h"
 #include "Uncertainty.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -26,20 +26,6 @@ double span(int range)
 {
     const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(range);
     return ends.maximum - ends.minimum;
-}
-
-// A plain decimal number, "0.005", ".016", "2"; no sign, no exponent.
-std::optional<double> decimal(const std::string &text)
-{
-    const size_t point = text.find('.');
-    const std::string digits = point == std::string::npos ? text : text.substr(0, point) + text.substr(point + 1);
-    if (digits.empty() || digits.size() > 15 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 std::string readLimitsFile(const std::filesystem::path &file)
@@ -69,7 +55,7 @@ double defaultLimit(int range)
 
 double parseLimit(const std::string &text, int range)
 {
-    const std::optional<double> value = decimal(text);
+    const std::optional<double> value = plainDecimal(text);
     const std::string unit = cardmodel::rangeUnit(range);
     if (!value || *value <= 0 || *value > span(range)) {
         throw LimitError("the limit " + text + " is not a number of " + unit + " above 0 and up to the span of " +
