@@ -30,10 +30,4 @@ bool needsMoreReadings(double error, const UncertaintyBudget &budget, double lim
     return judge(error, budget.expanded, limit) == Verdict::Indeterminate && noiseDominates(budget);
 }
 
-double systematicUncertainty(const UncertaintyBudget &budget)
-{
-    return budget.coverageFactor *
-           std::sqrt(budget.fromAccuracy * budget.fromAccuracy + budget.resolution * budget.resolution);
-}
-
 } // namespace autocal

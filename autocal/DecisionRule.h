@@ -26,8 +26,4 @@ bool noiseDominates(const UncertaintyBudget &budget);
 // Whether a point needs more readings: undecided, and undecided because of the meter's noise.
 bool needsMoreReadings(double error, const UncertaintyBudget &budget, double limit);
 
-// The expanded uncertainty without the scatter: what the meter's accuracy and resolution
-// alone allow [V or mA]. When it reaches the limit, no result can pass.
-double systematicUncertainty(const UncertaintyBudget &budget);
-
 } // namespace autocal

@@ -281,8 +281,6 @@ TEST_P(NoiseRule, MoreReadingsOnlyWhenTheNoiseLeavesThePointUndecided)
     budget.expanded = 2 * budget.combined;
     EXPECT_EQ(autocal::noiseDominates(budget), c.dominates);
     EXPECT_EQ(autocal::needsMoreReadings(c.error, budget, 1.0), c.moreReadings);
-    EXPECT_NEAR(autocal::systematicUncertainty(budget),
-                2 * std::sqrt(c.fromAccuracy * c.fromAccuracy + c.resolution * c.resolution), 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, NoiseRule,
