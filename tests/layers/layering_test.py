@@ -14,7 +14,7 @@ ALLOWED = {
     "autocal": {"cardmodel", "meter"},
     "records": {"autocal", "cardmodel"},
     "cli": {"autocal", "cardmodel", "meter", "records"},
-    "autocalwin": {"autocal", "cardmodel", "meter", "ui"},
+    "autocalwin": {"autocal", "cardmodel", "meter", "records", "ui"},
     "calib": {"autocalwin", "cardmodel", "records", "ui"},
     "setupctrls": {"driver", "ui"},
     "settings": {"cardmodel", "driver", "setupctrls", "ui"},
