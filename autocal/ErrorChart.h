@@ -5,6 +5,7 @@
 
 #include "RunResult.h"
 
+#include <QColor>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -16,6 +17,13 @@ class QPaintDevice;
 
 namespace autocal {
 
+// The colours of every error chart, so that a mark beyond its limit and the band read alike.
+inline const QColor MarkInsideColor{0x1f, 0x4e, 0x9c};  // a mark within the limit
+inline const QColor MarkOutsideColor{0xc6, 0x28, 0x28}; // a mark beyond the limit
+inline const QColor LimitBandFill{0xd4, 0xee, 0xd4};
+inline const QColor LimitBandEdge{0x2e, 0x7d, 0x32};
+inline const QColor ChartGridColor{0xc8, 0xc8, 0xc8};
+
 // A symmetric error axis: -limit..+limit with a labelled tick every step.
 struct ErrorAxis {
     double limit = 1; // [mV or uA]
@@ -25,6 +33,11 @@ struct ErrorAxis {
 // The axis that shows every value and the limit with a little room, in round steps
 // (1, 2 or 5 times a power of ten). largest and limit in [mV or uA].
 ErrorAxis errorAxisFor(double largest, double limit);
+
+// The label of an axis tick at value, with as many decimals as step needs ("-0.5", "10").
+QString errorTickText(double value, double step);
+// A minimum-scale mark (a disc) or a full-scale mark (a diamond) of radius at centre.
+void drawErrorMark(QPainter &painter, QPointF centre, double radius, bool fullScale, const QColor &colour);
 
 // Where the chart puts things: two panels, as found above and as left below, each with its
 // own axis so that a large drift does not flatten the as-left points into the zero line.
