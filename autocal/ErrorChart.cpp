@@ -59,14 +59,7 @@ void drawPanel(QPainter &painter, const ErrorChartLayout &layout, const QRectF &
     const double bandTop = errorY(plot, axis, limit);
     const double bandBottom = errorY(plot, axis, -limit);
     painter.fillRect(QRectF(plot.left(), bandTop, plot.width(), bandBottom - bandTop), LimitBandFill);
-    for (int k = -static_cast<int>(std::round(axis.limit / axis.step)); k * axis.step <= axis.limit + axis.step / 2; ++k) {
-        const double y = errorY(plot, axis, k * axis.step);
-        painter.setPen(QPen(k == 0 ? QColor(Qt::black) : ChartGridColor, u / (k == 0 ? 12 : 20)));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(plot.left() - 6 * u, y - u / 2, 5.7 * u, u), Qt::AlignRight | Qt::AlignVCenter,
-                         errorTickText(k * axis.step, axis.step));
-    }
+    drawErrorGrid(painter, plot, axis, u);
     painter.setPen(QPen(ChartGridColor, u / 20));
     const double column = plot.width() / std::max<size_t>(1, layout.channels.size());
     for (size_t i = 1; i < layout.channels.size(); ++i)
@@ -110,13 +103,7 @@ void drawLegend(QPainter &painter, const ErrorChartLayout &layout, const RunResu
     entry(QStringLiteral("Outside the limit"), [&](QPointF p) { drawMark(painter, p, radius, false, false); });
     const QString band = QStringLiteral("Limit \u00b1%1 %2")
                              .arg(QString::number(result.limit.value * layout.scale, 'g', 3), layout.unit);
-    entry(band, [&](QPointF p) {
-        const QRectF swatch(p.x() - u / 2, p.y() - u / 3, u, 2 * u / 3);
-        painter.fillRect(swatch, LimitBandFill);
-        painter.setPen(QPen(LimitBandEdge, u / 12, Qt::DashLine));
-        painter.drawLine(swatch.topLeft(), swatch.topRight());
-        painter.drawLine(swatch.bottomLeft(), swatch.bottomRight());
-    });
+    entry(band, [&](QPointF p) { drawLimitBandSwatch(painter, p, u); });
 }
 
 int decimalsFor(double step)
@@ -149,6 +136,27 @@ void drawErrorMark(QPainter &painter, QPointF centre, double radius, bool fullSc
     } else {
         painter.drawEllipse(centre, radius, radius);
     }
+}
+
+void drawErrorGrid(QPainter &painter, const QRectF &plot, const ErrorAxis &axis, double u)
+{
+    for (int k = -static_cast<int>(std::round(axis.limit / axis.step)); k * axis.step <= axis.limit + axis.step / 2; ++k) {
+        const double y = errorY(plot, axis, k * axis.step);
+        painter.setPen(QPen(k == 0 ? QColor(Qt::black) : ChartGridColor, u / (k == 0 ? 12 : 20)));
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(plot.left() - 6 * u, y - u / 2, 5.7 * u, u), Qt::AlignRight | Qt::AlignVCenter,
+                         errorTickText(k * axis.step, axis.step));
+    }
+}
+
+void drawLimitBandSwatch(QPainter &painter, QPointF centre, double u)
+{
+    const QRectF swatch(centre.x() - u / 2, centre.y() - u / 3, u, 2 * u / 3);
+    painter.fillRect(swatch, LimitBandFill);
+    painter.setPen(QPen(LimitBandEdge, u / 12, Qt::DashLine));
+    painter.drawLine(swatch.topLeft(), swatch.topRight());
+    painter.drawLine(swatch.bottomLeft(), swatch.bottomRight());
 }
 
 ErrorAxis errorAxisFor(double largest, double limit)

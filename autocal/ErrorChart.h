@@ -38,6 +38,8 @@ ErrorAxis errorAxisFor(double largest, double limit);
 QString errorTickText(double value, double step);
 // A minimum-scale mark (a disc) or a full-scale mark (a diamond) of radius at centre.
 void drawErrorMark(QPainter &painter, QPointF centre, double radius, bool fullScale, const QColor &colour);
+// The legend's symbol of the limit band, a text line u high, at centre.
+void drawLimitBandSwatch(QPainter &painter, QPointF centre, double u);
 
 // Where the chart puts things: two panels, as found above and as left below, each with its
 // own axis so that a large drift does not flatten the as-left points into the zero line.
@@ -60,6 +62,10 @@ ErrorChartLayout layoutErrorChart(const QRectF &rect, const RunResult &result, c
 double markX(const ErrorChartLayout &layout, const QRectF &plot, size_t column, bool fullScale);
 // The y of an error [mV or uA] in plot on axis; values beyond the axis sit on its edge.
 double errorY(const QRectF &plot, const ErrorAxis &axis, double error);
+
+// A grid line at every tick of axis across plot, the zero line in black, with the tick labels
+// left of plot; u is the height of a text line.
+void drawErrorGrid(QPainter &painter, const QRectF &plot, const ErrorAxis &axis, double u);
 
 // Draws the chart into rect with the painter's font as the base size.
 void drawErrorChart(QPainter &painter, const QRectF &rect, const RunResult &result);

@@ -34,6 +34,12 @@ std::array<std::optional<double>, 2> errorsOf(const records::DriftPoint &point)
     return {point.minScaleError, point.fullScaleError};
 }
 
+// A drift of a single channel shows it alone, whatever was chosen.
+int channelShown(const records::Drift &drift, int channel)
+{
+    return channel == AllChannels && drift.channels.size() == 1 ? drift.channels.begin()->first : channel;
+}
+
 bool shown(int channel, int number)
 {
     return channel == AllChannels || channel == number;
@@ -47,15 +53,6 @@ QString limitText(const records::Drift &drift, double scale, const QString &unit
     const QString to = QString::number(most->limit * scale, 'g', 3);
     return from == to ? QStringLiteral("Limit \u00b1%1 %2").arg(from, unit)
                       : QStringLiteral("Limit \u00b1%1 to \u00b1%2 %3").arg(from, to, unit);
-}
-
-void drawBandSwatch(QPainter &painter, QPointF centre, double u)
-{
-    const QRectF swatch(centre.x() - u / 2, centre.y() - u / 3, u, 2 * u / 3);
-    painter.fillRect(swatch, autocal::LimitBandFill);
-    painter.setPen(QPen(autocal::LimitBandEdge, u / 12, Qt::DashLine));
-    painter.drawLine(swatch.topLeft(), swatch.topRight());
-    painter.drawLine(swatch.bottomLeft(), swatch.bottomRight());
 }
 
 void drawLegend(QPainter &painter, const DriftChartLayout &layout, double u)
@@ -74,7 +71,7 @@ void drawLegend(QPainter &painter, const DriftChartLayout &layout, double u)
             autocal::drawErrorMark(painter, symbol, radius, false, autocal::MarkOutsideColor);
             break;
         case DriftLegendEntry::LimitBand:
-            drawBandSwatch(painter, symbol, u);
+            autocal::drawLimitBandSwatch(painter, symbol, u);
             break;
         case DriftLegendEntry::OtherChannels:
             painter.setPen(QPen(FaintColor, u / 10));
@@ -88,7 +85,7 @@ void drawLegend(QPainter &painter, const DriftChartLayout &layout, double u)
 }
 
 // The band of each run's limit, then the grid over it, so both stay visible in black-and-white
-// print: a line at every labelled error and at every run.
+// print: a line at every labelled error and date, a tick at every run.
 void drawBandAndGrid(QPainter &painter, const DriftChartLayout &layout, double u)
 {
     const QRectF &plot = layout.plot;
@@ -101,20 +98,13 @@ void drawBandAndGrid(QPainter &painter, const DriftChartLayout &layout, double u
         top << QPointF(step.left, high) << QPointF(step.right, high);
         bottom << QPointF(step.left, low) << QPointF(step.right, low);
     }
-    for (int k = -static_cast<int>(std::round(axis.limit / axis.step)); k * axis.step <= axis.limit + axis.step / 2; ++k) {
-        const double y = autocal::errorY(plot, axis, k * axis.step);
-        painter.setPen(QPen(k == 0 ? QColor(Qt::black) : autocal::ChartGridColor, u / (k == 0 ? 12 : 20)));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(plot.left() - 6 * u, y - u / 2, 5.7 * u, u), Qt::AlignRight | Qt::AlignVCenter,
-                         autocal::errorTickText(k * axis.step, axis.step));
-    }
-    for (double x : layout.runX) {
-        painter.setPen(QPen(autocal::ChartGridColor, u / 20));
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        painter.setPen(QPen(Qt::black, u / 12));
+    autocal::drawErrorGrid(painter, plot, axis, u);
+    painter.setPen(QPen(autocal::ChartGridColor, u / 20));
+    for (const DateLabel &label : layout.dates)
+        painter.drawLine(QPointF(layout.runX[label.run], plot.top()), QPointF(layout.runX[label.run], plot.bottom()));
+    painter.setPen(QPen(Qt::black, u / 12));
+    for (double x : layout.runX)
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + u / 4));
-    }
     painter.setPen(QPen(autocal::LimitBandEdge, u / 12, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(top);
@@ -244,6 +234,7 @@ std::optional<int> worstChannel(const records::Drift &drift)
 DriftChartLayout layoutDriftChart(const QRectF &rect, const records::Drift &drift, int range, int channel,
                                   const QFont &font, QPaintDevice *device)
 {
+    channel = channelShown(drift, channel);
     DriftChartLayout layout;
     const QFontMetricsF metrics(font, device);
     const double u = metrics.height();
@@ -258,7 +249,7 @@ DriftChartLayout layoutDriftChart(const QRectF &rect, const records::Drift &drif
     if (channel != AllChannels)
         layout.title = QStringLiteral("Channel %1 on %2").arg(channel).arg(on);
     else if (layout.strong)
-        layout.title = QStringLiteral("All %1 channels on %2, channel %3 (the nearest its limit) in colour")
+        layout.title = QStringLiteral("All %1 channels on %2; channel %3, the nearest to its limit, in colour")
                            .arg(drift.channels.size())
                            .arg(on)
                            .arg(*layout.strong);
@@ -320,6 +311,7 @@ QPointF driftMarkAt(const DriftChartLayout &layout, size_t run, double error)
 
 void drawDriftChart(QPainter &painter, const QRectF &rect, const records::Drift &drift, int range, int channel)
 {
+    channel = channelShown(drift, channel);
     const DriftChartLayout layout = layoutDriftChart(rect, drift, range, channel, painter.font(), painter.device());
     const QFontMetricsF metrics(painter.font(), painter.device());
     const double u = metrics.height();
@@ -327,10 +319,10 @@ void drawDriftChart(QPainter &painter, const QRectF &rect, const records::Drift 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect, Qt::white);
     painter.setPen(Qt::black);
-    if (drift.runs.empty() || !knownRange(range) || (channel != AllChannels && !layout.strong)) {
+    if (drift.channels.empty() || !knownRange(range) || (channel != AllChannels && !layout.strong)) {
         const QString on = knownRange(range) ? QStringLiteral(" on %1").arg(rangeText(range)) : QString();
         painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap,
-                         drift.runs.empty() || channel == AllChannels
+                         drift.channels.empty() || channel == AllChannels
                              ? QStringLiteral("No recorded run%1").arg(on)
                              : QStringLiteral("No recorded run of channel %1%2").arg(channel).arg(on));
         painter.restore();

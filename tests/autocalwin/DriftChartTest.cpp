@@ -202,6 +202,12 @@ TEST(DriftChartLayout, TheAxisFitsWhatIsShownAndTheLegendFitsTheWidth)
     EXPECT_EQ(layout.strong, 9);
     EXPECT_EQ(layoutDriftChart(QRectF(0, 0, 800, 450), drift, 6, 3, font, &image).unit, QString::fromUtf8("\u00b5A"));
 
+    records::Drift single = runsAt(yearly(2));
+    single.channels[4] = {{0, 0.0001, 0}, {1, 0.0002, 0}};
+    layout = layoutDriftChart(QRectF(0, 0, 800, 450), single, 5, AllChannels, font, &image);
+    EXPECT_EQ(layout.title, "Channel 4 on +/-10V") << "a card's only channel is shown alone";
+    EXPECT_EQ(layout.legend.back().kind, DriftLegendEntry::LimitBand) << "with no other channels to explain";
+
     // Narrow: the legend wraps into rows and stays clear of the plot.
     const QRectF narrow(0, 0, 300, 400);
     layout = layoutDriftChart(narrow, drift, 5, AllChannels, font, &image);
