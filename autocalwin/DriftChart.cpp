@@ -40,7 +40,7 @@ int channelShown(const records::Drift &drift, int channel)
     return channel == AllChannels && drift.channels.size() == 1 ? drift.channels.begin()->first : channel;
 }
 
-bool shown(int channel, int number)
+bool isShown(int channel, int number)
 {
     return channel == AllChannels || channel == number;
 }
@@ -258,7 +258,7 @@ DriftChartLayout layoutDriftChart(const QRectF &rect, const records::Drift &drif
 
     double largest = 0, limit = 0;
     for (const auto &[number, points] : drift.channels)
-        if (shown(channel, number))
+        if (isShown(channel, number))
             for (const records::DriftPoint &point : points)
                 for (const auto &error : errorsOf(point))
                     if (error)
