@@ -12,12 +12,6 @@
 namespace autocal {
 namespace {
 
-const QColor InsideColor(0x1f, 0x4e, 0x9c);  // a mark within the limit
-const QColor OutsideColor(0xc6, 0x28, 0x28); // a mark outside the limit
-const QColor BandFill(0xd4, 0xee, 0xd4);
-const QColor BandEdge(0x2e, 0x7d, 0x32);
-const QColor GridColor(0xc8, 0xc8, 0xc8);
-
 // The errors of a channel in one phase: minimum scale, full scale.
 std::pair<std::optional<double>, std::optional<double>> errorsOf(const ChannelResult &c, bool asLeft)
 {
@@ -37,35 +31,9 @@ double largestError(const RunResult &result, bool asLeft, double scale)
     return largest;
 }
 
-int decimalsFor(double step)
-{
-    return std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
-}
-
-QString tickText(double value, double step)
-{
-    if (std::abs(value) < step / 2)
-        value = 0; // no "-0"
-    return QString::number(value, 'f', decimalsFor(step));
-}
-
 void drawMark(QPainter &painter, QPointF centre, double radius, bool fullScale, bool inside)
 {
-    const QColor colour = inside ? InsideColor : OutsideColor;
-    painter.setPen(QPen(colour.darker(130), radius / 3));
-    painter.setBrush(colour);
-    if (fullScale) {
-        QPainterPath diamond;
-        const double r = radius * 1.25;
-        diamond.moveTo(centre.x(), centre.y() - r);
-        diamond.lineTo(centre.x() + r, centre.y());
-        diamond.lineTo(centre.x(), centre.y() + r);
-        diamond.lineTo(centre.x() - r, centre.y());
-        diamond.closeSubpath();
-        painter.drawPath(diamond);
-    } else {
-        painter.drawEllipse(centre, radius, radius);
-    }
+    drawErrorMark(painter, centre, radius, fullScale, inside ? MarkInsideColor : MarkOutsideColor);
 }
 
 double markRadius(const ErrorChartLayout &layout, double unitHeight)
@@ -90,20 +58,13 @@ void drawPanel(QPainter &painter, const ErrorChartLayout &layout, const QRectF &
     // Limit band, then the grid over it, so both stay visible in black-and-white print.
     const double bandTop = errorY(plot, axis, limit);
     const double bandBottom = errorY(plot, axis, -limit);
-    painter.fillRect(QRectF(plot.left(), bandTop, plot.width(), bandBottom - bandTop), BandFill);
-    for (int k = -static_cast<int>(std::round(axis.limit / axis.step)); k * axis.step <= axis.limit + axis.step / 2; ++k) {
-        const double y = errorY(plot, axis, k * axis.step);
-        painter.setPen(QPen(k == 0 ? QColor(Qt::black) : GridColor, u / (k == 0 ? 12 : 20)));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(plot.left() - 6 * u, y - u / 2, 5.7 * u, u), Qt::AlignRight | Qt::AlignVCenter,
-                         tickText(k * axis.step, axis.step));
-    }
-    painter.setPen(QPen(GridColor, u / 20));
+    painter.fillRect(QRectF(plot.left(), bandTop, plot.width(), bandBottom - bandTop), LimitBandFill);
+    drawErrorGrid(painter, plot, axis, u);
+    painter.setPen(QPen(ChartGridColor, u / 20));
     const double column = plot.width() / std::max<size_t>(1, layout.channels.size());
     for (size_t i = 1; i < layout.channels.size(); ++i)
         painter.drawLine(QPointF(plot.left() + i * column, plot.top()), QPointF(plot.left() + i * column, plot.bottom()));
-    painter.setPen(QPen(BandEdge, u / 12, Qt::DashLine));
+    painter.setPen(QPen(LimitBandEdge, u / 12, Qt::DashLine));
     painter.drawLine(QPointF(plot.left(), bandTop), QPointF(plot.right(), bandTop));
     painter.drawLine(QPointF(plot.left(), bandBottom), QPointF(plot.right(), bandBottom));
 
@@ -142,16 +103,61 @@ void drawLegend(QPainter &painter, const ErrorChartLayout &layout, const RunResu
     entry(QStringLiteral("Outside the limit"), [&](QPointF p) { drawMark(painter, p, radius, false, false); });
     const QString band = QStringLiteral("Limit \u00b1%1 %2")
                              .arg(QString::number(result.limit.value * layout.scale, 'g', 3), layout.unit);
-    entry(band, [&](QPointF p) {
-        const QRectF swatch(p.x() - u / 2, p.y() - u / 3, u, 2 * u / 3);
-        painter.fillRect(swatch, BandFill);
-        painter.setPen(QPen(BandEdge, u / 12, Qt::DashLine));
-        painter.drawLine(swatch.topLeft(), swatch.topRight());
-        painter.drawLine(swatch.bottomLeft(), swatch.bottomRight());
-    });
+    entry(band, [&](QPointF p) { drawLimitBandSwatch(painter, p, u); });
+}
+
+int decimalsFor(double step)
+{
+    return std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
 }
 
 } // namespace
+
+QString errorTickText(double value, double step)
+{
+    if (std::abs(value) < step / 2)
+        value = 0; // no "-0"
+    return QString::number(value, 'f', decimalsFor(step));
+}
+
+void drawErrorMark(QPainter &painter, QPointF centre, double radius, bool fullScale, const QColor &colour)
+{
+    painter.setPen(QPen(colour.darker(130), radius / 3));
+    painter.setBrush(colour);
+    if (fullScale) {
+        QPainterPath diamond;
+        const double r = radius * 1.25;
+        diamond.moveTo(centre.x(), centre.y() - r);
+        diamond.lineTo(centre.x() + r, centre.y());
+        diamond.lineTo(centre.x(), centre.y() + r);
+        diamond.lineTo(centre.x() - r, centre.y());
+        diamond.closeSubpath();
+        painter.drawPath(diamond);
+    } else {
+        painter.drawEllipse(centre, radius, radius);
+    }
+}
+
+void drawErrorGrid(QPainter &painter, const QRectF &plot, const ErrorAxis &axis, double u)
+{
+    for (int k = -static_cast<int>(std::round(axis.limit / axis.step)); k * axis.step <= axis.limit + axis.step / 2; ++k) {
+        const double y = errorY(plot, axis, k * axis.step);
+        painter.setPen(QPen(k == 0 ? QColor(Qt::black) : ChartGridColor, u / (k == 0 ? 12 : 20)));
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(plot.left() - 6 * u, y - u / 2, 5.7 * u, u), Qt::AlignRight | Qt::AlignVCenter,
+                         errorTickText(k * axis.step, axis.step));
+    }
+}
+
+void drawLimitBandSwatch(QPainter &painter, QPointF centre, double u)
+{
+    const QRectF swatch(centre.x() - u / 2, centre.y() - u / 3, u, 2 * u / 3);
+    painter.fillRect(swatch, LimitBandFill);
+    painter.setPen(QPen(LimitBandEdge, u / 12, Qt::DashLine));
+    painter.drawLine(swatch.topLeft(), swatch.topRight());
+    painter.drawLine(swatch.bottomLeft(), swatch.bottomRight());
+}
 
 ErrorAxis errorAxisFor(double largest, double limit)
 {
@@ -186,7 +192,7 @@ ErrorChartLayout layoutErrorChart(const QRectF &rect, const RunResult &result, c
     // Room on the left for the tick texts and the turned axis title.
     double tickWidth = 0;
     for (const auto &axis : {layout.asFoundAxis, layout.asLeftAxis})
-        tickWidth = std::max(tickWidth, metrics.horizontalAdvance(tickText(-axis.limit, axis.step)));
+        tickWidth = std::max(tickWidth, metrics.horizontalAdvance(errorTickText(-axis.limit, axis.step)));
     const double left = rect.left() + 1.6 * u + tickWidth + 0.6 * u;
     const double right = rect.right() - 0.5 * u;
     layout.legend = QRectF(left, rect.top(), right - left, 1.5 * u);
@@ -225,7 +231,7 @@ void drawErrorChart(QPainter &painter, const QRectF &rect, const RunResult &resu
     const double column = plot.width() / std::max<size_t>(1, layout.channels.size());
     for (size_t i = 0; i < layout.channels.size(); ++i) {
         const bool failed = result.channels[i].verdict == Verdict::Fail;
-        painter.setPen(failed ? OutsideColor : QColor(Qt::black));
+        painter.setPen(failed ? MarkOutsideColor : QColor(Qt::black));
         painter.drawText(QRectF(plot.left() + i * column, plot.bottom() + 0.1 * u, column, 1.2 * u), Qt::AlignCenter,
                          QString::number(layout.channels[i]));
     }
