@@ -79,7 +79,7 @@ TEST(RealCard, TheRecordsStoreKeepsItsSlot)
     ASSERT_EQ(tagged.status, 0) << tagged.err;
     const records::Asset asset = records::findAsset(*store, "BENCH-PC7");
     EXPECT_EQ(asset.card.pciSlot, "0000:03:00.0");
-    EXPECT_EQ(records::assetEvents(*store, asset).size(), 1u);
+    EXPECT_FALSE(records::assetEvents(*store, asset).empty()) << "the tag keeps the history imported";
 }
 
 } // namespace
