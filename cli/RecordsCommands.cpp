@@ -198,7 +198,7 @@ int auditCommand(const std::vector<std::string> &args, Context &context)
             context.out << records::eventName(finding.card, finding.event) << ": card "
                         << records::cardText(finding.card) << ": " << finding.what << '\n';
         if (findings.empty()) {
-            context.out << "Audit: " << what << " holds.\n";
+            context.out << "Audit: " << what << (arguments.positional.empty() ? " holds.\n" : " hold.\n");
             return 0;
         }
         context.out << "Audit: " << findings.size() << (findings.size() == 1 ? " finding" : " findings")
