@@ -26,8 +26,8 @@ std::string nextDueText(const StoreSeal &seal, Verdict verdict)
 std::string storeSealText(const StoreSeal &seal)
 {
     if (!seal.reached())
-        return "not reached when this certificate was issued: the event is kept on this station and will be "
-               "uploaded when the store is back, so no hash can be printed";
+        return "not reached when this certificate was issued: the event is kept on this station for upload to "
+               "the store, so no hash can be printed";
     return "event " + seal.event + "; SHA-256 of its settle row: " + seal.settleHash;
 }
 

@@ -143,8 +143,8 @@ TEST_F(Certificates, SaysWhatIsMissingOrDoubtful)
           "used again"}},
         {"the records store not reached", [](autocal::Record &r) { r.info.store = autocal::StoreSeal{}; },
          {"Next due not stated: the calibration interval is kept in the records store, which could not be reached",
-          "Records store not reached when this certificate was issued: the event is kept on this station and will be "
-          "uploaded when the store is back, so no hash can be printed"},
+          "Records store not reached when this certificate was issued: the event is kept on this station for upload "
+          "to the store, so no hash can be printed"},
          {"SHA-256", "2027-12-16"}},
         {"a record from before the store sealed events", [](autocal::Record &r) { r.info.store.reset(); },
          {"Operator Ada Meyer"},

@@ -197,7 +197,7 @@ TEST_P(LabStations, CertificateSaysSoWhenTheStoreWasNotReached)
     EXPECT_EQ(autocal::readRecord(folder / "record.json").info.store, autocal::StoreSeal{});
     const std::string text = squeezed(pdfText(folder / "certificate.pdf"));
     EXPECT_TRUE(contains(text, "Records store not reached when this certificate was issued: the event is kept on this "
-                               "station and will be uploaded when the store is back")) << text;
+                               "station for upload to the store, so no hash can be printed")) << text;
     EXPECT_TRUE(contains(text, "Next due not stated")) << text;
     EXPECT_FALSE(contains(text, "SHA-256")) << text;
 }
