@@ -6,6 +6,7 @@
 #include "ErrorChart.h"
 #include "HexText.h"
 #include "PrintingApplication.h"
+#include "RecordSeal.h"
 #include "Ranges.h"
 
 #include <QBuffer>
@@ -185,6 +186,11 @@ void drawParticulars(CertificatePages &pages, const Record &record)
     // nothing of it.
     if (r.meterStanding)
         rows.insert(7, Row{QStringLiteral("Reference"), q(standingText(*r.meterStanding)), !r.meterStanding->traceable});
+    // After the dates; records from before the store sealed events say nothing of either.
+    if (const std::optional<StoreSeal> &seal = record.info.store) {
+        rows.insert(5, Row{QStringLiteral("Next due"), q(nextDueText(*seal, r.verdict)), r.verdict != Verdict::Pass});
+        rows.append(Row{QStringLiteral("Records store"), q(storeSealText(*seal))});
+    }
     drawRows(pages, rows);
 }
 

@@ -227,8 +227,13 @@ void setHistoryHook(HistoryHook newHook)
 
 void historyChanged(const HistoryEntry &entry)
 {
-    if (hook())
-        hook()(entry);
+    if (hook().changed)
+        hook().changed(entry);
+}
+
+std::optional<EventSeal> eventSeal(const HistoryEntry &entry)
+{
+    return hook().seal ? hook().seal(entry) : std::nullopt;
 }
 
 std::string kindText(EntryKind kind)

@@ -77,14 +77,30 @@ void keepAsLeft(const HistoryEntry &entry, const CalImage &asLeft);
 // Throws std::runtime_error naming the mark.
 void settleEntry(const HistoryEntry &entry);
 
-// Called with an event each time one of its steps is on disk (begun, block as left kept,
-// settled, record written), e.g. to copy it into the records store; the folder stays the
-// journal whatever the hook does, so it must not throw. One hook per process, set before any
+// What the records store holds of a settled event, for its certificate.
+struct EventSeal {
+    std::string event;       // the event as the store names it, with its station: "bench-1/E800:12"
+    std::string settleHash;  // SHA-256 of the event's settle row, chained to the card's rows before it
+    std::string dueIfPassed; // the event's start date plus its card's calibration interval: "2027-12-16"
+    bool operator==(const EventSeal &) const = default;
+};
+
+// Watches the history, e.g. to copy it into the records store; the folder stays the journal
+// whatever the hook does, so neither function may throw. One hook per process, set before any
 // event begins; an empty one removes it.
-using HistoryHook = std::function<void(const HistoryEntry &entry)>;
+struct HistoryHook {
+    // Called with an event each time one of its steps is on disk (begun, block as left kept,
+    // settled, record written).
+    std::function<void(const HistoryEntry &entry)> changed;
+    // What the store holds of the event; nothing when it has no settle row of it or could not
+    // be reached.
+    std::function<std::optional<EventSeal>(const HistoryEntry &entry)> seal;
+};
 void setHistoryHook(HistoryHook hook);
 // Tells the hook of a step written outside this file (the run's record).
 void historyChanged(const HistoryEntry &entry);
+// The hook's seal of the event; nothing without a hook.
+std::optional<EventSeal> eventSeal(const HistoryEntry &entry);
 
 // The cards with a folder in the history root, in the order of their folder names. Throws
 // std::runtime_error when the history root is unsafe.

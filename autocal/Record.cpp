@@ -3,6 +3,7 @@
 #include "Certificate.h"
 #include "DurableFile.h"
 #include "HistoryFiles.h"
+#include "RecordSeal.h"
 
 #include <stdexcept>
 
@@ -26,13 +27,16 @@ std::string certificateNumber(const HistoryEntry &entry)
     return entry.folder.parent_path().filename().string() + "-" + event;
 }
 
-void writeRecord(const HistoryEntry &entry, const RunResult &result, const RecordInfo &info)
+RecordInfo writeRecord(const HistoryEntry &entry, const RunResult &result, RecordInfo info)
 {
     if (result.asLeft)
         keepAsLeft(entry, *result.asLeft);
+    // The event has settled: its settle row is in the store when the store could be reached.
+    info.store = storeSeal(eventSeal(entry), result.verdict);
     writeFileDurably(entry.folder / "record.json", recordJson(result, info));
     writeCertificate(entry.folder / "certificate.pdf", Record{result, info});
     historyChanged(entry);
+    return info;
 }
 
 Record readRecord(const std::filesystem::path &recordFile)

@@ -30,6 +30,17 @@ struct Environment {
     bool operator==(const Environment &) const = default;
 };
 
+// What the records store held of the event when its record was written: the certificate prints
+// it, so that the store can be checked against the paper.
+struct StoreSeal {
+    std::string event;      // "bench-1/E800:12"; empty when the store was not reached
+    std::string settleHash; // SHA-256 of the event's settle row; empty likewise
+    std::string nextDue;    // "2027-12-16"; empty when the item is due now (it did not conform)
+                            // or the store, which keeps its interval, was not reached
+    bool reached() const { return !settleHash.empty(); }
+    bool operator==(const StoreSeal &) const = default;
+};
+
 struct RecordInfo {
     std::string operatorName;   // --operator, else the login name
     std::string programVersion; // the project's version
@@ -39,6 +50,8 @@ struct RecordInfo {
     Laboratory laboratory;
     Environment environment;
     std::string certificateNumber; // unique; printed on every page of the certificate
+    std::optional<StoreSeal> store; // nothing before the record is written, and in records
+                                    // made before the store sealed events
 };
 
 struct Record {
@@ -54,8 +67,9 @@ struct Record {
 std::string certificateNumber(const HistoryEntry &entry);
 
 // Writes record.json, as-left.bin (when the run kept its trims) and certificate.pdf into
-// entry's folder. Throws std::runtime_error naming the file that could not be written.
-void writeRecord(const HistoryEntry &entry, const RunResult &result, const RecordInfo &info);
+// entry's folder, with the store's seal of the settled event (eventSeal) in info. Returns info
+// as the record holds it. Throws std::runtime_error naming the file that could not be written.
+RecordInfo writeRecord(const HistoryEntry &entry, const RunResult &result, RecordInfo info);
 
 // record.json's text for a run.
 std::string recordJson(const RunResult &result, const RecordInfo &info);

@@ -286,6 +286,28 @@ QJsonObject meterObject(const RunResult &result)
     return meter;
 }
 
+QJsonValue storeObject(const std::optional<StoreSeal> &seal)
+{
+    if (!seal)
+        return QJsonValue::Null;
+    return QJsonObject{{"event", optionalText(seal->event)},
+                       {"settleHash", optionalText(seal->settleHash)},
+                       {"nextDue", optionalText(seal->nextDue)}};
+}
+
+// Records from before the store sealed events have no "store"; null: the run kept no record.
+std::optional<StoreSeal> readStore(const Fields &root)
+{
+    if (!root.has("store") || root.value("store").isNull())
+        return std::nullopt;
+    const Fields store = root.object("store");
+    const auto text = [&](const char *key) { return store.value(key).isNull() ? std::string() : store.string(key); };
+    StoreSeal seal{text("event"), text("settleHash"), text("nextDue")};
+    if (seal.reached() == seal.event.empty())
+        throw std::runtime_error("fields store.event and store.settleHash must both be given or both be null");
+    return seal;
+}
+
 // Records from before the registry say nothing of the meter as a reference.
 std::optional<MeterStanding> readStanding(const Fields &meter)
 {
@@ -377,6 +399,7 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
         {"results", results},
         {"verdict", verdictText(result.verdict)},
         {"failure", QString::fromStdString(result.failure)},
+        {"store", storeObject(info.store)},
     };
     return QJsonDocument(record).toJson(QJsonDocument::Indented).toStdString();
 }
@@ -474,6 +497,8 @@ Record parseRecordJson(const std::string &text)
     }
     result.verdict = root.choice("verdict", Verdicts);
     result.failure = root.string("failure");
+    if (format >= 2)
+        record.info.store = readStore(root);
     return record;
 }
 

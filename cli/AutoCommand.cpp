@@ -203,7 +203,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     std::string recordProblem;
     if (result.history) {
         try {
-            autocal::writeRecord(*result.history, result, info);
+            info = autocal::writeRecord(*result.history, result, info);
         } catch (const std::exception &error) {
             recordProblem = error.what();
         }

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include <iomanip>
+#include <map>
 #include <ostream>
 
 namespace cli {
@@ -38,6 +39,26 @@ QJsonObject dueJson(const records::Asset &asset, const std::string &today)
             {"last_pass_utc", text(asset.lastPassUtc.value_or(""))},
             {"last_verdict", text(asset.lastVerdict)},
             {"last_verdict_utc", text(asset.lastVerdictUtc)}};
+}
+
+// One line per event of a card's chain with the hash of its settle row, which the event's
+// certificate prints: "E800:12  auto  2026-12-16T07:01:02Z  settle 3f2a...".
+void printSettleHashes(const std::vector<records::Row> &rows, std::ostream &out)
+{
+    std::map<long, std::pair<const records::Row *, const records::Row *>> events; // begin, settle
+    for (const records::Row &row : rows) {
+        if (row.step == records::Step::Begin)
+            events[row.event].first = &row;
+        else if (row.step == records::Step::Settle)
+            events[row.event].second = &row;
+    }
+    for (const auto &[number, steps] : events) {
+        const auto &[begin, settle] = steps;
+        if (!begin)
+            continue; // audit names an event whose begin row is gone
+        out << records::eventName(begin->card, number) << "  " << begin->kind << "  " << begin->timeUtc << "  "
+            << (settle ? "settle " + settle->hash : std::string("not settled")) << '\n';
+    }
 }
 
 } // namespace
@@ -67,7 +88,7 @@ int tagCommand(const std::vector<std::string> &args, Context &context)
             throw UsageError(tag + " is not an asset tag: " + problem);
         const cardmodel::FoundCard found = requireCard(arguments.positional[0], context.err);
         auto store = openRecords("tag", context);
-        const records::CardInfo card{{records::thisStation(), found.key.deviceId, found.key.cardBase}, found.model, {}, {}};
+        const records::CardInfo card{{records::thisStation(), found.key.deviceId, found.key.cardBase}, found.model, found.pciSlot, {}};
         const records::TagChange change = records::assignTag(*store, card, tag, arguments.flag("--move"));
         const std::string base = cardmodel::hexText(found.key.cardBase);
         if (change.unchanged)
@@ -166,15 +187,18 @@ int auditCommand(const std::vector<std::string> &args, Context &context)
         } else {
             const records::Asset asset = records::findAsset(*store, arguments.positional[0]);
             what = "the chains of " + assetName(asset);
-            for (const records::CardKey &key : asset.keys)
-                for (records::Finding &finding : records::auditChain(store->rows(key)))
+            for (const records::CardKey &key : asset.keys) {
+                const std::vector<records::Row> rows = store->rows(key);
+                printSettleHashes(rows, context.out);
+                for (records::Finding &finding : records::auditChain(rows))
                     findings.push_back(std::move(finding));
+            }
         }
         for (const records::Finding &finding : findings)
             context.out << records::eventName(finding.card, finding.event) << ": card "
                         << records::cardText(finding.card) << ": " << finding.what << '\n';
         if (findings.empty()) {
-            context.out << "Audit: " << what << " holds.\n";
+            context.out << "Audit: " << what << (arguments.positional.empty() ? " holds.\n" : " hold.\n");
             return 0;
         }
         context.out << "Audit: " << findings.size() << (findings.size() == 1 ? " finding" : " findings")

@@ -67,6 +67,12 @@ std::string tagProblem(const std::string &text)
     return {};
 }
 
+QString currentSlotSql()
+{
+    return QStringLiteral("COALESCE((SELECT s.pci_slot FROM card_slots s WHERE s.card_id = c.card_id "
+                          "ORDER BY s.slot_id DESC LIMIT 1), c.pci_slot)");
+}
+
 qlonglong cardRow(Connection &connection, const CardInfo &card)
 {
     connection.run(QStringLiteral("INSERT INTO cards (station, device_id, io_base, model, pci_slot) "
@@ -74,11 +80,17 @@ qlonglong cardRow(Connection &connection, const CardInfo &card)
                    {QString::fromStdString(card.key.station), qlonglong(card.key.deviceId), qlonglong(card.key.ioBase),
                     QString::fromStdString(card.model), QString::fromStdString(card.pciSlot)});
     QSqlQuery query = connection.run(
-        QStringLiteral("SELECT card_id FROM cards WHERE station = ? AND device_id = ? AND io_base = ?"),
+        QStringLiteral("SELECT c.card_id, ") + currentSlotSql() +
+            QStringLiteral(" FROM cards c WHERE c.station = ? AND c.device_id = ? AND c.io_base = ?"),
         {QString::fromStdString(card.key.station), qlonglong(card.key.deviceId), qlonglong(card.key.ioBase)});
     if (!query.next())
         connection.fail("lost the row of card " + cardText(card.key));
-    return query.value(0).toLongLong();
+    const qlonglong id = query.value(0).toLongLong();
+    if (!card.pciSlot.empty() && query.value(1).toString().toStdString() != card.pciSlot)
+        connection.run(QStringLiteral("INSERT INTO card_slots (card_id, pci_slot, time_utc, station) VALUES (?, ?, ?, ?)"),
+                       {id, QString::fromStdString(card.pciSlot), QString::fromStdString(utcNow()),
+                        QString::fromStdString(thisStation())});
+    return id;
 }
 
 std::vector<Asset> assets(Store &store)
@@ -86,7 +98,8 @@ std::vector<Asset> assets(Store &store)
     Connection &connection = store.connection();
     std::map<qlonglong, CardFacts> cards;
     QSqlQuery query = connection.run(
-        QStringLiteral("SELECT card_id, station, device_id, io_base, model, pci_slot FROM cards"));
+        QStringLiteral("SELECT c.card_id, c.station, c.device_id, c.io_base, c.model, ") + currentSlotSql() +
+        QStringLiteral(" FROM cards c"));
     while (query.next()) {
         CardInfo &info = cards[query.value(0).toLongLong()].info;
         info = {keyOf(query, 1), query.value(4).toString().toStdString(), query.value(5).toString().toStdString(), {}};
@@ -216,6 +229,33 @@ EventRef findEvent(Store &store, const std::string &name)
     if (!store.event(ref))
         throw StoreError("the card " + cardText(ref.card) + " has no event " + number);
     return ref;
+}
+
+std::optional<autocal::EventSeal> eventSeal(Store &store, const EventRef &event)
+{
+    QSqlQuery query = store.connection().run(
+        QStringLiteral("SELECT e.step, e.time_utc, e.hash FROM events e JOIN cards c ON c.card_id = e.card_id "
+                       "WHERE c.station = ? AND c.device_id = ? AND c.io_base = ? AND e.event = ? "
+                       "AND e.step IN ('begin', 'settle')"),
+        {QString::fromStdString(event.card.station), qlonglong(event.card.deviceId), qlonglong(event.card.ioBase),
+         qlonglong(event.number)});
+    std::string start, settleHash;
+    while (query.next()) {
+        if (query.value(0).toString() == QLatin1String("begin"))
+            start = query.value(1).toString().toStdString();
+        else
+            settleHash = query.value(2).toString().toStdString();
+    }
+    if (start.empty() || settleHash.empty())
+        return std::nullopt;
+    Interval interval = DefaultInterval;
+    for (const Asset &asset : assets(store))
+        if (std::find(asset.keys.begin(), asset.keys.end(), event.card) != asset.keys.end())
+            interval = asset.interval;
+    // With its station always: a certificate is read away from the station that made it.
+    return autocal::EventSeal{event.card.station + "/" + cardmodel::hexText(event.card.ioBase) + ":" +
+                                  std::to_string(event.number),
+                              settleHash, addInterval(start, interval)};
 }
 
 TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, bool move)

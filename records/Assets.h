@@ -5,7 +5,7 @@
 
 #include "Store.h"
 
-#include <QtGlobal>
+#include <QString>
 
 #include <optional>
 #include <stdexcept>
@@ -66,6 +66,11 @@ EventRef findEvent(Store &store, const std::string &name);
 // "E800:12" on this station, "bench-2/E800:12" on another.
 std::string eventName(const CardKey &card, long number);
 
+// What a certificate prints of a settled event: its name with its station ("bench-1/E800:12",
+// whichever station reads it), its settle row's hash, and its start date plus its asset's
+// interval. Nothing when the store has no settle row of the event.
+std::optional<autocal::EventSeal> eventSeal(Store &store, const EventRef &event);
+
 // The tag is on another card now: TagTakenError says which; it moves only when asked.
 class TagTakenError : public StoreError {
 public:
@@ -83,6 +88,11 @@ TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, 
 void setInterval(Store &store, const Asset &asset, Interval interval);
 
 // The card's row in the store, added when it has none; inside the caller's writing transaction.
+// A PCI slot other than the card's newest is appended as its slot from now on (an empty one
+// is unknown and changes nothing).
 qlonglong cardRow(Connection &connection, const CardInfo &card);
+// SQL for the PCI slot of the card row c as it is now: its newest slot row, else the slot it
+// was first seen in.
+QString currentSlotSql();
 
 } // namespace records

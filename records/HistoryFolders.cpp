@@ -1,5 +1,6 @@
 #include "HistoryFolders.h"
 
+#include "CardLookup.h"
 #include "DurableFile.h"
 #include "HexText.h"
 #include "HistoryFiles.h"
@@ -83,6 +84,22 @@ std::vector<Row> rowsOf(const autocal::HistoryEntry &entry, bool live)
     return rows;
 }
 
+// The card as the store keeps it: its model and PCI slot from the driver while the same card
+// is at its base in this machine; only its key otherwise (an event imported after the card
+// went).
+CardInfo cardInfoOf(const CardKey &key)
+{
+    CardInfo info{key, {}, {}, {}};
+    if (key.station != thisStation())
+        return info;
+    if (const auto found = cardmodel::cardAt(key.ioBase);
+        found && found->key.deviceId == key.deviceId && found->key.cardBase == key.ioBase) {
+        info.model = found->model;
+        info.pciSlot = found->pciSlot;
+    }
+    return info;
+}
+
 // Appends what the store lacks of the event; whether it appended anything.
 bool appendMissing(Store &store, const autocal::HistoryEntry &entry, std::optional<NotedFolder> noted, bool live)
 {
@@ -90,7 +107,7 @@ bool appendMissing(Store &store, const autocal::HistoryEntry &entry, std::option
     const std::string name = notedName(entry);
     std::vector<Row> rows = rowsOf(entry, live);
     if (!noted) {
-        if (store.append({{station, entry.card->deviceId, entry.card->cardBase}, {}, {}, {}}, rows, 0, name))
+        if (store.append(cardInfoOf({station, entry.card->deviceId, entry.card->cardBase}), rows, 0, name))
             return true;
         // Another program of this station noted it meanwhile.
         const auto found = store.notedFolders(station, name);
@@ -101,7 +118,7 @@ bool appendMissing(Store &store, const autocal::HistoryEntry &entry, std::option
     std::erase_if(rows, [&](const Row &row) { return noted->steps.count(row.step) > 0; });
     if (rows.empty())
         return false;
-    store.append({noted->event.card, {}, {}, {}}, rows, noted->event.number);
+    store.append(cardInfoOf(noted->event.card), rows, noted->event.number);
     return true;
 }
 

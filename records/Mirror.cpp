@@ -1,5 +1,6 @@
 #include "Mirror.h"
 
+#include "Assets.h"
 #include "DurableFile.h"
 #include "HistoryFiles.h"
 #include "HistoryFolders.h"
@@ -62,6 +63,23 @@ public:
         }
     }
 
+    std::optional<autocal::EventSeal> seal(const autocal::HistoryEntry &entry)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!entry.card || m_kept.count(notedName(entry)))
+            return std::nullopt;
+        try {
+            const auto store = Store::open(configuredLocation());
+            const auto noted = store->notedFolders(thisStation(), notedName(entry));
+            if (noted.empty())
+                return std::nullopt;
+            return eventSeal(*store, noted.begin()->second.event);
+        } catch (const std::exception &) {
+            // The record's own step meets the store next and says what is wrong with it.
+            return std::nullopt;
+        }
+    }
+
     void uploadKept()
     {
         if (!autocal::entryStatus(uploadNote()))
@@ -115,7 +133,8 @@ void mirrorHistory(Tell tell)
     static Mirror *mirror = nullptr; // lives as long as the process: the hook may run at exit
     if (!mirror)
         mirror = new Mirror(std::move(tell));
-    autocal::setHistoryHook([](const autocal::HistoryEntry &entry) { mirror->changed(entry); });
+    autocal::setHistoryHook({[](const autocal::HistoryEntry &entry) { mirror->changed(entry); },
+                             [](const autocal::HistoryEntry &entry) { return mirror->seal(entry); }});
     mirror->uploadKept();
 }
 

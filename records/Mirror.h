@@ -12,8 +12,9 @@ namespace records {
 // One line for the user: where an event is kept, or that kept events were uploaded.
 using Tell = std::function<void(const std::string &line)>;
 
-// Installs the copying for this process (autocal::setHistoryHook), then uploads the events
-// that earlier programs kept, when there are any; quiet while the store is still unreachable.
+// Installs the copying for this process (autocal::setHistoryHook), answering for each settled
+// event what the store holds of it (eventSeal), then uploads the events that earlier programs
+// kept, when there are any; quiet while the store is still unreachable.
 void mirrorHistory(Tell tell);
 
 } // namespace records

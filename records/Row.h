@@ -18,7 +18,7 @@ struct CardKey {
     bool operator==(const CardKey &) const = default;
 };
 
-// What the store keeps of a card besides its key, as first seen.
+// What the store keeps of a card besides its key: the model as first seen, the PCI slot as now.
 struct CardInfo {
     CardKey key;
     std::string model;   // e.g. "Vantor-16"

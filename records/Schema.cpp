@@ -57,6 +57,14 @@ const std::vector<QStringList> &migrations()
                            " PRIMARY KEY (card_id, event))"),
             QStringLiteral("CREATE INDEX verdicts_pass ON verdicts (card_id, verdict, time_utc)"),
         },
+        // 3: the PCI slot a card is found in when it differs from the one it was first seen in
+        // (cards.pci_slot), each a row of its own: the newest wins.
+        {
+            QStringLiteral("CREATE TABLE card_slots ("
+                           " slot_id {id}, card_id {int} NOT NULL REFERENCES cards (card_id), pci_slot TEXT NOT NULL,"
+                           " time_utc TEXT NOT NULL, station TEXT NOT NULL)"),
+            QStringLiteral("CREATE INDEX card_slots_card ON card_slots (card_id, slot_id)"),
+        },
     };
     return all;
 }

@@ -288,8 +288,9 @@ long Store::append(const CardInfo &card, std::vector<Row> rows, long event, cons
 std::vector<CardInfo> Store::cards()
 {
     std::vector<CardInfo> cards;
-    QSqlQuery query = m_connection->run(QStringLiteral(
-        "SELECT station, device_id, io_base, model, pci_slot, asset_tag FROM cards ORDER BY station, io_base, device_id"));
+    QSqlQuery query = m_connection->run(QStringLiteral("SELECT c.station, c.device_id, c.io_base, c.model, ") +
+                                        currentSlotSql() +
+                                        QStringLiteral(", c.asset_tag FROM cards c ORDER BY c.station, c.io_base, c.device_id"));
     while (query.next())
         cards.push_back({{query.value(0).toString().toStdString(), static_cast<uint32_t>(query.value(1).toLongLong()),
                           static_cast<uint16_t>(query.value(2).toLongLong())},

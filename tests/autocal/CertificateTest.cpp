@@ -46,6 +46,8 @@ TEST_F(Certificates, HoldsEverythingALabFiles)
         "TUR 2.6:1 (test uncertainty ratio: the limit over the largest U of the range); below 4:1: the measurement uncertainty takes a "
         "large share of the limit",
         "Operator Ada Meyer",
+        "Next due 2027-12-16 (the date of this run plus the item's calibration interval)",
+        std::string("Records store event bench-1/E800:12; SHA-256 of its settle row: ") + sample::SettleHash,
         // every result with its unit, U and k: channel 0 found -21 mV and 10.5 mV, left -0.2 and 0.2 mV
         "error [mV] U [mV]", "0 -21.000 * 0.462 10.500 * 0.462 -0.200 0.462 0.200 0.462 1024 / 64512 Pass",
         // channel 15 left a tiny negative error, which shows as 0
@@ -99,6 +101,7 @@ TEST_F(Certificates, SaysWhatIsMissingOrDoubtful)
         const char *name;
         std::function<void(autocal::Record &)> change;
         std::vector<std::string> parts;
+        std::vector<std::string> absent = {};
     };
     const std::vector<Case> cases{
         {"nothing typed in",
@@ -132,7 +135,20 @@ TEST_F(Certificates, SaysWhatIsMissingOrDoubtful)
          {"INDETERMINATE", "3 -12.000 * 0.462 6.000 * 0.462 0.950 ? 0.462", "Indeterminate",
           "Statement of conformity: Channels 0-2, 4-15 conform to the test limit as left; channel 3 is indeterminate: "
           "conformity can be neither stated nor denied at this uncertainty.",
-          "? indeterminate"}},
+          "? indeterminate",
+          "Next due now: the item could not be shown to conform to the test limit, so it is due for calibration "
+          "before it is used again"}},
+        {"a run that decided nothing", [](autocal::Record &r) { r.result.verdict = autocal::Verdict::NotRun; },
+         {"Next due now: the run ended before conformity was decided, so it is due for calibration before it is "
+          "used again"}},
+        {"the records store not reached", [](autocal::Record &r) { r.info.store = autocal::StoreSeal{}; },
+         {"Next due not stated: the calibration interval is kept in the records store, which could not be reached",
+          "Records store not reached when this certificate was issued: the event is kept on this station for upload "
+          "to the store, so no hash can be printed"},
+         {"SHA-256", "2027-12-16"}},
+        {"a record from before the store sealed events", [](autocal::Record &r) { r.info.store.reset(); },
+         {"Operator Ada Meyer"},
+         {"Next due", "Records store"}},
         {"a meter without uncertainties (an older record)",
          [](autocal::Record &r) {
              r.result.budgets.clear();
@@ -166,7 +182,10 @@ TEST_F(Certificates, SaysWhatIsMissingOrDoubtful)
         SCOPED_TRACE(c.name);
         auto record = sample::passedRun();
         c.change(record);
-        expectParts(certificateText(dataHome() / "case.pdf", record), c.parts);
+        const std::string text = certificateText(dataHome() / "case.pdf", record);
+        expectParts(text, c.parts);
+        for (const std::string &part : c.absent)
+            EXPECT_FALSE(contains(text, part)) << part;
     }
 }
 
@@ -177,7 +196,9 @@ TEST_F(Certificates, FailedRunShowsTheFailureAndDiagnosis)
                        "Channel 5: the output does not follow the output word (stuck at 2.5 V)",
                        "5 2500.000 * 0.462 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 Fail",
                        "6 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 Not run",
-                       "channel 5 does not conform to the test limit; channels 6-15 were not decided (the run stopped)."});
+                       "channel 5 does not conform to the test limit; channels 6-15 were not decided (the run stopped).",
+                       "Next due now: the item did not conform to the test limit, so it is due for calibration before "
+                       "it is used again"});
 }
 
 TEST_F(Certificates, UnwritablePlaceIsNamed)

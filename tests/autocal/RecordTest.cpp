@@ -153,6 +153,10 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"results.0.diagnosis", Type::String},
     {"verdict", Type::String},
     {"failure", Type::String},
+    {"store", Type::Object},
+    {"store.event", Type::StringOrNull},
+    {"store.settleHash", Type::StringOrNull},
+    {"store.nextDue", Type::StringOrNull},
 };
 
 // Every path in a record, lists by their first item ("readings.0.step").
@@ -275,6 +279,7 @@ TEST(RecordJson, ReadsBackWhatItWrote)
         EXPECT_EQ(back.info.laboratory, original.info.laboratory);
         EXPECT_EQ(back.info.environment, original.info.environment);
         EXPECT_EQ(back.info.certificateNumber, original.info.certificateNumber);
+        EXPECT_EQ(back.info.store, original.info.store);
         EXPECT_EQ(b.coverageFactor, a.coverageFactor);
         EXPECT_EQ(b.budgets, a.budgets);
         EXPECT_EQ(b.spec.deviceId, a.spec.deviceId);
@@ -388,6 +393,13 @@ TEST(RecordJson, DamagedRecordsAreRefusedNamingTheField)
          },
          "missing field results[2].fullScale"},
         {[](QJsonObject &o) { o["channels"] = QJsonArray{0, 16}; }, "field channels"},
+        {[](QJsonObject &o) {
+             QJsonObject store = o["store"].toObject();
+             store["settleHash"] = QJsonValue::Null;
+             o["store"] = store;
+         },
+         "fields store.event and store.settleHash must both be given or both be null"},
+        {[](QJsonObject &o) { o["store"] = "bench-1/E800:12"; }, "field store is not an object"},
     };
     for (const auto &[damage, message] : damages) {
         QJsonObject json = good;
@@ -479,6 +491,7 @@ TEST_F(Records, FormatOneRecordsStillRead)
     EXPECT_EQ(record.info.certificateNumber, "");
     EXPECT_EQ(record.info.laboratory, autocal::Laboratory{});
     EXPECT_EQ(record.info.environment, autocal::Environment{});
+    EXPECT_FALSE(record.info.store);
     EXPECT_TRUE(std::all_of(r.readings.begin(), r.readings.end(), [](const autocal::Reading &reading) {
         return !reading.uncertainty && !reading.verdict;
     }));

@@ -38,7 +38,8 @@ autocal::Record passedRun()
     autocal::Record record;
     record.info = {"Ada Meyer", "1.0.0", "Vantor-16", "", "Lena Voss",
                    {"Kordel Test Laboratory", "1 Bench Street\n12345 Springfield"}, {23.4, 41.0},
-                   "48F0-E800-000012-20261216T070102Z"};
+                   "48F0-E800-000012-20261216T070102Z",
+                   autocal::StoreSeal{"bench-1/E800:12", SettleHash, "2027-12-16"}};
     autocal::RunResult &r = record.result;
     r.spec.deviceId = 0x48F0;
     r.spec.cardBase = 0xE800;
@@ -93,6 +94,7 @@ autocal::Record failedRun()
     r.verdict = autocal::Verdict::Fail;
     r.failure = "channel 5 failed; the calibration block was put back as found";
     r.asLeft.reset();
+    record.info.store->nextDue.clear(); // a run that failed is due now
     return record;
 }
 

@@ -1,5 +1,6 @@
 // calib-cli on a real card, in a process whose driver library reads a fake sysfs tree: the card's
 // PCI slot reaches what the user sees and the record of a run.
+#include "Assets.h"
 #include "Cli.h"
 #include "FakeSysfs.h"
 
@@ -61,6 +62,24 @@ TEST(RealCard, RecordOfARunNamesItsSlot)
     const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
     ASSERT_FALSE(record.isEmpty()) << outcome.out << outcome.err;
     EXPECT_EQ(record["card"].toObject()["pciSlot"], "0000:03:00.0");
+}
+
+// The store keeps the slot of the card: a run's event comes in through the import that
+// `list` makes, and the tag finds the card's row with it.
+TEST(RealCard, TheRecordsStoreKeepsItsSlot)
+{
+    runCli({"verify", "E800", "--meter", "manual", "--range", "0-5V", "--channels", "0"});
+    ASSERT_EQ(runCli({"list"}).status, 0);
+    const auto store = records::Store::open(records::configuredLocation());
+    const std::vector<records::CardInfo> cards = store->cards();
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].pciSlot, "0000:03:00.0");
+
+    const Outcome tagged = runCli({"tag", "E800", "BENCH-PC7"});
+    ASSERT_EQ(tagged.status, 0) << tagged.err;
+    const records::Asset asset = records::findAsset(*store, "BENCH-PC7");
+    EXPECT_EQ(asset.card.pciSlot, "0000:03:00.0");
+    EXPECT_FALSE(records::assetEvents(*store, asset).empty()) << "the tag keeps the history imported";
 }
 
 } // namespace

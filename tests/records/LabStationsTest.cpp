@@ -1,6 +1,8 @@
 // A lab's stations sharing one store: calib-cli run as separate programs, each with its own
 // simulated card, history and station name, and the register of assets they leave.
 #include "Assets.h"
+#include "PdfText.h"
+#include "Record.h"
 #include "SampleRuns.h"
 #include "StoreBackend.h"
 
@@ -9,7 +11,9 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 
 using namespace records;
 namespace fs = std::filesystem;
@@ -60,6 +64,41 @@ protected:
         start(process, station(name), arguments);
         return finish(process);
     }
+
+    // An automatic calibration of the station's scrambled card on +/-10V, measured by the
+    // simulated meter on a free port.
+    static Outcome calibrate(const QProcessEnvironment &environment)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(VELDRV_SIM), {"detune", "E800"});
+        if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+            return {};
+        QProcess dmm;
+        dmm.setProcessEnvironment(environment);
+        dmm.start(QStringLiteral(VELDRV_SIM), {"dmm", "--card", "E800", "--listen", "127.0.0.1:0", "--seed", "3"});
+        std::smatch port;
+        std::string banner;
+        while (dmm.waitForReadyRead(30000) && !dmm.canReadLine()) {
+        }
+        banner = dmm.readLine().toStdString();
+        if (!std::regex_search(banner, port, std::regex(R"(127\.0\.0\.1:(\d+))")))
+            return {};
+        QProcess cli;
+        start(cli, environment, {"auto", "E800", "--meter", QString::fromStdString("TCPIP::127.0.0.1::" + port[1].str() + "::SOCKET"),
+                                 "--range", "+/-10V", "--scanner"});
+        Outcome outcome = finish(cli);
+        dmm.terminate();
+        dmm.waitForFinished(30000);
+        return outcome;
+    }
+
+    // The one event folder of the station's card.
+    fs::path eventFolder(const std::string &name)
+    {
+        const fs::path card = fs::path(tempPath()) / name / "data" / "kordel-cards" / "history" / "48F0-E800";
+        return fs::directory_iterator(card)->path();
+    }
 };
 
 } // namespace
@@ -109,6 +148,60 @@ TEST_P(LabStations, ThirdStationSeesBothAndAuditNamesTheAlteredEvent)
     EXPECT_EQ(audit.status, 0) << "the other asset's chain holds: " << audit.out;
 }
 
+// A calibration through the programs: its record and certificate carry the hash of the event's
+// settle row as the store holds it and the due date from the asset's interval; audit shows the
+// same hash at another station, and the certificate drawn again from the record prints it too.
+TEST_P(LabStations, CertificateCarriesTheStoresSettleHashAndTheDueDate)
+{
+    ASSERT_EQ(run("bench-1", {"tag", "E800", "LAB-1"}).status, 0);
+    ASSERT_EQ(run("bench-1", {"interval", "LAB-1", "6m"}).status, 0);
+    const Outcome calibrated = calibrate(station("bench-1"));
+    ASSERT_EQ(calibrated.status, 0) << calibrated.out << calibrated.err;
+
+    const std::vector<Row> rows = Store::open(location())->rows({"bench-1", 0x48F0, 0xE800});
+    const auto step = [&](Step wanted) {
+        return *std::find_if(rows.begin(), rows.end(), [&](const Row &row) { return row.step == wanted; });
+    };
+    const Row begin = step(Step::Begin), settle = step(Step::Settle), record = step(Step::Record);
+    const autocal::StoreSeal expected{"bench-1/E800:1", settle.hash, addInterval(begin.timeUtc, Interval{6, 'm'})};
+    const fs::path folder = eventFolder("bench-1");
+    EXPECT_EQ(autocal::readRecord(folder / "record.json").info.store, expected);
+    EXPECT_EQ(autocal::parseRecordJson(*record.recordJson).info.store, expected) << "the store's copy is the record";
+
+    const std::string printed = std::string("Records store event bench-1/E800:1; SHA-256 of its settle row: ") + settle.hash;
+    EXPECT_TRUE(contains(squeezed(pdfText(folder / "certificate.pdf")), printed));
+    EXPECT_TRUE(contains(squeezed(pdfText(folder / "certificate.pdf")), "Next due " + expected.nextDue));
+    const fs::path again = fs::path(tempPath()) / "again.pdf";
+    const Outcome report = run("bench-1", {"report", QString::fromStdString(folder.string()), "-o", QString::fromStdString(again.string())});
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(contains(squeezed(pdfText(again)), printed));
+
+    const Outcome audit = run("office", {"audit", "LAB-1"});
+    EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
+    EXPECT_TRUE(contains(audit.out, "bench-1/E800:1  auto  " + begin.timeUtc + "  settle " + settle.hash)) << audit.out;
+}
+
+// A store that cannot be reached: the run goes on, and its certificate says so plainly,
+// inventing neither a hash nor a due date.
+TEST_P(LabStations, CertificateSaysSoWhenTheStoreWasNotReached)
+{
+    if (GetParam() == Backend::Postgresql)
+        GTEST_SKIP() << "no store is reached: the backend plays no part";
+    QProcessEnvironment environment = station("bench-1");
+    environment.insert("KORDEL_RECORDS", "postgresql://kordel@127.0.0.1:1/records");
+    const Outcome calibrated = calibrate(environment);
+    ASSERT_EQ(calibrated.status, 0) << calibrated.out << calibrated.err;
+    EXPECT_TRUE(contains(calibrated.err, "will be uploaded when the store is back")) << calibrated.err;
+
+    const fs::path folder = eventFolder("bench-1");
+    EXPECT_EQ(autocal::readRecord(folder / "record.json").info.store, autocal::StoreSeal{});
+    const std::string text = squeezed(pdfText(folder / "certificate.pdf"));
+    EXPECT_TRUE(contains(text, "Records store not reached when this certificate was issued: the event is kept on this "
+                               "station for upload to the store, so no hash can be printed")) << text;
+    EXPECT_TRUE(contains(text, "Next due not stated")) << text;
+    EXPECT_FALSE(contains(text, "SHA-256")) << text;
+}
+
 // A store of the first schema gains the verdicts of the records it holds when it is migrated.
 TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
 {
@@ -123,7 +216,8 @@ TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
     sql("DROP TABLE verdicts");
     sql("DROP TABLE card_intervals");
     sql("DROP TABLE card_tags");
-    sql("DELETE FROM schema_version WHERE version = 2");
+    sql("DROP TABLE card_slots");
+    sql("DELETE FROM schema_version WHERE version >= 2");
     auto store = Store::open(location());
     const std::vector<Asset> all = assets(*store);
     ASSERT_EQ(all.size(), 1u);

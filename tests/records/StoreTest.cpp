@@ -1,5 +1,6 @@
 // The store's interface against SQLite and PostgreSQL: events written and read back whole,
 // their states, one sequence for two writers of one card, and the schema's versions.
+#include "Assets.h"
 #include "HistoryMark.h"
 #include "StoreBackend.h"
 
@@ -175,6 +176,51 @@ TEST_P(StoreInterface, NewerSchemaIsRefusedAndNothingWritten)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), fileBefore);
     }
+}
+
+// A card's PCI slot is kept as first seen; another slot is a row of its own and the newest
+// wins, and an unknown slot (a simulated card, a step that does not look) changes nothing.
+TEST_P(StoreInterface, ACardsSlotIsTheNewestFound)
+{
+    auto store = Store::open(location());
+    const auto slotOf = [&](const CardKey &key) {
+        for (const CardInfo &card : store->cards())
+            if (card.key == key)
+                return card.pciSlot;
+        return std::string("(no card)");
+    };
+    struct Step {
+        const char *found;
+        const char *now;
+        const char *slotRows;
+    };
+    const Step steps[] = {
+        {"0000:03:00.0", "0000:03:00.0", "0\n"}, // first seen
+        {"", "0000:03:00.0", "0\n"},             // not known
+        {"0000:03:00.0", "0000:03:00.0", "0\n"}, // the same
+        {"0000:04:00.0", "0000:04:00.0", "1\n"}, // moved
+        {"", "0000:04:00.0", "1\n"},
+        {"0000:03:00.0", "0000:03:00.0", "2\n"}, // back
+    };
+    CardInfo card = Card;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.found);
+        card.pciSlot = step.found;
+        store->begin(card, autocal::EntryKind::Load, block(0));
+        EXPECT_EQ(slotOf(card.key), step.now);
+        EXPECT_EQ(sql("SELECT count(*) FROM card_slots"), step.slotRows);
+    }
+    EXPECT_EQ(sql("SELECT pci_slot FROM cards"), "0000:03:00.0\n") << "nothing is updated";
+    EXPECT_EQ(findAsset(*store, "bench-1/E800").card.pciSlot, "0000:03:00.0");
+
+    // First seen without one (an event imported after the card went), then found.
+    CardInfo later{{"bench-1", 0x48E8, 0xD800}, "Vantor-8", "", ""};
+    store->begin(later, autocal::EntryKind::Load, block(0));
+    EXPECT_EQ(slotOf(later.key), "");
+    later.pciSlot = "0000:05:00.0";
+    store->begin(later, autocal::EntryKind::Load, block(0));
+    EXPECT_EQ(slotOf(later.key), "0000:05:00.0");
+    EXPECT_TRUE(store->audit().empty());
 }
 
 INSTANTIATE_FOR_BOTH_STORES(StoreInterface);
