@@ -86,6 +86,27 @@ QString trimsText(const ChannelResult &c)
     return one(c.minScale.trim) + QStringLiteral(" / ") + one(c.fullScale.trim);
 }
 
+// A budget's accuracy, "VOLT:10=35+5 (the certificate of SN X)", as its column shows it,
+// "35 + 5" (ppm of the reading + ppm of the range), and where it came from, said once under
+// the table: the whole text would not fit the column.
+struct AccuracyCell {
+    QString figures;
+    QString source;
+};
+
+AccuracyCell accuracyCell(const std::string &accuracy)
+{
+    QString text = QString::fromStdString(accuracy);
+    AccuracyCell cell;
+    if (const qsizetype open = text.indexOf(QStringLiteral(" (")); open >= 0 && text.endsWith(QLatin1Char(')'))) {
+        cell.source = text.mid(open + 2, text.size() - open - 3);
+        text.truncate(open);
+    }
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    cell.figures = equals >= 0 ? text.mid(equals + 1).replace(QLatin1Char('+'), QStringLiteral(" + ")) : text;
+    return cell;
+}
+
 QString channelVerdictText(Verdict verdict)
 {
     switch (verdict) {
@@ -185,23 +206,32 @@ void drawBudgetTable(CertificatePages &pages, const RunResult &r)
     const double row = table.rowHeight();
     double y = pages.take(row);
     table.row(y,
-              {QStringLiteral("Point [%1]").arg(rangeUnit), QStringLiteral("Meter range"), QStringLiteral("Accuracy"),
+              {QStringLiteral("Point [%1]").arg(rangeUnit), QStringLiteral("Meter range"), QStringLiteral("Accuracy [ppm]"),
                QStringLiteral("u accuracy"), QStringLiteral("Readings"), QStringLiteral("u Type A"),
                QStringLiteral("u resolution"), QStringLiteral("u combined"), QStringLiteral("k"),
                QStringLiteral("U [%1]").arg(unit)},
               true);
     table.rule(y + row, true);
+    QStringList sources;
     for (const UncertaintyBudget &b : r.budgets) {
+        const AccuracyCell accuracy = accuracyCell(b.accuracy);
+        if (!accuracy.source.isEmpty() && !sources.contains(accuracy.source))
+            sources << accuracy.source;
         y = pages.take(row);
         table.row(y,
                   {QString::number(b.target, 'g', 6), QStringLiteral("%1 %2").arg(QString::number(b.meterRange, 'g', 6), rangeUnit),
-                   QString::fromStdString(b.accuracy), contribution(b.fromAccuracy), QString::number(b.readings),
+                   accuracy.figures, contribution(b.fromAccuracy), QString::number(b.readings),
                    contribution(b.typeA), contribution(b.resolution), contribution(b.combined),
                    QString::number(b.coverageFactor, 'g', 3), smallValue(b.expanded)},
                   false);
         table.rule(y + row, false);
     }
-    pages.skip(row * 0.5);
+    pages.skip(row * 0.2);
+    QString note = QStringLiteral("Accuracy of the meter in ppm of the reading + ppm of the meter range");
+    if (!sources.isEmpty())
+        note += QStringLiteral(", from ") + sources.join(QStringLiteral("; "));
+    drawParagraph(pages, note + QLatin1Char('.'), certificateFont(8), Qt::black);
+    pages.skip(row * 0.3);
 }
 
 void drawParagraph(CertificatePages &pages, const QString &text, const QFont &font, const QColor &colour)

@@ -54,7 +54,9 @@ TEST_F(Certificates, HoldsEverythingALabFiles)
         "15 24.000 * 0.462 -12.000 * 0.462 0.000 0.462 0.000 0.462 1264 / 64272 Pass",
         "coverage factor k = 2",
         // the budget's contributions for the range
-        "Uncertainty budget of the range", "-10 10 V VOLT:10=35+5 0.2309 3 0.0081 0.0003 0.2311 2 0.462",
+        "Uncertainty budget of the range", "-10 10 V 35 + 5 0.2309 3 0.0081 0.0003 0.2311 2 0.462",
+        // where the meter's accuracy came from, once, under the table rather than in a cell too narrow for it
+        "Accuracy of the meter in ppm of the reading + ppm of the meter range, from the certificate of SN SIM0001.",
         "Traceability: the results are traceable through the reference meter Simulated,DMM-6500,SIM0001,1.0, serial "
         "number SIM0001, calibrated on 2026-01-15 under certificate LAB-7, due for calibration on 2027-01-15.",
         "Decision rule: guarded acceptance with guard band w = U (ILAC-G8): a result passes when |error| <= limit - U",
@@ -81,16 +83,16 @@ TEST_F(Certificates, EveryPageCarriesTheNumberAndItsPlace)
     }
     const fs::path pdf = dataHome() / "two-pages.pdf";
     autocal::writeCertificate(pdf, record);
-    ASSERT_EQ(pdfPages(pdf), 2);
-    for (int page : {1, 2}) {
+    const int pages = pdfPages(pdf);
+    ASSERT_GE(pages, 2);
+    for (int page = 1; page <= pages; ++page) {
         const std::string text = squeezed(pdfPageText(pdf, page));
-        const std::string place = "Page " + std::to_string(page) + " of 2";
-        EXPECT_TRUE(contains(text, place)) << place << "\n" << text;
-        EXPECT_TRUE(contains(text, "48F0-E800-000012-20261216T070102Z \u00b7 page " + std::to_string(page) + " of 2"))
-            << text;
+        const std::string of = std::to_string(page) + " of " + std::to_string(pages);
+        EXPECT_TRUE(contains(text, "Page " + of)) << of << "\n" << text;
+        EXPECT_TRUE(contains(text, "48F0-E800-000012-20261216T070102Z \u00b7 page " + of)) << text;
         EXPECT_TRUE(contains(text, "Certificate No. 48F0-E800-000012-20261216T070102Z")) << text;
         EXPECT_TRUE(contains(text, "Kordel Test Laboratory")) << text;
-        EXPECT_EQ(contains(text, "End of certificate"), page == 2) << text;
+        EXPECT_EQ(contains(text, "End of certificate"), page == pages) << text;
     }
 }
 

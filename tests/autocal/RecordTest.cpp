@@ -214,7 +214,7 @@ TEST(RecordJson, SaysWhatWasMeasuredInReadableTerms)
         {"meter.traceable", true},
         {"meter.standard.certificate", "LAB-7"},
         {"budgets.1.target", 10},
-        {"budgets.1.accuracy", "VOLT:10=35+5"},
+        {"budgets.1.accuracy", "VOLT:10=35+5 (the certificate of SN SIM0001)"},
         {"budgets.1.readings", 3},
         {"budgets.1.expanded", 0.000462},
         {"readings.0.uncertainty", 0.000462},

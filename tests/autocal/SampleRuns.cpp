@@ -55,7 +55,7 @@ autocal::Record passedRun()
     r.limit = {0.0012, autocal::LimitSource::Run, ""};
     // ±(35 ppm of 10 V + 5 ppm of 10 V) as a rectangular distribution, 3 readings, 1 µV steps.
     for (double target : {-10.0, 10.0})
-        r.budgets.push_back({target, 10, "VOLT:10=35+5", 0.000230940, 0.0000081, 0.000000289, 3, 0.000231083, 2, U});
+        r.budgets.push_back({target, 10, "VOLT:10=35+5 (the certificate of SN SIM0001)", 0.000230940, 0.0000081, 0.000000289, 3, 0.000231083, 2, U});
     r.startUtc = "2026-12-16T07:01:02Z";
     r.endUtc = "2026-12-16T07:02:10Z";
     for (int ch = 0; ch < 16; ++ch) {
