@@ -65,7 +65,7 @@ void CardRegisterLine::lookUp(const std::optional<cardmodel::FoundCard> &card)
             const records::Asset *asset = records::assetAt(assets, key);
             return asset ? std::optional(*asset) : std::nullopt;
         },
-        [this](const std::optional<records::Asset> &asset) { show(asset); },
+        [this](const std::optional<records::Asset> &asset) { showAsset(asset); },
         [this](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
@@ -85,7 +85,7 @@ bool CardRegisterLine::reading() const
     return m_work->busy();
 }
 
-void CardRegisterLine::show(const std::optional<records::Asset> &asset)
+void CardRegisterLine::showAsset(const std::optional<records::Asset> &asset)
 {
     m_asset = asset;
     const std::string today = records::todayUtc();

@@ -41,7 +41,7 @@ signals:
     void read();
 
 private:
-    void show(const std::optional<records::Asset> &asset);
+    void showAsset(const std::optional<records::Asset> &asset);
     void showError(const QString &line);
     // A line instead of the entry: reading, or why it cannot be read.
     void showLine(const QString &line, const QString &style);

@@ -72,7 +72,7 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
 {
     setObjectName(QStringLiteral("HistoryForm"));
     setWindowTitle(QStringLiteral("Calibration History"));
-    resize(660, 420);
+    resize(620, 420);
 
     auto *layout = new QVBoxLayout(this);
     CardLabel = new QLabel(this);
