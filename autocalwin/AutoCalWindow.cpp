@@ -17,19 +17,19 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QHideEvent>
-#include <QShowEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <optional>

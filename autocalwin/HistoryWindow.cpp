@@ -15,13 +15,13 @@
 #include "MessageBoxes.h"
 
 #include <QDesktopServices>
-#include <QHideEvent>
-#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
