@@ -4,6 +4,7 @@
 #include "AutoCalResultsView.h"
 #include "AutoCalText.h"
 #include "CalibrationWindowLink.h"
+#include "CardRegisterLine.h"
 #include "HexText.h"
 #include "ProgramSettings.h"
 #include "Ranges.h"
@@ -21,12 +22,14 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <optional>
@@ -87,8 +90,13 @@ AutoCalWindow::~AutoCalWindow()
 void AutoCalWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
+    auto *cardRow = new QHBoxLayout;
     CardLabel = new QLabel(this);
-    layout->addWidget(CardLabel);
+    Register = new CardRegisterLine(this);
+    cardRow->addWidget(CardLabel, 0, Qt::AlignTop);
+    cardRow->addSpacing(24);
+    cardRow->addWidget(Register, 1);
+    layout->addLayout(cardRow);
 
     // The meter, range and channels on the left; who, where and how on the right.
     auto *top = new QHBoxLayout;
@@ -194,6 +202,12 @@ void AutoCalWindow::buildControls()
     outcome->addWidget(VerdictLabel);
     outcome->addWidget(StatusLabel, 1);
     layout->addLayout(outcome);
+    NoticeLabel = new QLabel(this);
+    NoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
+    NoticeLabel->setTextFormat(Qt::PlainText);
+    NoticeLabel->setWordWrap(true);
+    NoticeLabel->hide();
+    layout->addWidget(NoticeLabel);
 
     Prompt = new AutoCalPrompt(this);
     layout->addWidget(Prompt);
@@ -217,6 +231,21 @@ void AutoCalWindow::showCard()
         ChannelChecks[channel]->setVisible(channel < m_channels);
     StartButton->setEnabled(card.has_value());
     VerifyButton->setEnabled(card.has_value());
+    // Hidden, the window reads the store once shown.
+    if (isVisible())
+        Register->lookUp(card);
+}
+
+void AutoCalWindow::registerChanged()
+{
+    if (isVisible())
+        Register->lookUp(m_link.selectedCard());
+}
+
+void AutoCalWindow::showStoreNotice(const QString &line)
+{
+    NoticeLabel->setText(line);
+    NoticeLabel->show();
 }
 
 void AutoCalWindow::RangeBoxChange()
@@ -441,6 +470,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     Prompt->withdraw();
     setInputsEnabled(true);
     m_link.releaseWorkflow();
+    registerChanged(); // the run's verdict may have moved the due date
     Results->showResult(result);
     if (result.meterStanding)
         showStanding(result.meterStanding);
@@ -509,6 +539,20 @@ void AutoCalWindow::blockChanged()
     clearResults();
     StatusLabel->setText(QStringLiteral("The calibration block was restored from the history; start a run to "
                                         "measure the card as it is now."));
+}
+
+void AutoCalWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        Register->lookUp(m_link.selectedCard());
+}
+
+void AutoCalWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        Register->drop();
 }
 
 void AutoCalWindow::closeEvent(QCloseEvent *event)

@@ -2,8 +2,9 @@
 // the calibration window; the range-switch diagram to set first; the run's details
 // (RunDetailsPanel); Start, Verify (as found only) and Cancel, and after a run with failed
 // channels a re-run of just those; progress, the operator's questions, the results
-// (AutoCalResultsView) and the verdict. It keeps its meter, size and place in the program's
-// settings.
+// (AutoCalResultsView) and the verdict. Beside the card, its asset tag and due date from the
+// lab's register, read again after each run; under the verdict, the records store's lines for
+// the user. It keeps its meter, size and place in the program's settings.
 #pragma once
 
 #include "AutoCalRun.h"
@@ -28,6 +29,7 @@ class QPushButton;
 class AutoCalPrompt;
 class AutoCalResultsView;
 class CalibrationWindowLink;
+class CardRegisterLine;
 class RunDetailsPanel;
 
 class AutoCalWindow : public QWidget
@@ -59,8 +61,13 @@ public:
     // block is final and the record kept. With the display gone, nothing of the window system
     // runs meanwhile.
     void stopRun(const std::string &reason, bool displayGone = false);
+    // The card's entry in the lab's register changed elsewhere (its asset tag): read it again.
+    void registerChanged();
+    // Shows a line of the records store's for the user under the verdict.
+    void showStoreNotice(const QString &line);
 
     QLabel *CardLabel;
+    CardRegisterLine *Register; // asset tag, interval, due date
     QComboBox *MeterBox;       // resource typed in, found, or "manual"
     QPushButton *FindButton;   // looks for meters
     QCheckBox *ScannerCheck;   // a scanner connects each channel in turn
@@ -79,6 +86,7 @@ public:
     QProgressBar *Progress;
     QLabel *StatusLabel;
     QLabel *VerdictLabel;
+    QLabel *NoticeLabel;       // the records store's last line; hidden until there is one
     AutoCalPrompt *Prompt;       // what the operator is to do now
     AutoCalResultsView *Results; // a row per channel, diagnoses, the error chart
 
@@ -87,6 +95,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // What a run is asked to do, from the controls or from the last run.

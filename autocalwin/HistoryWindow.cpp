@@ -1,6 +1,8 @@
 #include "HistoryWindow.h"
 
 #include "CalibrationWindowLink.h"
+#include "CardRegisterLine.h"
+#include "SetTagDialog.h"
 
 #include "AutoCalText.h"
 #include "HexText.h"
@@ -15,9 +17,12 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -67,12 +72,24 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
 {
     setObjectName(QStringLiteral("HistoryForm"));
     setWindowTitle(QStringLiteral("Calibration History"));
-    resize(620, 360);
+    resize(620, 420);
 
     auto *layout = new QVBoxLayout(this);
     CardLabel = new QLabel(this);
     layout->addWidget(CardLabel);
-    Entries = new QTableWidget(0, Columns, this);
+    auto *registerRow = new QHBoxLayout;
+    Register = new CardRegisterLine(this);
+    SetTagButton = new QPushButton(QStringLiteral("Set &Tag..."), this);
+    SetTagButton->setToolTip(QStringLiteral("Give the card an asset tag in the lab's records store"));
+    registerRow->addWidget(Register, 1);
+    registerRow->addWidget(SetTagButton, 0, Qt::AlignTop);
+    layout->addLayout(registerRow);
+
+    // Pages of the card's record: its events, and room for more views of them.
+    Pages = new QTabWidget(this);
+    EventsPage = new QWidget(Pages);
+    auto *events = new QVBoxLayout(EventsPage);
+    Entries = new QTableWidget(0, Columns, EventsPage);
     Entries->setHorizontalHeaderLabels(
         {QStringLiteral("Date (UTC)"), QStringLiteral("Kind"), QStringLiteral("Range"), QStringLiteral("Verdict")});
     Entries->verticalHeader()->hide();
@@ -81,21 +98,32 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
     Entries->setSelectionMode(QAbstractItemView::SingleSelection);
     Entries->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Entries->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(Entries, 1);
+    events->addWidget(Entries, 1);
 
     auto *buttons = new QHBoxLayout;
-    CertificateButton = new QPushButton(QStringLiteral("&Open Certificate"), this);
-    RestoreFoundButton = new QPushButton(QStringLiteral("Restore As &Found..."), this);
+    CertificateButton = new QPushButton(QStringLiteral("&Open Certificate"), EventsPage);
+    RestoreFoundButton = new QPushButton(QStringLiteral("Restore As &Found..."), EventsPage);
     RestoreFoundButton->setToolTip(QStringLiteral("Bring back the block the card held before this event"));
-    RestoreLeftButton = new QPushButton(QStringLiteral("Restore As &Left..."), this);
+    RestoreLeftButton = new QPushButton(QStringLiteral("Restore As &Left..."), EventsPage);
     RestoreLeftButton->setToolTip(QStringLiteral("Bring back the block this event left on the card"));
-    CloseButton = new QPushButton(QStringLiteral("Close"), this);
     buttons->addWidget(CertificateButton);
     buttons->addWidget(RestoreFoundButton);
     buttons->addWidget(RestoreLeftButton);
     buttons->addStretch(1);
-    buttons->addWidget(CloseButton);
-    layout->addLayout(buttons);
+    events->addLayout(buttons);
+    Pages->addTab(EventsPage, QStringLiteral("&Events"));
+    layout->addWidget(Pages, 1);
+
+    auto *bottom = new QHBoxLayout;
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setTextFormat(Qt::PlainText);
+    StatusLabel->setWordWrap(true);
+    StatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    bottom->addWidget(StatusLabel, 1);
+    bottom->addWidget(CloseButton, 0, Qt::AlignBottom);
+    layout->addLayout(bottom);
 
     connect(Entries, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::selectionChanged);
     connect(CertificateButton, &QPushButton::clicked, this, Guarded([this] { CertificateButtonClick(); }));
@@ -109,7 +137,59 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
                         Restore(*block, QStringLiteral("as left by"));
             }));
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(SetTagButton, &QPushButton::clicked, this, Guarded([this] { SetTagButtonClick(); }));
+    connect(Register, &CardRegisterLine::read, this, &HistoryWindow::updateSetTagButton);
     showCard();
+}
+
+void HistoryWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        Register->lookUp(m_link.selectedCard());
+        updateSetTagButton();
+    }
+}
+
+void HistoryWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        Register->drop();
+}
+
+void HistoryWindow::showStoreNotice(const QString &line)
+{
+    StatusLabel->setText(line);
+}
+
+void HistoryWindow::updateSetTagButton()
+{
+    SetTagButton->setEnabled(m_link.selectedCard() && !Register->reading());
+}
+
+void HistoryWindow::SetTagButtonClick()
+{
+    const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
+    if (!card || TagDialog)
+        return;
+    const records::CardInfo info{{records::thisStation(), card->key.deviceId, card->key.cardBase}, card->model,
+                                 card->pciSlot, {}};
+    const std::optional<records::Asset> &asset = Register->asset();
+    TagDialog = new SetTagDialog(info, asset ? QString::fromStdString(asset->tag) : QString(), this);
+    TagDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(TagDialog, &QDialog::finished, this, [this, dialog = TagDialog.data()](int result) {
+        if (result == QDialog::Accepted) {
+            StatusLabel->setText(dialog->changeText());
+            emit tagChanged();
+        }
+        // Read again whatever came of it: a cancelled write may have reached the store.
+        if (isVisible()) {
+            Register->lookUp(m_link.selectedCard());
+            updateSetTagButton();
+        }
+    });
+    TagDialog->open();
 }
 
 void HistoryWindow::showCard()
@@ -117,6 +197,11 @@ void HistoryWindow::showCard()
     Entries->setRowCount(0);
     m_entries.clear();
     const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
+    // Hidden, the window reads the store once shown.
+    if (isVisible()) {
+        Register->lookUp(card);
+        updateSetTagButton();
+    }
     if (!card) {
         CardLabel->setText(QStringLiteral("No card found."));
         selectionChanged();

@@ -1,10 +1,13 @@
-// The calibration history of the card selected in the calibration window: its automatic
-// runs, verifications and the backups kept before loads and restores, newest first. A
-// certificate opens in the desktop's viewer; an earlier block can be brought back.
+// The calibration history of the card selected in the calibration window: its asset tag,
+// interval and due date from the lab's register (a tag is set here too), and on the Events
+// page its automatic runs, verifications and the backups kept before loads and restores,
+// newest first. A certificate opens in the desktop's viewer; an earlier block can be brought
+// back. The records store's lines for the user show in the status line at the bottom.
 #pragma once
 
 #include "History.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -12,7 +15,10 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTabWidget;
 class CalibrationWindowLink;
+class CardRegisterLine;
+class SetTagDialog;
 
 class HistoryWindow : public QWidget
 {
@@ -24,12 +30,21 @@ public:
     // Lists the events of the card now selected in the calibration window.
     void showCard();
 
+    // Shows a line of the records store's for the user in the status line.
+    void showStoreNotice(const QString &line);
+
     QLabel *CardLabel;
+    CardRegisterLine *Register; // asset tag, interval, due date
+    QPushButton *SetTagButton;
+    QPointer<SetTagDialog> TagDialog; // while open
+    QTabWidget *Pages;
+    QWidget *EventsPage;
     QTableWidget *Entries; // date, kind, range, verdict
     QPushButton *CertificateButton;
     QPushButton *RestoreFoundButton; // the block the event found: undoes it
     QPushButton *RestoreLeftButton;  // the block the event left
     QPushButton *CloseButton;
+    QLabel *StatusLabel; // what was last done to the card's register, or the store's last line
 
     // The selected event, when one is.
     const autocal::HistoryEntry *selectedEntry() const;
@@ -37,8 +52,16 @@ public:
 signals:
     // A restore wrote the card's calibration block.
     void blockRestored();
+    // The card's asset tag was set.
+    void tagChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void SetTagButtonClick();
+    void updateSetTagButton();
     void selectionChanged();
     void CertificateButtonClick();
     // Shows what changes, asks, keeps the card's block as a backup, then writes block.

@@ -29,6 +29,7 @@ AutoCalEntry::AutoCalEntry(TMainFrm &frm, AutoCalWindow::Services services)
     connect(AutoButton, &QPushButton::clicked, this, Guarded([this] { AutoButtonClick(); }));
     connect(AutoWindow, &AutoCalWindow::historyWanted, this, Guarded([this] { ShowHistory(); }));
     connect(History, &HistoryWindow::blockRestored, AutoWindow, &AutoCalWindow::blockChanged);
+    connect(History, &HistoryWindow::tagChanged, AutoWindow, &AutoCalWindow::registerChanged);
     connect(frm.AddressList, &QComboBox::activated, AutoWindow, &AutoCalWindow::showCard);
     connect(frm.AddressList, &QComboBox::activated, History, &HistoryWindow::showCard);
     for (QWidget *window : {static_cast<QWidget *>(&frm), static_cast<QWidget *>(AutoWindow)}) {

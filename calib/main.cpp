@@ -3,20 +3,25 @@
 #include "AutoCalEntry.h"
 #include "AutoCalServices.h"
 #include "DisplayConnection.h"
+#include "HistoryWindow.h"
 #include "MainUnit.h"
 #include "Mirror.h"
 #include "StopSignals.h"
-
-#include <cstdio>
+#include "StoreNotices.h"
 
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
     app.setTitle(QStringLiteral("Kordel Calibration Utility"));
-    // Every event of a card's history also goes to the records store as it happens.
-    records::mirrorHistory([](const std::string &line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    // Every event of a card's history also goes to the records store as it happens; what the
+    // user is to know of that (an event kept while the store cannot be reached, kept events
+    // uploaded) goes to standard error and, once the windows are up, into them.
+    auto *notices = new StoreNotices; // lives as long as the process, as the copying does
+    records::mirrorHistory([notices](const std::string &line) { notices->tell(line); });
     TMainFrm MainFrm;
     auto *entry = new AutoCalEntry(MainFrm, DefaultAutoCalServices()); // owned by the window
+    QObject::connect(notices, &StoreNotices::told, entry->AutoWindow, &AutoCalWindow::showStoreNotice);
+    QObject::connect(notices, &StoreNotices::told, entry->History, &HistoryWindow::showStoreNotice);
     OnStopSignals(&MainFrm, [entry](int signal) { entry->StopForSignal(signal); });
     OnDisplayLost([entry] { entry->StopForLostDisplay(); });
     MainFrm.show();

@@ -1,5 +1,6 @@
 // calib-cli list and ranges: the cards and their range registers.
 #include "Assets.h"
+#include "CardRegister.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "HexText.h"
@@ -64,12 +65,11 @@ int listCommand(const std::vector<std::string> &args, Context &context)
             context.out << "BASE: " << cardmodel::hexText(card.key.cardBase) << ':' << cardmodel::hexText(card.calBase) << ':' << card.channels
                         << "  " << card.model << (card.pciSlot.empty() ? "" : "  " + card.pciSlot);
             const records::CardKey key{records::thisStation(), card.key.deviceId, card.key.cardBase};
-            const auto asset = std::find_if(assets.begin(), assets.end(),
-                                            [&](const records::Asset &asset) { return asset.card.key == key; });
-            if (asset != assets.end() && !asset->tag.empty())
+            const records::Asset *asset = records::assetAt(assets, key);
+            if (asset && !asset->tag.empty())
                 context.out << "  " << asset->tag;
             if (known)
-                context.out << "  due " << dueText(asset != assets.end() ? asset->due : std::string(), today);
+                context.out << "  due " << records::dueText(asset ? asset->due : std::string(), today);
             context.out << '\n';
         }
         return 0;

@@ -2,6 +2,7 @@
 #include "RecordsCommands.h"
 
 #include "Assets.h"
+#include "CardRegister.h"
 #include "CommandSupport.h"
 #include "HexText.h"
 #include "HistoryFolders.h"
@@ -29,7 +30,7 @@ QJsonObject dueJson(const records::Asset &asset, const std::string &today)
 {
     const auto text = [](const std::string &value) { return value.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(value)); };
     return {{"due", text(asset.due)},
-            {"overdue", asset.due.empty() || asset.due < today},
+            {"overdue", records::isOverdue(asset.due, today)},
             {"station", QString::fromStdString(asset.card.key.station)},
             {"asset_tag", text(asset.tag)},
             {"model", QString::fromStdString(asset.card.model)},
@@ -72,13 +73,6 @@ std::unique_ptr<records::Store> openRecords(const std::string &command, Context 
     return store;
 }
 
-std::string dueText(const std::string &due, const std::string &today)
-{
-    if (due.empty())
-        return "now (never calibrated)";
-    return due < today ? due + " overdue" : due;
-}
-
 int tagCommand(const std::vector<std::string> &args, Context &context)
 {
     return runCommand({"tag", usage::tag, {}, {"--move"}}, args, context, [&](const Arguments &arguments) {
@@ -90,15 +84,7 @@ int tagCommand(const std::vector<std::string> &args, Context &context)
         auto store = openRecords("tag", context);
         const records::CardInfo card{{records::thisStation(), found.key.deviceId, found.key.cardBase}, found.model, found.pciSlot, {}};
         const records::TagChange change = records::assignTag(*store, card, tag, arguments.flag("--move"));
-        const std::string base = cardmodel::hexText(found.key.cardBase);
-        if (change.unchanged)
-            context.out << "The card at " << base << " has the asset tag " << tag << " already.\n";
-        else if (change.movedFrom)
-            context.out << "Moved the asset tag " << tag << " from the card " << records::cardText(*change.movedFrom)
-                        << " to the card at " << base << "; its history goes with it.\n";
-        else
-            context.out << "The card at " << base << " has the asset tag " << tag
-                        << (change.previousTag.empty() ? "" : " (it was " + change.previousTag + ")") << ".\n";
+        context.out << records::tagChangeText(change, tag, found.key.cardBase) << '\n';
         return 0;
     });
 }

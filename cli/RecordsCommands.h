@@ -26,7 +26,5 @@ int exportCommand(const std::vector<std::string> &args, Context &context);
 // The configured store with the history imported; what the import left out is told on
 // context.err, one line each, begun by "PROGRAM COMMAND: ".
 std::unique_ptr<records::Store> openRecords(const std::string &command, Context &context);
-// "2027-06-16", "2026-01-01 overdue", "now (never calibrated)": when the asset is due.
-std::string dueText(const std::string &due, const std::string &today);
 
 } // namespace cli

@@ -121,7 +121,10 @@ TEST_F(AutoCalWindowScreenTest, FitsTheScreenAndOpensWhereItWasLeft)
     // The run's details beside the meter and range, on the screen.
     const QRect details(window->Details->mapToGlobal(QPoint(0, 0)), window->Details->size());
     EXPECT_TRUE(Screen().contains(details));
-    // With a run's results, the table and the whole chart are on the screen.
+    // With a run's results, and a line of the records store's under the verdict, the table and
+    // the whole chart are on the screen.
+    window->showStoreNotice(QStringLiteral("3 events kept in /home/a-long-user-name/.local/share/kordel-cards/history "
+                                           "uploaded to the records store postgresql://calibration@records.lab.example/records"));
     window->Results->startRun(MeasuredRun().spec.channels, 0, false);
     window->Results->showResult(MeasuredRun());
     ASSERT_TRUE(window->Results->Chart);
