@@ -2,6 +2,7 @@
 
 #include "CalibrationWindowLink.h"
 #include "CardRegisterLine.h"
+#include "DriftPage.h"
 #include "SetTagDialog.h"
 
 #include "AutoCalText.h"
@@ -112,6 +113,8 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
     buttons->addStretch(1);
     events->addLayout(buttons);
     Pages->addTab(EventsPage, QStringLiteral("&Events"));
+    DriftTab = new DriftPage(Pages);
+    Pages->addTab(DriftTab, QStringLiteral("&Drift"));
     layout->addWidget(Pages, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -139,6 +142,7 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     connect(SetTagButton, &QPushButton::clicked, this, Guarded([this] { SetTagButtonClick(); }));
     connect(Register, &CardRegisterLine::read, this, &HistoryWindow::updateSetTagButton);
+    connect(Register, &CardRegisterLine::read, this, [this] { DriftTab->lookUp(Register->asset()); });
     showCard();
 }
 
@@ -146,7 +150,7 @@ void HistoryWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
-        Register->lookUp(m_link.selectedCard());
+        lookUpRegister(m_link.selectedCard());
         updateSetTagButton();
     }
 }
@@ -154,8 +158,19 @@ void HistoryWindow::showEvent(QShowEvent *event)
 void HistoryWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         Register->drop();
+        DriftTab->drop();
+    }
+}
+
+void HistoryWindow::lookUpRegister(const std::optional<cardmodel::FoundCard> &card)
+{
+    Register->lookUp(card);
+    if (card)
+        DriftTab->waitForAsset();
+    else
+        DriftTab->lookUp(std::nullopt);
 }
 
 void HistoryWindow::showStoreNotice(const QString &line)
@@ -185,7 +200,7 @@ void HistoryWindow::SetTagButtonClick()
         }
         // Read again whatever came of it: a cancelled write may have reached the store.
         if (isVisible()) {
-            Register->lookUp(m_link.selectedCard());
+            lookUpRegister(m_link.selectedCard());
             updateSetTagButton();
         }
     });
@@ -199,7 +214,7 @@ void HistoryWindow::showCard()
     const std::optional<cardmodel::FoundCard> card = m_link.selectedCard();
     // Hidden, the window reads the store once shown.
     if (isVisible()) {
-        Register->lookUp(card);
+        lookUpRegister(card);
         updateSetTagButton();
     }
     if (!card) {

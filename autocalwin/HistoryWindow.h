@@ -1,7 +1,7 @@
 // The calibration history of the card selected in the calibration window: its asset tag,
 // interval and due date from the lab's register (a tag is set here too), and on the Events
 // page its automatic runs, verifications and the backups kept before loads and restores,
-// newest first. A certificate opens in the desktop's viewer; an earlier block can be brought
+// newest first; on the Drift page its channels' as-found errors over its runs. A certificate opens in the desktop's viewer; an earlier block can be brought
 // back. The records store's lines for the user show in the status line at the bottom.
 #pragma once
 
@@ -18,6 +18,7 @@ class QTableWidget;
 class QTabWidget;
 class CalibrationWindowLink;
 class CardRegisterLine;
+class DriftPage;
 class SetTagDialog;
 
 class HistoryWindow : public QWidget
@@ -43,6 +44,7 @@ public:
     QPushButton *CertificateButton;
     QPushButton *RestoreFoundButton; // the block the event found: undoes it
     QPushButton *RestoreLeftButton;  // the block the event left
+    DriftPage *DriftTab; // each channel's as-found error over the card's runs
     QPushButton *CloseButton;
     QLabel *StatusLabel; // what was last done to the card's register, or the store's last line
 
@@ -60,6 +62,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Reads the card's line of the register, then its drift.
+    void lookUpRegister(const std::optional<cardmodel::FoundCard> &card);
     void SetTagButtonClick();
     void updateSetTagButton();
     void selectionChanged();

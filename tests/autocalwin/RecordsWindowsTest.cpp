@@ -2,11 +2,14 @@
 // of the test's own: the due date (red once overdue) and the asset tag, setting a tag and
 // moving it from another card, a store that cannot be reached or is locked (the windows go on
 // meanwhile, and a late answer for another card is dropped), the due date after a run, and the
-// store's lines for the user in both windows when the engine's thread tells them.
+// store's lines for the user in both windows when the engine's thread tells them; the drift
+// page of the card shown.
 #include "AutoCalEntry.h"
 #include "AutoCalServices.h"
 #include "AutoCalWindow.h"
 #include "CardRegisterLine.h"
+#include "DriftChartView.h"
+#include "DriftPage.h"
 #include "HistoryWindow.h"
 #include "MainUnit.h"
 #include "SetTagDialog.h"
@@ -309,6 +312,41 @@ TEST_F(RecordsWindowsTest, ALockedStoreFreezesNothingAndLateAnswersAreDropped)
     holder->connection().rollback();
     QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(100);
+}
+
+// The Drift page charts the runs of the card shown, offers only the ranges it has runs on and
+// its channels, says which records it leaves out, and follows the card selected.
+TEST_F(RecordsWindowsTest, TheDriftPageChartsTheRunsOfTheCardShown)
+{
+    RecordRun(E800, 400, true);
+    RecordRun(E800, 30, false);
+    {
+        const auto store = Store();
+        const records::EventRef damaged = store->begin(E800, autocal::EntryKind::Verify, CalImage{});
+        store->settle(damaged);
+        store->keepRecord(damaged, "{ not a record", "%PDF");
+    }
+    SelectCard(0);
+    entry->ShowHistory();
+    HistoryWindow &history = *entry->History;
+    DriftPage &page = *history.DriftTab;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.Chart->drift().runs.size() == 2; }, Wait));
+    EXPECT_EQ(page.Chart->range(), PlusMinus10V);
+    EXPECT_EQ(page.RangeBox->count(), 1);
+    EXPECT_EQ(page.RangeBox->currentText(), "+/-10V");
+    const records::Drift &drift = page.Chart->drift();
+    ASSERT_EQ(page.ChannelBox->count(), int(drift.channels.size()) + 1);
+    EXPECT_TRUE(page.ChannelBox->itemText(0).startsWith("All (worst: ")) << page.ChannelBox->itemText(0).toStdString();
+    EXPECT_TRUE(page.NoteLabel->text().contains(":3 is left out: ")) << page.NoteLabel->text().toStdString();
+
+    page.ChannelBox->setCurrentIndex(4);
+    emit page.ChannelBox->activated(4);
+    EXPECT_EQ(page.Chart->shownChannel(), page.ChannelBox->itemData(4).toInt());
+
+    SelectCard(1); // D800: nothing recorded
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history.Register->reading() && page.Chart->drift().runs.empty(); }, Wait));
+    EXPECT_EQ(page.RangeBox->count(), 0);
+    EXPECT_FALSE(page.NoteLabel->isVisible());
 }
 
 // A run's verdict moves the due date, and the window shows it; a run whose store cannot be
