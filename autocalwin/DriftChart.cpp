@@ -17,6 +17,10 @@ const QColor MinScaleColor = autocal::MarkInsideColor;
 const QColor FullScaleColor(0x00, 0x89, 0x7b);
 const QColor FaintColor(0xb8, 0xb8, 0xb8); // the other channels of the all-channels view
 constexpr qint64 Day = 24 * 3600;
+// The error axis reaches at most this many limits: drift shows against the band, and a run that
+// found the card far out (a first calibration, a card repaired) would flatten every other run
+// into the zero line. Its errors sit on the axis' edge, in the colour of those beyond the limit.
+constexpr double MaxAxisLimits = 4;
 
 bool knownRange(int range)
 {
@@ -69,6 +73,11 @@ void drawLegend(QPainter &painter, const DriftChartLayout &layout, double u)
             break;
         case DriftLegendEntry::BeyondLimit:
             autocal::drawErrorMark(painter, symbol, radius, false, autocal::MarkOutsideColor);
+            break;
+        case DriftLegendEntry::OnEdge:
+            painter.setPen(QPen(Qt::black, u / 10));
+            painter.drawLine(symbol - QPointF(u / 2, radius), symbol + QPointF(u / 2, -radius));
+            autocal::drawErrorMark(painter, symbol - QPointF(0, radius), radius, false, autocal::MarkOutsideColor);
             break;
         case DriftLegendEntry::LimitBand:
             autocal::drawLimitBandSwatch(painter, symbol, u);
@@ -249,7 +258,7 @@ DriftChartLayout layoutDriftChart(const QRectF &rect, const records::Drift &drif
     if (channel != AllChannels)
         layout.title = QStringLiteral("Channel %1 on %2").arg(channel).arg(on);
     else if (layout.strong)
-        layout.title = QStringLiteral("All %1 channels on %2; channel %3, the nearest to its limit, in colour")
+        layout.title = QStringLiteral("All %1 channels on %2; in colour channel %3, nearest its limit")
                            .arg(drift.channels.size())
                            .arg(on)
                            .arg(*layout.strong);
@@ -265,7 +274,8 @@ DriftChartLayout layoutDriftChart(const QRectF &rect, const records::Drift &drif
                         largest = std::max(largest, std::abs(*error) * layout.scale);
     for (const records::DriftRun &run : drift.runs)
         limit = std::max(limit, run.limit * layout.scale);
-    layout.axis = autocal::errorAxisFor(largest, limit);
+    const bool clipped = limit > 0 && largest > MaxAxisLimits * limit;
+    layout.axis = autocal::errorAxisFor(clipped ? MaxAxisLimits * limit : largest, limit);
 
     // Room on the left for the tick texts and the turned axis title.
     const double tickWidth = metrics.horizontalAdvance(autocal::errorTickText(-layout.axis.limit, layout.axis.step));
@@ -277,6 +287,10 @@ DriftChartLayout layoutDriftChart(const QRectF &rect, const records::Drift &drif
         {DriftLegendEntry::MinScale, QStringLiteral("Minimum scale")},
         {DriftLegendEntry::FullScale, QStringLiteral("Full scale")},
         {DriftLegendEntry::BeyondLimit, QStringLiteral("Beyond the limit")}};
+    if (clipped)
+        entries.emplace_back(DriftLegendEntry::OnEdge,
+                             QStringLiteral("Past \u00b1%1 %2: on the edge")
+                                 .arg(autocal::errorTickText(layout.axis.limit, layout.axis.step), layout.unit));
     if (!drift.runs.empty())
         entries.emplace_back(DriftLegendEntry::LimitBand, limitText(drift, layout.scale, layout.unit));
     if (channel == AllChannels)

@@ -65,7 +65,8 @@ std::vector<LimitStep> limitSteps(const QRectF &plot, const TimeSpan &span, cons
 std::optional<int> worstChannel(const records::Drift &drift);
 
 struct DriftLegendEntry {
-    enum Kind { MinScale, FullScale, BeyondLimit, LimitBand, OtherChannels } kind = MinScale;
+    // OnEdge: errors past the axis, which stops at a few limits, sit on its edge.
+    enum Kind { MinScale, FullScale, BeyondLimit, OnEdge, LimitBand, OtherChannels } kind = MinScale;
     QRectF box; // its symbol at the left, then its text
     QString text;
 };

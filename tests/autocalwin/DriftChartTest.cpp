@@ -197,8 +197,12 @@ TEST(DriftChartLayout, TheAxisFitsWhatIsShownAndTheLegendFitsTheWidth)
     EXPECT_EQ(layout.strong, 3);
     EXPECT_EQ(layout.unit, "mV");
 
+    // Channel 9's 20 mV is beyond four limits (4.8 mV): the axis stops there, in a round step,
+    // and the point sits on its edge.
     layout = layoutDriftChart(QRectF(0, 0, 800, 450), drift, 5, AllChannels, font, &image);
-    EXPECT_DOUBLE_EQ(layout.axis.limit, 30);
+    EXPECT_DOUBLE_EQ(layout.axis.limit, 6);
+    ASSERT_EQ(layout.legend[3].kind, DriftLegendEntry::OnEdge);
+    EXPECT_EQ(layout.legend[3].text, QString::fromUtf8("Past \u00b16 mV: on the edge"));
     EXPECT_EQ(layout.strong, 9);
     EXPECT_EQ(layoutDriftChart(QRectF(0, 0, 800, 450), drift, 6, 3, font, &image).unit, QString::fromUtf8("\u00b5A"));
 
@@ -211,7 +215,7 @@ TEST(DriftChartLayout, TheAxisFitsWhatIsShownAndTheLegendFitsTheWidth)
     // Narrow: the legend wraps into rows and stays clear of the plot.
     const QRectF narrow(0, 0, 300, 400);
     layout = layoutDriftChart(narrow, drift, 5, AllChannels, font, &image);
-    ASSERT_EQ(layout.legend.size(), 5u);
+    ASSERT_EQ(layout.legend.size(), 6u) << "with the errors on the axis' edge";
     EXPECT_GT(layout.legend.back().box.top(), layout.legend.front().box.top());
     for (size_t i = 0; i < layout.legend.size(); ++i) {
         EXPECT_LE(layout.legend[i].box.right(), narrow.right()) << layout.legend[i].text.toStdString();
