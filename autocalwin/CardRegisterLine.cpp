@@ -89,7 +89,6 @@ void CardRegisterLine::showAsset(const std::optional<records::Asset> &asset)
 {
     m_asset = asset;
     const std::string today = records::todayUtc();
-    const std::string due = asset ? asset->due : std::string();
     TagLabel->setWordWrap(false);
     static_cast<QBoxLayout *>(layout())->setStretchFactor(TagLabel, 0);
     TagLabel->setStyleSheet(QString());
@@ -97,8 +96,8 @@ void CardRegisterLine::showAsset(const std::optional<records::Asset> &asset)
                                                     : QStringLiteral("No asset tag"))
                       + QStringLiteral(", calibration interval %1")
                             .arg(Text(records::intervalText(asset ? asset->interval : records::DefaultInterval))));
-    DueLabel->setText(QStringLiteral("Due: %1").arg(Text(records::dueText(due, today))));
-    DueLabel->setStyleSheet(records::isOverdue(due, today) ? Red + QStringLiteral("; font-weight: bold") : QString());
+    DueLabel->setText(QStringLiteral("Due: %1").arg(Text(records::dueText(asset ? &*asset : nullptr, today))));
+    DueLabel->setStyleSheet(records::isOverdue(asset ? &*asset : nullptr, today) ? Red + QStringLiteral("; font-weight: bold") : QString());
     DueLabel->show();
     emit read();
 }

@@ -69,7 +69,7 @@ int listCommand(const std::vector<std::string> &args, Context &context)
             if (asset && !asset->tag.empty())
                 context.out << "  " << asset->tag;
             if (known)
-                context.out << "  due " << records::dueText(asset ? asset->due : std::string(), today);
+                context.out << "  due " << records::dueText(asset, today);
             context.out << '\n';
         }
         return 0;

@@ -30,7 +30,7 @@ QJsonObject dueJson(const records::Asset &asset, const std::string &today)
 {
     const auto text = [](const std::string &value) { return value.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(value)); };
     return {{"due", text(asset.due)},
-            {"overdue", records::isOverdue(asset.due, today)},
+            {"overdue", records::isOverdue(&asset, today)},
             {"station", QString::fromStdString(asset.card.key.station)},
             {"asset_tag", text(asset.tag)},
             {"model", QString::fromStdString(asset.card.model)},
@@ -152,8 +152,8 @@ int dueCommand(const std::vector<std::string> &args, Context &context)
         };
         row("DUE", "", "ASSET", "MODEL", "BASE", "LAST VERDICT", "STATION");
         for (const records::Asset &asset : assets)
-            row(asset.due.empty() ? "now" : asset.due,
-                asset.due.empty() ? "never" : asset.due < today ? "OVERDUE" : "", asset.tag.empty() ? "-" : asset.tag,
+            row(asset.due.empty() || asset.outOfLimits ? "now" : asset.due,
+                asset.due.empty() ? "never" : records::isOverdue(&asset, today) ? "OVERDUE" : "", asset.tag.empty() ? "-" : asset.tag,
                 asset.card.model.empty() ? "-" : asset.card.model, cardmodel::hexText(asset.card.key.ioBase),
                 asset.lastVerdict.empty() ? "-" : asset.lastVerdict + " " + asset.lastVerdictUtc.substr(0, 10),
                 asset.card.key.station);

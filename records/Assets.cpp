@@ -167,6 +167,12 @@ std::vector<Asset> assets(Store &store)
         }
         if (asset.lastPassUtc)
             asset.due = addInterval(*asset.lastPassUtc, asset.interval);
+        // A card found out of its limits is not good until it passes again, whatever its
+        // interval says; its certificate said so too.
+        asset.outOfLimits = (asset.lastVerdict == "fail" || asset.lastVerdict == "indeterminate") &&
+                            asset.lastVerdictUtc > asset.lastPassUtc.value_or("");
+        if (asset.outOfLimits)
+            asset.due = asset.lastVerdictUtc.substr(0, 10);
         result.push_back(std::move(asset));
     }
     std::sort(result.begin(), result.end(), [](const Asset &a, const Asset &b) {

@@ -12,16 +12,18 @@ const Asset *assetAt(const std::vector<Asset> &assets, const CardKey &key)
     return found == assets.end() ? nullptr : &*found;
 }
 
-bool isOverdue(const std::string &due, const std::string &today)
+bool isOverdue(const Asset *asset, const std::string &today)
 {
-    return due.empty() || due < today;
+    return !asset || asset->due.empty() || asset->outOfLimits || asset->due < today;
 }
 
-std::string dueText(const std::string &due, const std::string &today)
+std::string dueText(const Asset *asset, const std::string &today)
 {
-    if (due.empty())
+    if (!asset || asset->due.empty())
         return "now (never calibrated)";
-    return due < today ? due + " overdue" : due;
+    if (asset->outOfLimits)
+        return "now (" + asset->lastVerdict + " " + asset->due + ")";
+    return asset->due < today ? asset->due + " overdue" : asset->due;
 }
 
 std::string tagChangeText(const TagChange &change, const std::string &tag, uint16_t base)

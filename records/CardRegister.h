@@ -14,10 +14,12 @@ namespace records {
 // (an untagged card never recorded: due now).
 const Asset *assetAt(const std::vector<Asset> &assets, const CardKey &key);
 
-// Due date (empty: never calibrated) before today, or never calibrated at all.
-bool isOverdue(const std::string &due, const std::string &today);
-// "2027-06-16", "2026-01-01 overdue", "now (never calibrated)": when the asset is due.
-std::string dueText(const std::string &due, const std::string &today);
+// Whether the asset (nothing: a card the store holds nothing of) is due before today, found
+// out of its limits, or never calibrated.
+bool isOverdue(const Asset *asset, const std::string &today);
+// "2027-06-16", "2026-01-01 overdue", "now (fail 2026-12-16)", "now (never calibrated)": when
+// the asset is due.
+std::string dueText(const Asset *asset, const std::string &today);
 
 // What assignTag did, as a sentence: "The card at E800 has the asset tag LAB-0042 (it was
 // LAB-0001).", or that it had it already, or that the tag moved here with its history.

@@ -156,21 +156,25 @@ TEST_F(RecordsWindowsTest, BothWindowsShowTheDueDateInRedOnceOverdue)
     {
         const char *Name;
         int PassedDaysAgo; // < 0: never calibrated
+        int FailedDaysAgo; // < 0: no failure since
         const char *Interval;
         std::string Tag;
         std::string Due;
         bool Red;
     } cases[] = {
-        {"within its interval", 30, "90d", "No asset tag, calibration interval 90d", "Due: " + Date(60), false},
-        {"past its interval", 100, "90d", "No asset tag, calibration interval 90d", "Due: " + Date(-10) + " overdue", true},
-        {"never calibrated", -1, nullptr, "No asset tag, calibration interval 12m", "Due: now (never calibrated)", true},
+        {"within its interval", 30, -1, "90d", "No asset tag, calibration interval 90d", "Due: " + Date(60), false},
+        {"past its interval", 100, -1, "90d", "No asset tag, calibration interval 90d", "Due: " + Date(-10) + " overdue", true},
+        {"failed since its last pass", 30, 15, "90d", "No asset tag, calibration interval 90d",
+         "Due: now (fail " + Date(-15) + ")", true},
+        {"never calibrated", -1, -1, nullptr, "No asset tag, calibration interval 12m", "Due: now (never calibrated)", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         UseStore(std::string(c.Name) + ".sqlite");
         if (c.PassedDaysAgo >= 0) {
             RecordRun(E800, c.PassedDaysAgo, true);
-            RecordRun(E800, c.PassedDaysAgo / 2, false); // a later failure moves nothing
+            if (c.FailedDaysAgo >= 0)
+                RecordRun(E800, c.FailedDaysAgo, false);
             const auto store = Store();
             records::setInterval(*store, records::findAsset(*store, "E800"), *records::parseInterval(c.Interval));
         }

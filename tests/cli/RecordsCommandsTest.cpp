@@ -200,8 +200,10 @@ TEST_F(RecordsCommands, AnAssetMovedToAnotherBaseKeepsItsHistory)
     EXPECT_EQ(due[0]["asset_tag"].toString(), "LAB-0042");
     EXPECT_EQ(due[0]["base"].toString(), "D800");
     EXPECT_EQ(due[0]["last_verdict"].toString(), "fail");
-    EXPECT_EQ(due[0]["due"].toString().toStdString(), records::addInterval(date(-200), {12, 'm'}))
-        << "due from the last pass, made in the other slot";
+    EXPECT_EQ(due[0]["last_pass_utc"].toString().left(10).toStdString(), date(-200))
+        << "the last pass, made in the other slot";
+    EXPECT_EQ(due[0]["due"].toString().toStdString(), date(-10)) << "failed since, in this slot: due now";
+    EXPECT_TRUE(due[0]["overdue"].toBool());
     EXPECT_EQ(sqlite("SELECT count(*) FROM card_tags"), "2\n") << "each assignment a row of its own";
 }
 
@@ -215,6 +217,10 @@ TEST_F(RecordsCommands, DueListsEveryCardByDateWithOverdueMarked)
         << "an interval set again is a new row";
     records::CardInfo never{{"bench-2", 0x48F0, 0xC800}, "Vantor-16", "", ""};
     store()->begin(never, autocal::EntryKind::Load, CalImage{}); // another station's card, never calibrated
+    // Passed a month ago, failed since: due now, whatever its interval says.
+    const records::CardInfo failing{{"", 0x48F0, 0xB800}, "Vantor-16", "", ""};
+    recordRun(failing, 30, true);
+    recordRun(failing, 10, false);
 
     Outcome r = cli({"due"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -224,18 +230,27 @@ TEST_F(RecordsCommands, DueListsEveryCardByDateWithOverdueMarked)
         EXPECT_LE(line.size(), 80u) << line;
         rows.push_back(line);
     }
-    ASSERT_EQ(rows.size(), 4u) << r.out;
+    ASSERT_EQ(rows.size(), 5u) << r.out;
     EXPECT_TRUE(contains(rows[1], "now        never") && contains(rows[1], "C800") && contains(rows[1], "bench-2"))
         << rows[1];
     EXPECT_TRUE(contains(rows[2], "OVERDUE") && contains(rows[2], "E800") && contains(rows[2], "pass " + date(-400)))
         << rows[2];
-    EXPECT_TRUE(rows[3].rfind(records::addInterval(date(-30), {6, 'm'}) + " ", 0) == 0 && contains(rows[3], "Vantor-8") &&
-                contains(rows[3], "D800") && !contains(rows[3], "OVERDUE"))
+    EXPECT_TRUE(rows[3].rfind("now        OVERDUE", 0) == 0 && contains(rows[3], "B800") &&
+                contains(rows[3], "fail " + date(-10)))
         << rows[3];
+    EXPECT_TRUE(rows[4].rfind(records::addInterval(date(-30), {6, 'm'}) + " ", 0) == 0 && contains(rows[4], "Vantor-8") &&
+                contains(rows[4], "D800") && !contains(rows[4], "OVERDUE"))
+        << rows[4];
 
     r = cli({"due", "--within", "30d"});
     EXPECT_FALSE(contains(r.out, "D800")) << "due in five months:\n" << r.out;
-    EXPECT_TRUE(contains(r.out, "E800") && contains(r.out, "C800")) << r.out;
+    EXPECT_TRUE(contains(r.out, "E800") && contains(r.out, "C800") && contains(r.out, "B800")) << r.out;
+    r = cli({"due", "--json"});
+    const QJsonArray due = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+    ASSERT_EQ(due.size(), 4) << r.out;
+    EXPECT_EQ(due[2]["base"].toString(), "B800");
+    EXPECT_EQ(due[2]["due"].toString().toStdString(), date(-10));
+    EXPECT_TRUE(due[2]["overdue"].toBool());
 
     r = cli({"list"});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -1,0 +1,44 @@
+// When a card is due, as the due list, the card list and the windows word it.
+#include "CardRegister.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+records::Asset assetDue(const std::string &due, bool outOfLimits = false, const std::string &verdict = "pass")
+{
+    records::Asset asset;
+    asset.due = due;
+    asset.outOfLimits = outOfLimits;
+    asset.lastVerdict = verdict;
+    return asset;
+}
+
+TEST(DueText, SaysWhenAndWhetherOverdue)
+{
+    const std::string today = "2026-12-16";
+    const records::Asset later = assetDue("2027-06-16"), today_ = assetDue(today), past = assetDue("2026-01-01"),
+                         never = assetDue(""), failed = assetDue("2026-12-16", true, "fail"),
+                         undecided = assetDue("2026-11-02", true, "indeterminate");
+    const struct {
+        const char *name;
+        const records::Asset *asset;
+        std::string text;
+        bool overdue;
+    } cases[] = {
+        {"within its interval", &later, "2027-06-16", false},
+        {"due today", &today_, "2026-12-16", false},
+        {"past its due date", &past, "2026-01-01 overdue", true},
+        {"never calibrated", &never, "now (never calibrated)", true},
+        {"unknown to the store", nullptr, "now (never calibrated)", true},
+        {"failed today", &failed, "now (fail 2026-12-16)", true},
+        {"indeterminate since", &undecided, "now (indeterminate 2026-11-02)", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(records::dueText(c.asset, today), c.text);
+        EXPECT_EQ(records::isOverdue(c.asset, today), c.overdue);
+    }
+}
+
+} // namespace
