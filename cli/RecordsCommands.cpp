@@ -152,7 +152,7 @@ int dueCommand(const std::vector<std::string> &args, Context &context)
         };
         row("DUE", "", "ASSET", "MODEL", "BASE", "LAST VERDICT", "STATION");
         for (const records::Asset &asset : assets)
-            row(asset.due.empty() || asset.outOfLimits ? "now" : asset.due,
+            row(asset.due.empty() || !asset.outOfLimits.empty() ? "now" : asset.due,
                 asset.due.empty() ? "never" : records::isOverdue(&asset, today) ? "OVERDUE" : "", asset.tag.empty() ? "-" : asset.tag,
                 asset.card.model.empty() ? "-" : asset.card.model, cardmodel::hexText(asset.card.key.ioBase),
                 asset.lastVerdict.empty() ? "-" : asset.lastVerdict + " " + asset.lastVerdictUtc.substr(0, 10),

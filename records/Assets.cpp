@@ -46,6 +46,7 @@ struct CardFacts {
     std::string interval;
     std::optional<std::string> lastPass;
     std::string lastVerdict, lastVerdictUtc;
+    std::string lastOut, lastOutUtc; // its newest fail or indeterminate verdict
 };
 
 std::string groupOf(qlonglong id, const CardFacts &facts)
@@ -126,6 +127,15 @@ std::vector<Asset> assets(Store &store)
     while (query.next())
         cards[query.value(0).toLongLong()].lastPass = query.value(1).toString().toStdString();
     query = connection.run(QStringLiteral(
+        "SELECT card_id, verdict, time_utc FROM verdicts WHERE verdict IN ('fail', 'indeterminate')"));
+    while (query.next()) {
+        CardFacts &facts = cards[query.value(0).toLongLong()];
+        if (const std::string time = query.value(2).toString().toStdString(); time >= facts.lastOutUtc) {
+            facts.lastOut = query.value(1).toString().toStdString();
+            facts.lastOutUtc = time;
+        }
+    }
+    query = connection.run(QStringLiteral(
         "SELECT v.card_id, v.verdict, v.time_utc FROM verdicts v JOIN "
         "(SELECT card_id, max(event) AS event FROM verdicts GROUP BY card_id) n "
         "ON v.card_id = n.card_id AND v.event = n.event"));
@@ -151,6 +161,7 @@ std::vector<Asset> assets(Store &store)
         asset.card.assetTag = now.tag;
         asset.cardId = members.front();
         qlonglong intervalRow = 0;
+        std::string lastOut, lastOutUtc;
         for (const qlonglong id : members) {
             const CardFacts &facts = cards[id];
             asset.keys.push_back(facts.info.key);
@@ -164,15 +175,19 @@ std::vector<Asset> assets(Store &store)
                 asset.lastVerdict = facts.lastVerdict;
                 asset.lastVerdictUtc = facts.lastVerdictUtc;
             }
+            if (!facts.lastOut.empty() && facts.lastOutUtc >= lastOutUtc) {
+                lastOut = facts.lastOut;
+                lastOutUtc = facts.lastOutUtc;
+            }
         }
         if (asset.lastPassUtc)
             asset.due = addInterval(*asset.lastPassUtc, asset.interval);
         // A card found out of its limits is not good until it passes again, whatever its
-        // interval says; its certificate said so too.
-        asset.outOfLimits = (asset.lastVerdict == "fail" || asset.lastVerdict == "indeterminate") &&
-                            asset.lastVerdictUtc > asset.lastPassUtc.value_or("");
-        if (asset.outOfLimits)
-            asset.due = asset.lastVerdictUtc.substr(0, 10);
+        // interval says (and a run stopped since decides nothing); its certificate said so too.
+        if (!lastOut.empty() && lastOutUtc > asset.lastPassUtc.value_or("")) {
+            asset.outOfLimits = lastOut;
+            asset.due = lastOutUtc.substr(0, 10);
+        }
         result.push_back(std::move(asset));
     }
     std::sort(result.begin(), result.end(), [](const Asset &a, const Asset &b) {

@@ -48,9 +48,9 @@ struct Asset {
     std::optional<std::string> lastPassUtc; // start of the newest passing calibration or verification
     std::string lastVerdict;                // of the newest recorded event; empty without one
     std::string lastVerdictUtc;
-    // The newest calibration or verification failed or was indeterminate, after the last pass:
-    // the card is due now, since that event's date (due).
-    bool outOfLimits = false;
+    // "fail" or "indeterminate" when a calibration or verification since the last pass was
+    // (the newest such): the card is due now, since that event's date (due); empty otherwise.
+    std::string outOfLimits;
     std::string due; // the date it is due ("2027-06-16"); empty when never calibrated: due now
 };
 

@@ -14,15 +14,15 @@ const Asset *assetAt(const std::vector<Asset> &assets, const CardKey &key)
 
 bool isOverdue(const Asset *asset, const std::string &today)
 {
-    return !asset || asset->due.empty() || asset->outOfLimits || asset->due < today;
+    return !asset || asset->due.empty() || !asset->outOfLimits.empty() || asset->due < today;
 }
 
 std::string dueText(const Asset *asset, const std::string &today)
 {
     if (!asset || asset->due.empty())
         return "now (never calibrated)";
-    if (asset->outOfLimits)
-        return "now (" + asset->lastVerdict + " " + asset->due + ")";
+    if (!asset->outOfLimits.empty())
+        return "now (" + asset->outOfLimits + " " + asset->due + ")";
     return asset->due < today ? asset->due + " overdue" : asset->due;
 }
 

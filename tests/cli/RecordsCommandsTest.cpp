@@ -221,6 +221,15 @@ TEST_F(RecordsCommands, DueListsEveryCardByDateWithOverdueMarked)
     const records::CardInfo failing{{"", 0x48F0, 0xB800}, "Vantor-16", "", ""};
     recordRun(failing, 30, true);
     recordRun(failing, 10, false);
+    {
+        // A run since whose record decides nothing changes nothing.
+        auto s = store();
+        records::CardInfo here = failing;
+        here.key.station = records::thisStation();
+        const auto event = s->begin(here, autocal::EntryKind::Verify, CalImage{}, system_clock::now() - days(5));
+        s->settle(event);
+        s->keepRecord(event, "{ damaged", "%PDF");
+    }
 
     Outcome r = cli({"due"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -236,7 +245,7 @@ TEST_F(RecordsCommands, DueListsEveryCardByDateWithOverdueMarked)
     EXPECT_TRUE(contains(rows[2], "OVERDUE") && contains(rows[2], "E800") && contains(rows[2], "pass " + date(-400)))
         << rows[2];
     EXPECT_TRUE(rows[3].rfind("now        OVERDUE", 0) == 0 && contains(rows[3], "B800") &&
-                contains(rows[3], "fail " + date(-10)))
+                contains(rows[3], "unreadable " + date(-5)))
         << rows[3];
     EXPECT_TRUE(rows[4].rfind(records::addInterval(date(-30), {6, 'm'}) + " ", 0) == 0 && contains(rows[4], "Vantor-8") &&
                 contains(rows[4], "D800") && !contains(rows[4], "OVERDUE"))

@@ -5,12 +5,11 @@
 
 namespace {
 
-records::Asset assetDue(const std::string &due, bool outOfLimits = false, const std::string &verdict = "pass")
+records::Asset assetDue(const std::string &due, const std::string &outOfLimits = "")
 {
     records::Asset asset;
     asset.due = due;
     asset.outOfLimits = outOfLimits;
-    asset.lastVerdict = verdict;
     return asset;
 }
 
@@ -18,8 +17,8 @@ TEST(DueText, SaysWhenAndWhetherOverdue)
 {
     const std::string today = "2026-12-16";
     const records::Asset later = assetDue("2027-06-16"), today_ = assetDue(today), past = assetDue("2026-01-01"),
-                         never = assetDue(""), failed = assetDue("2026-12-16", true, "fail"),
-                         undecided = assetDue("2026-11-02", true, "indeterminate");
+                         never = assetDue(""), failed = assetDue("2026-12-16", "fail"),
+                         undecided = assetDue("2026-11-02", "indeterminate");
     const struct {
         const char *name;
         const records::Asset *asset;
