@@ -25,17 +25,6 @@ constexpr double SignatureLines = 4.5; // height of the signature block [text li
 
 QString q(const std::string &text) { return QString::fromStdString(text); }
 
-QString verdictWord(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::Pass: return QStringLiteral("PASS");
-    case Verdict::Fail: return QStringLiteral("FAIL");
-    case Verdict::Indeterminate: return QStringLiteral("INDETERMINATE");
-    case Verdict::NotRun: return QStringLiteral("NOT RUN");
-    }
-    return {};
-}
-
 QString title(const RunResult &r)
 {
     return r.spec.verifyOnly ? QStringLiteral("Verification certificate") : QStringLiteral("Calibration certificate");
@@ -130,7 +119,7 @@ void drawTitle(CertificatePages &pages, const RunResult &r)
     p.setPen(verdictColour(r.verdict));
     const double verdictHeight = QFontMetricsF(p.font(), p.device()).height();
     p.drawText(QRectF(body.left(), top, body.width(), verdictHeight), Qt::AlignRight | Qt::AlignTop,
-               verdictWord(r.verdict));
+               q(verdictWord(r.verdict)).toUpper());
     pages.skip(std::max(verdictHeight - titleHeight, 0.0) + titleHeight * 0.3);
 }
 

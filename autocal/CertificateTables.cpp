@@ -107,17 +107,6 @@ AccuracyCell accuracyCell(const std::string &accuracy)
     return cell;
 }
 
-QString channelVerdictText(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::Pass: return QStringLiteral("Pass");
-    case Verdict::Fail: return QStringLiteral("Fail");
-    case Verdict::Indeterminate: return QStringLiteral("Indeterminate");
-    case Verdict::NotRun: return QStringLiteral("Not run");
-    }
-    return {};
-}
-
 // More digits than the results: the contributions are a fraction of U.
 QString contribution(double value) { return QString::number(std::round(value * 1e7) / 1e4 + 0.0, 'f', 4); }
 
@@ -178,7 +167,7 @@ void drawResultsTable(CertificatePages &pages, const RunResult &r)
                    uncertaintyText(c.minScale.asFoundUncertainty), errorText(c.fullScale.asFoundError, foundFull),
                    uncertaintyText(c.fullScale.asFoundUncertainty), errorText(c.minScale.asLeftError, leftMin),
                    uncertaintyText(c.minScale.asLeftUncertainty), errorText(c.fullScale.asLeftError, leftFull),
-                   uncertaintyText(c.fullScale.asLeftUncertainty), trimsText(c), channelVerdictText(c.verdict)},
+                   uncertaintyText(c.fullScale.asLeftUncertainty), trimsText(c), QString::fromStdString(verdictLabel(c.verdict))},
                   false, {}, colours);
         table.rule(y + row, false);
     }

@@ -3,6 +3,7 @@
 #include "DecisionRule.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -101,6 +102,24 @@ Verdict stepVerdict(const std::optional<Verdict> &verdict, const std::optional<d
     if (!error)
         return Verdict::NotRun;
     return std::abs(*error) <= limit ? Verdict::Pass : Verdict::Fail;
+}
+
+std::string verdictWord(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass: return "pass";
+    case Verdict::Fail: return "fail";
+    case Verdict::Indeterminate: return "indeterminate";
+    case Verdict::NotRun: break;
+    }
+    return "not run";
+}
+
+std::string verdictLabel(Verdict verdict)
+{
+    std::string label = verdictWord(verdict);
+    label[0] = char(std::toupper(static_cast<unsigned char>(label[0])));
+    return label;
 }
 
 std::string channelListText(const std::vector<int> &channels)

@@ -32,6 +32,11 @@ std::string limitSourceText(const TestLimit &limit);
 // the limit alone; NotRun when the step was not measured.
 Verdict stepVerdict(const std::optional<Verdict> &verdict, const std::optional<double> &error, double limit);
 
+// "pass", "fail", "indeterminate", "not run": a verdict as tables and the records store write it.
+std::string verdictWord(Verdict verdict);
+// "Pass", "Fail", "Indeterminate", "Not run": the same at the start of a cell.
+std::string verdictLabel(Verdict verdict);
+
 // "0-7, 9, 12-13"
 std::string channelListText(const std::vector<int> &channels);
 

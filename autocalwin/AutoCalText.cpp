@@ -1,5 +1,6 @@
 #include "AutoCalText.h"
 
+#include "Conformity.h"
 #include "Ranges.h"
 
 #include <QStringList>
@@ -62,17 +63,7 @@ QString LimitText(const autocal::TestLimit &limit, bool current)
 
 QString VerdictText(autocal::Verdict verdict)
 {
-    switch (verdict) {
-    case autocal::Verdict::Pass:
-        return QStringLiteral("Pass");
-    case autocal::Verdict::Fail:
-        return QStringLiteral("Fail");
-    case autocal::Verdict::Indeterminate:
-        return QStringLiteral("Indeterminate");
-    case autocal::Verdict::NotRun:
-        break;
-    }
-    return QStringLiteral("Not run");
+    return QString::fromStdString(autocal::verdictLabel(verdict));
 }
 
 QString ChannelsText(const std::vector<int> &channels)

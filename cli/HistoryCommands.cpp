@@ -12,6 +12,7 @@
 #include "Record.h"
 #include "RegisterAccess.h"
 #include "Restore.h"
+#include "Conformity.h"
 #include "ResultReport.h"
 
 #include <QString>
@@ -41,7 +42,7 @@ std::pair<std::string, std::string> recordSummary(const autocal::HistoryEntry &e
     if (!summary.problem.empty())
         return {"?", summary.problem};
     return {summary.range ? cardmodel::rangeText(*summary.range) : "-",
-            summary.verdict ? verdictText(*summary.verdict) : "-"};
+            summary.verdict ? autocal::verdictWord(*summary.verdict) : "-"};
 }
 
 void tellLeftOut(const std::string &command, const std::vector<std::string> &lines, const Context &context)

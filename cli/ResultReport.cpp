@@ -1,5 +1,6 @@
 #include "ResultReport.h"
 
+#include "Conformity.h"
 #include "DecisionRule.h"
 #include "HexText.h"
 #include "Ranges.h"
@@ -10,17 +11,6 @@
 #include <ostream>
 
 namespace cli {
-
-std::string verdictText(autocal::Verdict verdict)
-{
-    switch (verdict) {
-    case autocal::Verdict::Pass: return "pass";
-    case autocal::Verdict::Fail: return "fail";
-    case autocal::Verdict::Indeterminate: return "indeterminate";
-    case autocal::Verdict::NotRun: break;
-    }
-    return "not run";
-}
 
 namespace {
 
@@ -49,7 +39,7 @@ std::string judged(const std::optional<double> &error, const std::optional<doubl
     if (uncertainty)
         text += " +/-" + number(*uncertainty * 1e3, "%.3f");
     if (verdict)
-        text += " " + verdictText(*verdict);
+        text += " " + autocal::verdictWord(*verdict);
     return text;
 }
 
@@ -74,7 +64,7 @@ void printChannels(const autocal::RunResult &result, std::ostream &out)
                 << column(judged(point.asFoundError, point.asFoundUncertainty, point.asFoundVerdict), Wide)
                 << column(trim(point.trim), 7)
                 << column(judged(point.asLeftError, point.asLeftUncertainty, point.asLeftVerdict), Wide);
-            out << (first ? "  " + verdictText(row.verdict) : std::string()) << '\n';
+            out << (first ? "  " + autocal::verdictWord(row.verdict) : std::string()) << '\n';
         }
     }
     bool first = true;

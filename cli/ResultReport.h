@@ -15,7 +15,4 @@ namespace cli {
 void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out,
                       const std::string &recordProblem = {});
 
-// A verdict as calib-cli shows it in tables: "pass", "fail", "indeterminate", "not run".
-std::string verdictText(autocal::Verdict verdict);
-
 } // namespace cli

@@ -1,5 +1,6 @@
 #include "Verdicts.h"
 
+#include "Conformity.h"
 #include "Connection.h"
 #include "Record.h"
 
@@ -22,15 +23,10 @@ void insertVerdict(Connection &connection, qlonglong cardId, qlonglong event, co
 std::string recordVerdict(const std::string &recordJson)
 {
     try {
-        switch (autocal::parseRecordJson(recordJson).result.verdict) {
-        case autocal::Verdict::Pass: return "pass";
-        case autocal::Verdict::Fail: return "fail";
-        case autocal::Verdict::Indeterminate: return "indeterminate";
-        case autocal::Verdict::NotRun: return "not run";
-        }
+        return autocal::verdictWord(autocal::parseRecordJson(recordJson).result.verdict);
     } catch (const std::runtime_error &) {
+        return "unreadable";
     }
-    return "unreadable";
 }
 
 void noteVerdict(Connection &connection, qlonglong cardId, const Row &row)
