@@ -1,4 +1,4 @@
-// The store and the calibration history's folders (autocal/History.h): the folders kept
+// The store and the calibration history's folders (autocal/history/History.h): the folders kept
 // before there was a store are imported into it, and any event can be written back out in
 // that folder form.
 #pragma once
