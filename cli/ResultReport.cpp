@@ -4,7 +4,7 @@
 #include "DecisionRule.h"
 #include "HexText.h"
 #include "Ranges.h"
-#include "TrimSearch.h"
+#include "ValueText.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "TrimSearch.h"
 
 #include "Ranges.h"
+#include "ValueText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,15 +62,6 @@ bool inTrimRange(TCalMode step, int fieldValue)
 {
     const TrimLimits limits = TrimLimitsFor(step);
     return fieldValue >= limits.Min && fieldValue <= limits.Max;
-}
-
-std::string formatValue(double value, int range)
-{
-    // Rounded first, so that a tiny negative value shows as 0.0000, not -0.0000.
-    const double shown = std::round(value * 1e4) / 1e4 + 0.0;
-    char text[48];
-    std::snprintf(text, sizeof text, "%.4f %s", shown, cardmodel::rangeUnit(range).c_str());
-    return text;
 }
 
 std::optional<std::string> diagnoseLine(int channel, int range, const Line &line)

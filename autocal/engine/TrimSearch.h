@@ -59,7 +59,4 @@ std::string notConverging(int channel, int range, TCalMode step, double error);
 // The diagnosis of a channel whose reading overloads the meter at word, where target was due.
 std::string overloaded(int channel, int range, int word, double target);
 
-// A value with its unit, e.g. "-0.0123 V" or "4.0012 mA".
-std::string formatValue(double value, int range);
-
 } // namespace autocal

@@ -2,7 +2,7 @@
 
 #include "DecisionRule.h"
 #include "Ranges.h"
-#include "TrimSearch.h"
+#include "ValueText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "CalRegisters.h"
 #include "PlainDecimal.h"
 #include "Ranges.h"
-#include "TrimSearch.h"
+#include "ValueText.h"
 #include "Uncertainty.h"
 
 #include <QStandardPaths>

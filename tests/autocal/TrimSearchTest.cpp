@@ -1,6 +1,7 @@
 // The arithmetic of the trim search and the diagnoses, on lines made up for the case.
 #include "Ranges.h"
 #include "TrimSearch.h"
+#include "ValueText.h"
 
 #include <gtest/gtest.h>
 

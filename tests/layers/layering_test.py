@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
 """The folders are layers: a folder includes headers and links libraries only of the folders
-below it. Prints every include and every link that reaches up or sideways, and fails on one."""
+below it, and so do the rooms of a folder (autocal/engine, ...) among themselves. Prints every
+include and every link that reaches up or sideways, and fails on one."""
 import pathlib
 import re
 import sys
 
-# Each product folder and the folders it may use. A folder not named here may use nothing.
+# Each product folder and the folders it may use. A folder not named here may use nothing. A
+# room (a folder inside a product folder) may also use what its folder may, and a folder that may
+# use a product folder may use all of its rooms.
 ALLOWED = {
     "driver": set(),
     "ui": set(),
     "meter": set(),
     "cardmodel": {"driver", "ui"},
     "autocal": {"cardmodel", "meter"},
+    "autocal/history": set(),
+    "autocal/metrology": {"autocal/history"},
+    "autocal/engine": {"autocal/history", "autocal/metrology"},
+    "autocal/certificate": {"autocal/history", "autocal/metrology", "autocal/engine"},
     "records": {"autocal", "cardmodel"},
     "cli": {"autocal", "cardmodel", "meter", "records"},
     "autocalwin": {"autocal", "cardmodel", "meter", "records", "ui"},
@@ -24,30 +31,53 @@ ALLOWED = {
 SOURCES = {".h", ".hpp", ".c", ".cpp"}
 
 
-def files(root, folder, suffixes):
-    return [p for p in (root / folder).rglob("*") if p.is_file() and p.suffix in suffixes]
+def owner(root, path):
+    """The most specific folder or room of ALLOWED that holds path."""
+    parts = path.relative_to(root).parts
+    for n in range(len(parts) - 1, 0, -1):
+        key = "/".join(parts[:n])
+        if key in ALLOWED:
+            return key
+    return None
+
+
+def may_use(user, used):
+    if used == user or used.startswith(user + "/"):
+        return True
+    allowed = set()
+    folder = user
+    while folder:
+        allowed |= ALLOWED[folder]
+        folder = folder.rpartition("/")[0] if "/" in folder else None
+    return any(used == a or used.startswith(a + "/") for a in allowed)
+
+
+def sources(root, suffixes):
+    for folder in {key.split("/")[0] for key in ALLOWED}:
+        for p in (root / folder).rglob("*"):
+            if p.is_file() and p.suffix in suffixes:
+                yield p
 
 
 def header_owners(root):
     owners = {}
-    for folder in ALLOWED:
-        for p in files(root, folder, {".h", ".hpp"}):
-            owners.setdefault(p.name, set()).add(folder)
+    for p in sources(root, {".h", ".hpp"}):
+        owners.setdefault(p.name, set()).add(owner(root, p))
     return owners
 
 
 def include_faults(root):
     owners = header_owners(root)
     faults = []
-    for folder, allowed in ALLOWED.items():
-        for source in files(root, folder, SOURCES):
-            for line, text in enumerate(source.read_text(errors="replace").splitlines(), 1):
-                m = re.match(r'\s*#\s*include\s+"([^"]+)"', text)
-                if not m or (source.parent / m.group(1)).exists():
-                    continue
-                for owner in owners.get(pathlib.PurePath(m.group(1)).name, set()) - {folder}:
-                    if owner not in allowed:
-                        faults.append(f"{source.relative_to(root)}:{line}: includes {m.group(1)} of {owner}/")
+    for source in sources(root, SOURCES):
+        user = owner(root, source)
+        for line, text in enumerate(source.read_text(errors="replace").splitlines(), 1):
+            m = re.match(r'\s*#\s*include\s+"([^"]+)"', text)
+            if not m or (source.parent / m.group(1)).exists():
+                continue
+            for used in owners.get(pathlib.PurePath(m.group(1)).name, set()) - {user}:
+                if not may_use(user, used):
+                    faults.append(f"{source.relative_to(root)}:{line}: includes {m.group(1)} of {used}/")
     return faults
 
 
