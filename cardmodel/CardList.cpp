@@ -32,6 +32,14 @@ int ChannelCount(uint32_t deviceId)
     return 0;
 }
 
+std::vector<uint32_t> SupportedDeviceIds()
+{
+    std::vector<uint32_t> ids;
+    for (const auto &card : SupportedCards)
+        ids.push_back(card.first);
+    return ids;
+}
+
 QString CardListEntry(uint32_t base, uint32_t barBase, int channels)
 {
     return QStringLiteral("BASE: ") + Hex4(base) + QLatin1Char(':') + Hex4(barBase) + QLatin1Char(':')

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // What the driver reports for one card index.
 struct CardIds
@@ -24,6 +25,9 @@ struct SelectedCard
 
 // Channel count of a supported device id; 0 for any other id.
 int ChannelCount(uint32_t deviceId);
+
+// The device identifiers of the supported cards, in ascending order.
+std::vector<uint32_t> SupportedDeviceIds();
 
 // "BASE: E800:E400:16": both bases as four uppercase hex digits, then the channel count.
 QString CardListEntry(uint32_t base, uint32_t barBase, int channels);

@@ -34,6 +34,14 @@ std::string cardModel(uint32_t deviceId, int channels)
     return name.isEmpty() ? "Vantor-" + std::to_string(channels) : name.toStdString();
 }
 
+std::vector<std::string> supportedModels()
+{
+    std::vector<std::string> models;
+    for (const uint32_t id : SupportedDeviceIds())
+        models.push_back(cardModel(id, ChannelCount(id)));
+    return models;
+}
+
 std::vector<FoundCard> supportedCards()
 {
     std::vector<FoundCard> cards;

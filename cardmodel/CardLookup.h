@@ -31,6 +31,9 @@ std::vector<FoundCard> supportedCards();
 // The model name of a supported card, e.g. "Vantor-16".
 std::string cardModel(uint32_t deviceId, int channels);
 
+// The model names of every supported card.
+std::vector<std::string> supportedModels();
+
 // The supported card at base (hexadecimal, "E800" or "0xE800"; either base); nothing, with
 // error set to one line ("no card at E000"; "E8G0 is not a hexadecimal base"), otherwise.
 std::optional<FoundCard> findCard(const std::string &base, std::string &error);

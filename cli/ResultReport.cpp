@@ -51,8 +51,8 @@ std::string trim(const std::optional<int> &value)
 void printChannels(const autocal::RunResult &result, std::ostream &out)
 {
     const bool current = cardmodel::rangeEnds(result.spec.range).current;
-    out << "\nErrors (reading - target) in " << (current ? "uA" : "mV") << ", each +/- its expanded uncertainty U (k = "
-        << number(result.coverageFactor, "%g") << ") and judged against the limit:\n\n";
+    out << "\nErrors (reading - target) in " << (current ? "uA" : "mV") << ", each +/- its expanded uncertainty U ("
+        << autocal::coverageText(result) << ") and judged against the limit:\n\n";
     constexpr int Wide = 32;
     out << "Channel  Scale" << column("As found", Wide) << column("Trim", 7) << column("As left", Wide)
         << "  Verdict\n";

@@ -110,6 +110,19 @@ AccuracyCell accuracyCell(const std::string &accuracy)
 // More digits than the results: the contributions are a fraction of U.
 QString contribution(double value) { return QString::number(std::round(value * 1e7) / 1e4 + 0.0, 'f', 4); }
 
+// Effective degrees of freedom as k was looked up with them: whole, truncated; from 1000 on k
+// differs from 2 by less than 0.003. Older records have none.
+QString freedomText(const std::optional<double> &freedom)
+{
+    if (!freedom)
+        return QStringLiteral("\u2013");
+    if (!std::isfinite(*freedom))
+        return QStringLiteral("\u221E");
+    if (*freedom >= 1000)
+        return QStringLiteral("> 999");
+    return QString::number(std::floor(*freedom), 'f', 0);
+}
+
 } // namespace
 
 QColor verdictColour(Verdict verdict)
@@ -171,10 +184,10 @@ void drawResultsTable(CertificatePages &pages, const RunResult &r)
                   false, {}, colours);
         table.rule(y + row, false);
     }
-    const QString k = QString::number(r.coverageFactor, 'g', 3);
+    const QString k = QString::fromStdString(coverageText(r));
     drawParagraph(pages,
                   QStringLiteral("Errors are the mean reading minus the target. U is the expanded uncertainty of the "
-                                 "error, coverage factor k = %1 (about 95 % coverage). * does not conform to the test "
+                                 "error for a coverage probability of about 95 % (%1). * does not conform to the test "
                                  "limit, ? indeterminate; \u2013 not measured. Trims are the stored trim field values.")
                       .arg(k),
                   certificateFont(8), Qt::black);
@@ -191,13 +204,13 @@ void drawBudgetTable(CertificatePages &pages, const RunResult &r)
                                  "of squares; the largest U among the channels at each point)")
                       .arg(unit),
                   certificateFont(9.5, true), Qt::black);
-    Table table(pages, {0.08, 0.10, 0.14, 0.10, 0.08, 0.10, 0.11, 0.11, 0.05, 0.13}, 8);
+    Table table(pages, {0.08, 0.10, 0.13, 0.09, 0.07, 0.09, 0.10, 0.10, 0.06, 0.05, 0.13}, 8);
     const double row = table.rowHeight();
     double y = pages.take(row);
     table.row(y,
               {QStringLiteral("Point [%1]").arg(rangeUnit), QStringLiteral("Meter range"), QStringLiteral("Accuracy [ppm]"),
                QStringLiteral("u accuracy"), QStringLiteral("Readings"), QStringLiteral("u Type A"),
-               QStringLiteral("u resolution"), QStringLiteral("u combined"), QStringLiteral("k"),
+               QStringLiteral("u resolution"), QStringLiteral("u combined"), QStringLiteral("\u03BDeff"), QStringLiteral("k"),
                QStringLiteral("U [%1]").arg(unit)},
               true);
     table.rule(y + row, true);
@@ -211,7 +224,7 @@ void drawBudgetTable(CertificatePages &pages, const RunResult &r)
                   {QString::number(b.target, 'g', 6), QStringLiteral("%1 %2").arg(QString::number(b.meterRange, 'g', 6), rangeUnit),
                    accuracy.figures, contribution(b.fromAccuracy), QString::number(b.readings),
                    contribution(b.typeA), contribution(b.resolution), contribution(b.combined),
-                   QString::number(b.coverageFactor, 'g', 3), smallValue(b.expanded)},
+                   freedomText(b.effectiveDegreesOfFreedom), QString::number(b.coverageFactor, 'f', 2), smallValue(b.expanded)},
                   false);
         table.rule(y + row, false);
     }

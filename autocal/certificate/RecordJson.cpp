@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace autocal {
@@ -41,6 +43,13 @@ const char *verdictText(Verdict verdict)
 QJsonValue optionalNumber(const std::optional<double> &value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// JSON has no infinity: infinitely many degrees of freedom (no Type A) are null beside a
+// coverage factor.
+QJsonValue freedomValue(const std::optional<double> &freedom)
+{
+    return freedom && std::isfinite(*freedom) ? QJsonValue(*freedom) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonValue optionalInt(const std::optional<int> &value)
@@ -87,7 +96,7 @@ QJsonObject budgetObject(const UncertaintyBudget &b)
     return {{"target", b.target},           {"meterRange", b.meterRange}, {"accuracy", QString::fromStdString(b.accuracy)},
             {"fromAccuracy", b.fromAccuracy}, {"typeA", b.typeA},           {"resolution", b.resolution},
             {"readings", b.readings},         {"combined", b.combined},     {"coverageFactor", b.coverageFactor},
-            {"expanded", b.expanded}};
+            {"effectiveDegreesOfFreedom", freedomValue(b.effectiveDegreesOfFreedom)}, {"expanded", b.expanded}};
 }
 
 QJsonValue optionalText(const std::string &text)
@@ -254,6 +263,14 @@ TestLimit readLimit(const Fields &limit)
     return result;
 }
 
+// Records from before k followed the degrees of freedom have none; null is infinitely many.
+std::optional<double> readFreedom(const Fields &fields)
+{
+    if (!fields.has("effectiveDegreesOfFreedom"))
+        return std::nullopt;
+    return fields.optionalNumber("effectiveDegreesOfFreedom").value_or(std::numeric_limits<double>::infinity());
+}
+
 UncertaintyBudget readBudget(const Fields &b)
 {
     UncertaintyBudget budget;
@@ -266,6 +283,7 @@ UncertaintyBudget readBudget(const Fields &b)
     budget.readings = b.integer("readings", 0, 1'000'000);
     budget.combined = b.number("combined");
     budget.coverageFactor = b.number("coverageFactor");
+    budget.effectiveDegreesOfFreedom = readFreedom(b);
     budget.expanded = b.number("expanded");
     return budget;
 }
@@ -349,6 +367,10 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
                                     {"value", r.value},
                                     {"error", r.value - r.target},
                                     {"uncertainty", optionalNumber(r.uncertainty)},
+                                    {"coverageFactor", optionalNumber(r.coverageFactor)},
+                                    {"effectiveDegreesOfFreedom", r.coverageFactor
+                                                                      ? freedomValue(r.effectiveDegreesOfFreedom)
+                                                                      : QJsonValue(QJsonValue::Null)},
                                     {"verdict", readingVerdict(r, result.limit.value)}});
 
     QJsonArray results;
@@ -482,6 +504,10 @@ Record parseRecordJson(const std::string &text)
         reading.value = r.number("value");
         if (format >= 2 && reading.phase != Phase::Search) {
             reading.uncertainty = r.optionalNumber("uncertainty");
+            if (r.has("coverageFactor") && !r.value("coverageFactor").isNull()) {
+                reading.coverageFactor = r.number("coverageFactor");
+                reading.effectiveDegreesOfFreedom = readFreedom(r);
+            }
             reading.verdict = optionalChoice(r, "verdict", Judgements);
         }
         result.readings.push_back(reading);

@@ -227,7 +227,7 @@ private:
             for (;;) {
                 const std::vector<double> values = pointValues(m_result.readings, channel, step, phase);
                 const PooledScatter scatter = runScatter(m_result.readings);
-                const UncertaintyBudget budget = budgetOf(values, target, scatter.deviation, *m_figures);
+                const UncertaintyBudget budget = budgetOf(values, target, scatter, *m_figures);
                 const double error =
                     std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size()) - target;
                 const bool noisy = needsMoreReadings(error, budget, m_spec.limit.value);
@@ -318,7 +318,8 @@ private:
         if (std::abs(reading) >= OverloadReading)
             throw ChannelFailed{overloaded(channel, m_spec.range, word, target)};
         const double value = reading * m_unitsPerReading;
-        m_result.readings.push_back({channel, step, phase, word, target, value, std::nullopt, std::nullopt});
+        m_result.readings.push_back(
+            {.channel = channel, .step = step, .phase = phase, .word = word, .target = target, .value = value});
         m_lastReading = LastReading{channel, value};
         ++m_done;
         m_observer.progress(m_status, std::min(m_done, m_total), m_total);

@@ -71,6 +71,25 @@ std::string decisionRuleText(const RunResult &result)
            "passed";
 }
 
+std::string coverageText(const RunResult &result)
+{
+    double smallest = result.coverageFactor, largest = result.coverageFactor;
+    for (const Reading &reading : result.readings) {
+        if (reading.coverageFactor) {
+            smallest = std::min(smallest, *reading.coverageFactor);
+            largest = std::max(largest, *reading.coverageFactor);
+        }
+    }
+    char text[96];
+    if (largest - smallest < 0.005 && std::abs(largest - 2) < 0.005)
+        return "k = 2";
+    if (largest - smallest < 0.005)
+        std::snprintf(text, sizeof text, "k = %.2f", largest);
+    else
+        std::snprintf(text, sizeof text, "k = %.2f to %.2f", smallest, largest);
+    return std::string(text) + ", from Student's t at each point's effective degrees of freedom";
+}
+
 std::optional<double> turOfRange(const RunResult &result)
 {
     double largest = 0;

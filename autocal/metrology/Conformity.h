@@ -21,6 +21,10 @@ std::string decisionRuleText(const RunResult &result);
 // Test uncertainty ratio: the limit over the largest expanded uncertainty U of the range;
 // nothing when the run has no uncertainty or the largest U is 0.
 std::optional<double> turOfRange(const RunResult &result);
+
+// The coverage factors of the run's expanded uncertainties, e.g. "k = 2" or "k = 2.00 to 2.43,
+// from Student's t at each point's effective degrees of freedom".
+std::string coverageText(const RunResult &result);
 // Below this ratio the certificate warns that the uncertainty takes a large share of the limit.
 inline constexpr double MinimumTur = 4;
 

@@ -32,7 +32,7 @@ std::string ratioText(double ratio)
 
 // Judges one point of a row, when it was measured; returns its verdict.
 std::optional<Verdict> judgePoint(RunResult &result, const ChannelResult &row, Step step, Phase phase,
-                                  StepResult &out, double scatter, const MeterFigures &meter,
+                                  StepResult &out, const PooledScatter &scatter, const MeterFigures &meter,
                                   std::optional<UncertaintyBudget> &budget)
 {
     const std::vector<double> values = pointValues(result.readings, row.channel, step, phase);
@@ -50,11 +50,21 @@ std::optional<Verdict> judgePoint(RunResult &result, const ChannelResult &row, S
     for (Reading &reading : result.readings) {
         if (reading.channel == row.channel && reading.step == step && reading.phase == phase) {
             reading.uncertainty = point.expanded;
+            reading.coverageFactor = point.coverageFactor;
+            reading.effectiveDegreesOfFreedom = point.effectiveDegreesOfFreedom;
             reading.verdict = verdict;
         }
     }
     budget = point;
     return verdict;
+}
+
+double largestCoverageFactor(const std::vector<Reading> &readings)
+{
+    double largest = 2;
+    for (const Reading &reading : readings)
+        largest = std::max(largest, reading.coverageFactor.value_or(2));
+    return largest;
 }
 
 } // namespace
@@ -95,7 +105,7 @@ std::vector<double> pointValues(const std::vector<Reading> &readings, int channe
     return values;
 }
 
-UncertaintyBudget budgetOf(const std::vector<double> &values, double target, double scatter,
+UncertaintyBudget budgetOf(const std::vector<double> &values, double target, const PooledScatter &scatter,
                            const MeterFigures &meter)
 {
     PointInput point;
@@ -103,7 +113,8 @@ UncertaintyBudget budgetOf(const std::vector<double> &values, double target, dou
     point.mean = values.empty() ? target
                                 : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
     point.readings = static_cast<int>(std::max<size_t>(values.size(), 1));
-    point.scatter = scatter;
+    point.scatter = scatter.deviation;
+    point.scatterFreedom = scatter.degreesOfFreedom;
     point.meterRange = meter.meterRange;
     point.readingPpm = meter.readingPpm;
     point.rangePpm = meter.rangePpm;
@@ -114,7 +125,7 @@ UncertaintyBudget budgetOf(const std::vector<double> &values, double target, dou
 
 void judgeChannels(RunResult &result, const MeterFigures &meter)
 {
-    const double scatter = runScatter(result.readings).deviation;
+    const PooledScatter scatter = runScatter(result.readings);
     const int range = result.spec.range;
     const Phase judged = result.spec.verifyOnly ? Phase::AsFound : Phase::AsLeft;
     std::optional<UncertaintyBudget> largest[2];
@@ -150,7 +161,7 @@ void judgeChannels(RunResult &result, const MeterFigures &meter)
             }
         }
     }
-    result.coverageFactor = CoverageFactor;
+    result.coverageFactor = largestCoverageFactor(result.readings);
     result.budgets.clear();
     for (const auto &budget : largest) {
         if (budget)
@@ -170,7 +181,7 @@ std::string tooNoisy(int channel, int range, Step step, double error, const Unce
 
 std::string notAccurateEnough(int range, double target, const MeterFigures &meter, double limit)
 {
-    const UncertaintyBudget budget = budgetOf({target}, target, 0, meter);
+    const UncertaintyBudget budget = budgetOf({target}, target, {}, meter);
     if (budget.expanded < limit)
         return {};
     return "the reference meter is not accurate enough for this limit: its accuracy " + meter.accuracy +

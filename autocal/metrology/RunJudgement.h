@@ -31,8 +31,9 @@ PooledScatter runScatter(const std::vector<Reading> &readings);
 // The readings taken at one point of a channel.
 std::vector<double> pointValues(const std::vector<Reading> &readings, int channel, Step step, Phase phase);
 
-// The budget of the point whose readings are values, around target.
-UncertaintyBudget budgetOf(const std::vector<double> &values, double target, double scatter,
+// The budget of the point whose readings are values, around target, with the run's scatter of
+// one reading.
+UncertaintyBudget budgetOf(const std::vector<double> &values, double target, const PooledScatter &scatter,
                            const MeterFigures &meter);
 
 // Fills every measured point of result (errors as the means of their readings, uncertainties

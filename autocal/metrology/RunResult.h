@@ -30,9 +30,12 @@ struct Reading {
     double target = 0; // the step's target [V or mA]
     double value = 0;  // what the meter read [V or mA]
     // On the readings of a judged point (as found, as left): the expanded uncertainty of the
-    // point's mean and its verdict; nothing on search readings and in older records.
-    std::optional<double> uncertainty;
-    std::optional<Verdict> verdict;
+    // point's mean, its coverage factor and effective degrees of freedom (infinite when the run
+    // showed no scatter), and its verdict; nothing on search readings and in older records.
+    std::optional<double> uncertainty = {};
+    std::optional<Verdict> verdict = {};
+    std::optional<double> coverageFactor = {};
+    std::optional<double> effectiveDegreesOfFreedom = {};
 };
 
 struct StepResult {
@@ -76,7 +79,7 @@ struct RunResult {
     std::string meterResource;
     std::optional<MeterStanding> meterStanding; // the meter as a reference; nothing in older records
     TestLimit limit;            // the limit the run was judged against; nothing the run measures changes it
-    double coverageFactor = 2;  // k of every expanded uncertainty
+    double coverageFactor = 2;  // the largest k of the judged points (older records: k of all)
     // The uncertainty budget of the range, one line per judged step (minimum and full scale)
     // at its largest U among the channels; the certificate prints it.
     std::vector<UncertaintyBudget> budgets;

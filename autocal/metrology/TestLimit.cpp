@@ -1,6 +1,7 @@
 #include "TestLimit.h"
 
 #include "CalRegisters.h"
+#include "CardLookup.h"
 #include "PlainDecimal.h"
 #include "Ranges.h"
 #include "ValueText.h"
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -19,6 +21,8 @@ namespace {
 
 // The words of the output's full 16-bit scale.
 constexpr double WordsInScale = 65536;
+// A bare number above this share of the range's span needs its unit written out.
+constexpr double BareNumberShare = 0.01;
 // Far beyond any lab's table; a larger file is not one.
 constexpr std::streamsize MaxLimitsFile = 1 << 20;
 
@@ -46,6 +50,56 @@ std::string readLimitsFile(const std::filesystem::path &file)
     return text;
 }
 
+// Multiples of the range's unit (V or mA) that a limit's unit stands for, or nothing for a unit
+// of another quantity. SI prefixes keep their case; the unit's letter may be either.
+std::optional<double> unitScale(const std::string &suffix, bool current)
+{
+    static const std::string Micro = "\u00B5", GreekMu = "\u03BC";
+    std::string prefix = suffix.substr(0, suffix.size() - 1);
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(suffix.back())));
+    if (letter != (current ? 'A' : 'V'))
+        return std::nullopt;
+    const double base = current ? 1000 : 1; // one A or V in the range's unit
+    if (prefix.empty())
+        return base;
+    if (prefix == "m")
+        return base * 1e-3;
+    if (prefix == "u" || prefix == Micro || prefix == GreekMu)
+        return base * 1e-6;
+    return std::nullopt;
+}
+
+std::string quantity(bool current)
+{
+    return current ? "current (A, mA, uA)" : "voltage (V, mV, uV)";
+}
+
+std::string example(int range)
+{
+    return cardmodel::rangeEnds(range).current ? "16uA or 0.016mA" : "4.883mV or 0.005V";
+}
+
+// The names a limits file may give a model: the supported cards' models, matched without
+// regard to case, and "*" for all.
+std::optional<std::string> knownModel(const std::string &typed)
+{
+    if (typed == "*")
+        return typed;
+    for (const std::string &model : cardmodel::supportedModels()) {
+        if (QString::fromStdString(model).compare(QString::fromStdString(typed), Qt::CaseInsensitive) == 0)
+            return model;
+    }
+    return std::nullopt;
+}
+
+std::string modelList()
+{
+    std::string list;
+    for (const std::string &model : cardmodel::supportedModels())
+        list += model + ", ";
+    return list + "or * for every model";
+}
+
 } // namespace
 
 double defaultLimit(int range)
@@ -55,19 +109,37 @@ double defaultLimit(int range)
 
 double parseLimit(const std::string &text, int range)
 {
-    const std::optional<double> value = plainDecimal(text);
+    const bool current = cardmodel::rangeEnds(range).current;
     const std::string unit = cardmodel::rangeUnit(range);
-    if (!value || *value <= 0 || *value > span(range)) {
-        throw LimitError("the limit " + text + " is not a number of " + unit + " above 0 and up to the span of " +
-                         cardmodel::rangeText(range) + " (" + formatValue(span(range), range) + ")");
+    const size_t numberEnd = text.find_first_not_of("0123456789.");
+    const std::string number = text.substr(0, numberEnd);
+    const std::string suffix = numberEnd == std::string::npos ? std::string() : text.substr(numberEnd);
+    const std::optional<double> typed = plainDecimal(number);
+    const std::optional<double> scale = suffix.empty() ? std::optional<double>(1) : unitScale(suffix, current);
+    if (!typed || !scale) {
+        throw LimitError("the limit " + text + " is not a number with a unit of " + quantity(current) +
+                         " (e.g. " + example(range) + ")");
     }
-    return *value;
+    const double value = *typed * *scale;
+    if (value <= 0 || value > span(range)) {
+        throw LimitError("the limit " + text + " is not above 0 and up to the span of " + cardmodel::rangeText(range) +
+                         " (" + formatValue(span(range), range) + ")");
+    }
+    // A bare number is in the range's unit; one this large was most likely meant in a smaller
+    // unit (4.883 for 4.883 mV), and would let almost any card pass.
+    if (suffix.empty() && value > span(range) * BareNumberShare) {
+        throw LimitError("the limit " + text + " is " + formatValue(value, range) + ", more than 1 % of the span of " +
+                         cardmodel::rangeText(range) + "; if that is meant, write it with its unit (" + text + unit +
+                         "), else add the unit meant (e.g. " + text + (current ? "uA" : "mV") + ")");
+    }
+    return value;
 }
 
 std::vector<LimitEntry> parseLimits(const std::string &text, const std::string &file)
 {
     std::vector<LimitEntry> entries;
-    std::istringstream lines(text);
+    const std::string ByteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream lines(text.rfind(ByteOrderMark, 0) == 0 ? text.substr(ByteOrderMark.size()) : text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         const std::string where = file + " line " + std::to_string(number) + ": ";
@@ -77,12 +149,18 @@ std::vector<LimitEntry> parseLimits(const std::string &text, const std::string &
             fields.push_back(word);
         if (fields.empty() || fields[0][0] == '#')
             continue;
+        // "0.016 mA" is one limit written with a blank before its unit.
+        if (fields.size() == 4 && fields[3].find_first_of("0123456789") == std::string::npos)
+            fields = {fields[0], fields[1], fields[2] + fields[3]};
         if (fields.size() != 3)
-            throw LimitError(where + "\"" + line + "\" is not MODEL RANGE LIMIT, e.g. \"* 4-20mA 0.016\"");
+            throw LimitError(where + "\"" + line + "\" is not MODEL RANGE LIMIT, e.g. \"* 4-20mA 16uA\"");
+        const std::optional<std::string> model = knownModel(fields[0]);
+        if (!model)
+            throw LimitError(where + "no model " + fields[0] + " (" + modelList() + ")");
         const std::optional<int> range = cardmodel::parseRange(fields[1]);
         if (!range)
             throw LimitError(where + "no range " + fields[1] + " (0-5V, 0-2.5V, 0-10V, +/-5V, +/-2.5V, +/-10V or 4-20mA)");
-        LimitEntry entry{fields[0], *range, 0, number};
+        LimitEntry entry{*model, *range, 0, number};
         try {
             entry.value = parseLimit(fields[2], *range);
         } catch (const LimitError &error) {

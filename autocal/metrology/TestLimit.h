@@ -39,9 +39,11 @@ struct LimitEntry {
     bool operator==(const LimitEntry &) const = default;
 };
 
-// The lines of a limits file; blank lines and those starting with '#' say nothing. Throws
-// LimitError "FILE line N: ..." for a line that is not MODEL RANGE LIMIT, an unknown range, a
-// limit --limit would refuse, or a model and range given twice.
+// The lines of a limits file; blank lines and those starting with '#' say nothing, nor does a
+// byte-order mark at its start. Models are matched without regard to case and kept as the card
+// family spells them. Throws LimitError "FILE line N: ..." for a line that is not MODEL RANGE
+// LIMIT, an unknown model or range, a limit --limit would refuse, or a model and range given
+// twice.
 std::vector<LimitEntry> parseLimits(const std::string &text, const std::string &file);
 
 // The lab's limits file: $XDG_CONFIG_HOME/Kordel/limits.conf (default ~/.config/...).
@@ -53,8 +55,11 @@ std::filesystem::path limitsFile();
 TestLimit limitFor(const std::string &cardModel, int range, std::optional<double> runLimit,
                    const std::filesystem::path &file = limitsFile());
 
-// A limit as typed for range, in its unit (V or mA): a plain decimal number, more than nothing
-// and at most the range's span. Throws LimitError saying why.
+// A limit as typed for range, returned in the range's unit (V or mA): a plain decimal number
+// with a unit of the range's quantity ("4.883mV", "0.005V", "16uA", "16µA", "0.016mA"), more
+// than nothing and at most the range's span; or a bare number in the range's unit, at most 1 %
+// of its span (a larger one was most likely meant in a smaller unit). Throws LimitError saying
+// why.
 double parseLimit(const std::string &text, int range);
 
 // How the limit is stated for people: "+/-0.0049 V (default: one trim step)", "... (lab file

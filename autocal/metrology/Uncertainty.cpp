@@ -5,8 +5,39 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <numbers>
 
 namespace autocal {
+namespace {
+
+// Beyond this many degrees of freedom t is taken from its expansion about the normal quantile.
+constexpr double LargeFreedom = 200;
+
+// The probability that |T| <= t for Student's t with nu degrees of freedom, by the finite sums
+// for whole degrees of freedom (Abramowitz and Stegun 26.7.3 and 26.7.4).
+double studentCoverage(double t, int nu)
+{
+    const double theta = std::atan(t / std::sqrt(static_cast<double>(nu)));
+    const double cosine = std::cos(theta);
+    const double cosine2 = cosine * cosine;
+    double sum = 1, term = 1;
+    if (nu % 2 == 0) {
+        for (int k = 1; k <= (nu - 2) / 2; ++k) {
+            term *= (2.0 * k - 1) / (2.0 * k) * cosine2;
+            sum += term;
+        }
+        return std::sin(theta) * sum;
+    }
+    for (int k = 1; k <= (nu - 3) / 2; ++k) {
+        term *= (2.0 * k) / (2.0 * k + 1) * cosine2;
+        sum += term;
+    }
+    const double series = nu == 1 ? 0 : std::sin(theta) * cosine * sum;
+    return 2 / std::numbers::pi * (theta + series);
+}
+
+} // namespace
 
 Accuracy defaultAccuracy(const std::string &function, double range)
 {
@@ -65,6 +96,31 @@ PooledScatter pooledScatter(const std::vector<std::vector<double>> &groups)
     return {std::sqrt(squares / freedom), freedom};
 }
 
+double effectiveDegreesOfFreedom(double combined, double typeA, int typeAFreedom)
+{
+    if (typeA <= 0 || typeAFreedom <= 0)
+        return std::numeric_limits<double>::infinity();
+    return std::pow(combined, 4) / (std::pow(typeA, 4) / typeAFreedom);
+}
+
+double coverageFactorFor(double effectiveDegreesOfFreedom)
+{
+    const double freedom = std::floor(effectiveDegreesOfFreedom);
+    if (freedom > LargeFreedom) {
+        // Cornish-Fisher expansion of t about the normal quantile z = 2; at 200 degrees of
+        // freedom its next term is below 1e-6.
+        return 2 + 2.5 / freedom + 3.0625 / (freedom * freedom);
+    }
+    const int nu = std::max(1, static_cast<int>(freedom));
+    const double wanted = std::erf(std::sqrt(2.0)); // the coverage of +/-2 standard deviations
+    double low = 0, high = 100; // t of 95.45 % at 1 degree of freedom is 13.97
+    for (int step = 0; step < 60; ++step) {
+        const double middle = (low + high) / 2;
+        (studentCoverage(middle, nu) < wanted ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
 UncertaintyBudget pointBudget(const PointInput &point)
 {
     const double rectangular = std::sqrt(3.0);
@@ -79,8 +135,9 @@ UncertaintyBudget pointBudget(const PointInput &point)
     budget.readings = point.readings;
     budget.combined = std::sqrt(budget.fromAccuracy * budget.fromAccuracy + budget.typeA * budget.typeA +
                                 budget.resolution * budget.resolution);
-    budget.coverageFactor = CoverageFactor;
-    budget.expanded = CoverageFactor * budget.combined;
+    budget.effectiveDegreesOfFreedom = effectiveDegreesOfFreedom(budget.combined, budget.typeA, point.scatterFreedom);
+    budget.coverageFactor = coverageFactorFor(*budget.effectiveDegreesOfFreedom);
+    budget.expanded = budget.coverageFactor * budget.combined;
     return budget;
 }
 

@@ -10,8 +10,6 @@
 
 namespace autocal {
 
-inline constexpr double CoverageFactor = 2;
-
 struct UncertaintyBudget {
     double target = 0;       // the point's output [V or mA]
     double meterRange = 0;   // the meter's measuring range used [V or mA]
@@ -21,8 +19,11 @@ struct UncertaintyBudget {
     double resolution = 0;   // standard uncertainty from the meter's resolution [V or mA]
     int readings = 0;        // readings averaged at the point
     double combined = 0;     // root sum of squares of the three [V or mA]
-    double coverageFactor = 2;
+    double coverageFactor = 2; // k for 95.45 % from Student's t at effectiveDegreesOfFreedom
     double expanded = 0;     // U = coverageFactor * combined [V or mA]
+    // Welch-Satterthwaite's effective degrees of freedom of combined; infinite when the readings
+    // showed no scatter (older records: nothing, and k was 2).
+    std::optional<double> effectiveDegreesOfFreedom;
     bool operator==(const UncertaintyBudget &) const = default;
 };
 
@@ -56,6 +57,16 @@ struct PooledScatter {
 };
 PooledScatter pooledScatter(const std::vector<std::vector<double>> &groups);
 
+// The effective degrees of freedom of a combined standard uncertainty by the Welch-Satterthwaite
+// formula (GUM G.4.1): the Type B contributions (accuracy, resolution) are taken as exactly
+// known, so only Type A, with its degrees of freedom, enters the sum. Infinite when Type A is 0.
+double effectiveDegreesOfFreedom(double combined, double typeA, int typeAFreedom);
+
+// The coverage factor for 95.45 % (the coverage of +/-2 standard deviations of a normal
+// distribution) from Student's t distribution with effectiveDegreesOfFreedom truncated to an
+// integer (GUM G.3.2, G.4.1): 2.87 for 4, 2.43 for 7, 2 for infinitely many.
+double coverageFactorFor(double effectiveDegreesOfFreedom);
+
 // What one judged point needs for its budget.
 struct PointInput {
     double target = 0;     // [V or mA]
@@ -67,12 +78,13 @@ struct PointInput {
     double rangePpm = 0;
     std::string accuracy;  // how the figures are stated, for the budget
     double resolution = 0; // the smallest step of a reading [V or mA]
+    int scatterFreedom = 0; // the degrees of freedom of scatter; none: scatter is taken as known
 };
 
 // The budget of a point: the accuracy's half-width (readingPpm of |mean| + rangePpm of the
 // range) and half the resolution as rectangular distributions (divided by the square root of
 // 3), the scatter over the square root of the readings; combined by root sum of squares and
-// expanded with CoverageFactor.
+// expanded with the coverage factor of its effective degrees of freedom.
 UncertaintyBudget pointBudget(const PointInput &point);
 
 // A small value with its unit scaled for people: "4.883 mV", "3.906 uA", "0.46 mV".

@@ -52,9 +52,9 @@ TEST_F(Certificates, HoldsEverythingALabFiles)
         "error [mV] U [mV]", "0 -21.000 * 0.462 10.500 * 0.462 -0.200 0.462 0.200 0.462 1024 / 64512 Pass",
         // channel 15 left a tiny negative error, which shows as 0
         "15 24.000 * 0.462 -12.000 * 0.462 0.000 0.462 0.000 0.462 1264 / 64272 Pass",
-        "coverage factor k = 2",
+        "coverage probability of about 95 % (k = 2)",
         // the budget's contributions for the range
-        "Uncertainty budget of the range", "-10 10 V 35 + 5 0.2309 3 0.0081 0.0003 0.2311 2 0.462",
+        "Uncertainty budget of the range", "-10 10 V 35 + 5 0.2309 3 0.0081 0.0003 0.2311 > 999 2.00 0.462",
         // where the meter's accuracy came from, once, under the table rather than in a cell too narrow for it
         "Accuracy of the meter in ppm of the reading + ppm of the meter range, from the certificate of SN SIM0001.",
         "Traceability: the results are traceable through the reference meter Simulated,DMM-6500,SIM0001,1.0, serial "

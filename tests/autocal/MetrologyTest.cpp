@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -98,21 +99,67 @@ TEST_P(BadLimitLine, IsRefusedNamingTheFileAndTheLine)
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadLimitLine,
     ::testing::Values(BadLine{"* +/-10V\n", 1, "is not MODEL RANGE LIMIT"},
-                      BadLine{"# ok\n* +/-10V 0.004 mV\n", 2, "is not MODEL RANGE LIMIT"},
+                      BadLine{"# ok\n* +/-10V 0.004 mV 2\n", 2, "is not MODEL RANGE LIMIT"},
+                      BadLine{"Vantor-61 +/-10V 4mV\n", 1, "no model Vantor-61 (Vantor-2, Vantor-4, Vantor-6, Vantor-8, Vantor-16, or * for every model)"},
+                      BadLine{"* +/-10V 4.883\n", 1, "more than 1 % of the span of +/-10V"},
                       BadLine{"* 12V 0.004\n", 1, "no range 12V"},
-                      BadLine{"* +/-10V 4e-3\n", 1, "the limit 4e-3 is not a number of V"},
-                      BadLine{"* +/-10V 0\n", 1, "above 0 and up to the span of +/-10V (20.0000 V)"},
-                      BadLine{"* 4-20mA 17\n", 1, "not a number of mA above 0"},
+                      BadLine{"* +/-10V 4e-3\n", 1, "the limit 4e-3 is not a number with a unit of voltage"},
+                      BadLine{"* +/-10V 0\n", 1, "not above 0 and up to the span of +/-10V (20.0000 V)"},
+                      BadLine{"* 4-20mA 17mA\n", 1, "not above 0 and up to the span of 4-20mA"},
                       BadLine{"* +/-10V 0.004\nVantor-8 0-5V 0.001\n* 5 0.003\n", 3,
                               "* +/-10V is given on line 1 already"}));
 
-TEST(TestLimit, RunLimitIsADecimalWithinTheSpan)
+TEST(TestLimit, RunLimitIsADecimalWithItsUnitOrASmallBareNumber)
 {
-    EXPECT_DOUBLE_EQ(autocal::parseLimit("0.005", 5), 0.005);
-    EXPECT_DOUBLE_EQ(autocal::parseLimit(".016", 6), 0.016);
-    EXPECT_DOUBLE_EQ(autocal::parseLimit("20", 5), 20);
-    for (const char *bad : {"", "-0.005", "+1", "0", "0.000", "21", "1e-3", "nan", "0.005V", "0,005"})
-        EXPECT_THROW(autocal::parseLimit(bad, 5), autocal::LimitError) << bad;
+    const struct {
+        const char *typed;
+        int range;
+        double value; // in the range's unit
+    } good[] = {{"0.005", 5, 0.005},      {".016", 6, 0.016},      {"4.883mV", 1, 4.883e-3}, {"0.005V", 5, 0.005},
+                {"4.883mv", 5, 4.883e-3}, {"500uV", 5, 500e-6},    {"20V", 5, 20},           {"16uA", 6, 0.016},
+                {"16\u00B5A", 6, 0.016},  {"16\u03BCA", 6, 0.016}, {"0.016mA", 6, 0.016},    {"0.016A", 6, 16},
+                {"0.2", 5, 0.2}};
+    for (const auto &c : good)
+        EXPECT_NEAR(autocal::parseLimit(c.typed, c.range), c.value, c.value * 1e-12) << c.typed;
+    const struct {
+        const char *typed;
+        int range;
+        const char *says;
+    } bad[] = {{"", 5, "not a number with a unit of voltage"},
+               {"-0.005", 5, "not a number"},
+               {"+1", 5, "not a number"},
+               {"1e-3", 5, "not a number"},
+               {"nan", 5, "not a number"},
+               {"0,005", 5, "not a number"},
+               {"0", 5, "not above 0"},
+               {"0.000mV", 5, "not above 0"},
+               {"21V", 5, "up to the span of +/-10V"},
+               {"5mA", 5, "unit of voltage"},
+               {"16mV", 6, "unit of current (A, mA, uA)"},
+               {"4MV", 5, "not a number"},
+               {"5 mV", 5, "not a number"},
+               // Bare numbers over 1 % of the span were most likely meant in a smaller unit.
+               {"4.883", 0, "4.8830 V, more than 1 % of the span of 0-5V; if that is meant, write it with its unit (4.883V), else add the unit meant (e.g. 4.883mV)"},
+               {"16", 6, "e.g. 16uA"},
+               {"0.21", 5, "more than 1 % of the span"}};
+    for (const auto &c : bad) {
+        try {
+            autocal::parseLimit(c.typed, c.range);
+            ADD_FAILURE() << c.typed << " taken";
+        } catch (const autocal::LimitError &error) {
+            EXPECT_TRUE(contains(error.what(), c.says)) << c.typed << ": " << error.what();
+        }
+    }
+}
+
+TEST_F(LimitFile, TakesModelsInAnyCaseUnitsAndAByteOrderMark)
+{
+    const auto file = write("\xEF\xBB\xBF* 4-20mA 16uA\n"
+                            "vantor-16 +/-10V 2mV\n"
+                            "VANTOR-8 +/-10V 0.003 V\n");
+    EXPECT_EQ(autocal::limitFor("Vantor-16", 6, std::nullopt, file).value, 0.016);
+    EXPECT_EQ(autocal::limitFor("Vantor-16", 5, std::nullopt, file).value, 0.002);
+    EXPECT_EQ(autocal::limitFor("Vantor-8", 5, std::nullopt, file).value, 0.003);
 }
 
 TEST(TestLimit, TextNamesTheSource)
@@ -204,6 +251,56 @@ TEST(PooledScatter, DeviationsFromEachGroupsMeanOverTheDegreesOfFreedom)
     const autocal::PooledScatter mixed = autocal::pooledScatter({{1.9, 2.0, 2.0, 2.1}, {0.95, 1.05}});
     EXPECT_EQ(mixed.degreesOfFreedom, 4);
     EXPECT_NEAR(mixed.deviation, std::sqrt((0.02 + 0.005) / 4), 1e-12);
+}
+
+// Student's t for 95.45 % as the GUM tabulates it (table G.2), to its two decimals; effective
+// degrees of freedom are truncated before the look-up.
+TEST(CoverageFactor, IsStudentsTForTheEffectiveDegreesOfFreedom)
+{
+    const struct {
+        double freedom, k;
+    } table[] = {{1, 13.97}, {2, 4.53}, {3, 3.31}, {4, 2.87}, {5, 2.65}, {6, 2.52}, {7, 2.43},
+                 {8, 2.37},  {9, 2.32}, {10, 2.28}, {15, 2.18}, {20, 2.13}, {50, 2.05}, {7.9, 2.43},
+                 {100, 2.025}, {1000, 2.0025}};
+    for (const auto &row : table)
+        EXPECT_NEAR(autocal::coverageFactorFor(row.freedom), row.k, 0.005) << row.freedom;
+    EXPECT_DOUBLE_EQ(autocal::coverageFactorFor(std::numeric_limits<double>::infinity()), 2);
+    // Either side of the switch to the expansion about the normal quantile agree.
+    EXPECT_NEAR(autocal::coverageFactorFor(200), autocal::coverageFactorFor(201), 1e-4);
+}
+
+TEST(CoverageFactor, FollowsFromTheBudgetByWelchSatterthwaite)
+{
+    // Type A alone: the budget has its degrees of freedom. Type A equal to the Type B part:
+    // u_c^4 = 4 u^4, so nu_eff = 4 u^4 / (u^4 / 4) = 16. No Type A: infinitely many.
+    EXPECT_DOUBLE_EQ(autocal::effectiveDegreesOfFreedom(1, 1, 4), 4);
+    EXPECT_DOUBLE_EQ(autocal::effectiveDegreesOfFreedom(std::sqrt(2.0), 1, 4), 16);
+    EXPECT_TRUE(std::isinf(autocal::effectiveDegreesOfFreedom(1, 0, 4)));
+
+    // 10 V at 35+5 ppm on the 10 V range: u_acc = 400 uV / sqrt(3) = 230.940 uV; four readings
+    // with a scatter of 400 uV on 4 degrees of freedom: u_A = 200 uV; 30 uV resolution:
+    // u_res = 8.660 uV. u_c^2 = 53333.3 + 40000 + 75.0 = 93408.3 uV^2, u_c = 305.628 uV;
+    // nu_eff = 93408.3^2 / (200^4 / 4) = 21.81, so k = t(21), between the GUM's 2.13 for 20
+    // and 2.11 for 25, and U = 2.126 x 0.3056 = 0.650 mV, where k = 2 would understate it by 6 %.
+    autocal::PointInput point{10, 10, 4, 400e-6, 10, 35, 5, "VOLT:10=35+5", 30e-6, 4};
+    const autocal::UncertaintyBudget budget = autocal::pointBudget(point);
+    EXPECT_NEAR(budget.combined, 305.628e-6, 1e-9);
+    ASSERT_TRUE(budget.effectiveDegreesOfFreedom);
+    EXPECT_NEAR(*budget.effectiveDegreesOfFreedom, 21.81, 0.01);
+    EXPECT_GT(budget.coverageFactor, 2.11);
+    EXPECT_LT(budget.coverageFactor, 2.13);
+    EXPECT_NEAR(budget.expanded, budget.coverageFactor * budget.combined, 1e-15);
+    EXPECT_NEAR(budget.expanded, 0.650e-3, 0.001e-3);
+
+    // One channel read four times at a noise of 60 uV with nothing else pooled: 3 degrees of
+    // freedom dominate the budget and k is near t(3) = 3.31, not 2.
+    point.readings = 4;
+    point.scatter = 120e-6;
+    point.scatterFreedom = 3;
+    point.readingPpm = 0;
+    point.rangePpm = 0;
+    point.resolution = 0;
+    EXPECT_NEAR(autocal::pointBudget(point).coverageFactor, 3.31, 0.005);
 }
 
 TEST(Resolution, FollowsTheIntegrationTime)
@@ -324,7 +421,8 @@ protected:
 
     void add(int channel, Step step, int word, double target, double value)
     {
-        result.readings.push_back({channel, step, Phase::AsFound, word, target, value, std::nullopt, std::nullopt});
+        result.readings.push_back(
+            {.channel = channel, .step = step, .phase = Phase::AsFound, .word = word, .target = target, .value = value});
     }
 
     autocal::RunResult result;
@@ -337,7 +435,7 @@ TEST_F(Judgement, FillsErrorsUncertaintiesAndVerdicts)
 
     // Pairs 20 uV apart: a pooled scatter of 14.1 uV, over the square root of 2 readings.
     const autocal::UncertaintyBudget expected = autocal::budgetOf({10.0002 - 10e-6, 10.0002 + 10e-6}, 10,
-                                                                  std::sqrt(2 * 100e-12), meter);
+                                                                  {std::sqrt(2 * 100e-12), 6}, meter);
     EXPECT_NEAR(expected.typeA, 10e-6, 1e-12);
     ASSERT_EQ(result.channels.size(), 3u);
     const autocal::StepResult &full = result.channels[0].fullScale;
@@ -362,7 +460,16 @@ TEST_F(Judgement, FillsErrorsUncertaintiesAndVerdicts)
     for (const autocal::ChannelResult &row : result.channels)
         largest = std::max(largest, *row.fullScale.asFoundUncertainty);
     EXPECT_EQ(result.budgets[1].expanded, largest);
-    EXPECT_EQ(result.coverageFactor, 2);
+    // Six pairs give the scatter 6 degrees of freedom: k a little above 2 on every judged
+    // reading, the largest one the run's.
+    double largestK = 0;
+    for (const autocal::Reading &reading : result.readings) {
+        ASSERT_TRUE(reading.coverageFactor && reading.effectiveDegreesOfFreedom);
+        EXPECT_EQ(*reading.coverageFactor, autocal::coverageFactorFor(*reading.effectiveDegreesOfFreedom));
+        largestK = std::max(largestK, *reading.coverageFactor);
+    }
+    EXPECT_GT(largestK, 2);
+    EXPECT_EQ(result.coverageFactor, largestK);
     EXPECT_EQ(result.limit.value, autocal::defaultLimit(5)) << "nothing measured changes the limit";
 }
 

@@ -119,6 +119,7 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"budgets.0.combined", Type::Number},
     {"budgets.0.coverageFactor", Type::Number},
     {"budgets.0.expanded", Type::Number},
+    {"budgets.0.effectiveDegreesOfFreedom", Type::NumberOrNull},
     {"readings", Type::Array},
     {"readings.0", Type::Object},
     {"readings.0.channel", Type::Integer},
@@ -129,6 +130,8 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"readings.0.value", Type::Number},
     {"readings.0.error", Type::Number},
     {"readings.0.uncertainty", Type::NumberOrNull},
+    {"readings.0.coverageFactor", Type::NumberOrNull},
+    {"readings.0.effectiveDegreesOfFreedom", Type::NumberOrNull},
     {"readings.0.verdict", Type::StringOrNull},
     {"results", Type::Array},
     {"results.0", Type::Object},
@@ -219,6 +222,11 @@ TEST(RecordJson, SaysWhatWasMeasuredInReadableTerms)
         {"budgets.1.expanded", 0.000462},
         {"readings.0.uncertainty", 0.000462},
         {"readings.1.uncertainty", QJsonValue::Null},
+        {"readings.0.coverageFactor", 2},
+        {"readings.0.effectiveDegreesOfFreedom", 2.1e7},
+        {"readings.1.coverageFactor", QJsonValue::Null},
+        {"readings.3.coverageFactor", 2},
+        {"readings.3.effectiveDegreesOfFreedom", QJsonValue::Null}, // infinitely many
         {"results.6.minScale.asFoundVerdict", QJsonValue::Null},
         {"results.0.minScale.asFoundVerdict", "fail"},
         {"results.0.minScale.asFoundUncertainty", 0.000462},
@@ -306,6 +314,8 @@ TEST(RecordJson, ReadsBackWhatItWrote)
             EXPECT_EQ(b.readings[i].target, a.readings[i].target); // exact: no digits lost
             EXPECT_EQ(b.readings[i].value, a.readings[i].value);
             EXPECT_EQ(b.readings[i].uncertainty, a.readings[i].uncertainty);
+            EXPECT_EQ(b.readings[i].coverageFactor, a.readings[i].coverageFactor);
+            EXPECT_EQ(b.readings[i].effectiveDegreesOfFreedom, a.readings[i].effectiveDegreesOfFreedom);
             EXPECT_EQ(b.readings[i].verdict, a.readings[i].verdict);
         }
         ASSERT_EQ(b.channels.size(), a.channels.size());

@@ -1,12 +1,17 @@
 #include "SampleRuns.h"
 
 #include <cmath>
+#include <limits>
 
 namespace sample {
 namespace {
 
 // The expanded uncertainty of every judged point of the samples, from the budget below.
 constexpr double U = 0.000462;
+// Welch-Satterthwaite's degrees of freedom of that budget: its Type A is small beside the meter's
+// accuracy. The as-left points of the samples are taken as read without scatter: infinitely many.
+constexpr double Freedom = 2.1e7;
+constexpr double Infinite = std::numeric_limits<double>::infinity();
 
 // Guarded acceptance with w = U, as the engine decides.
 autocal::Verdict judged(double error, double limit)
@@ -25,10 +30,14 @@ void addReadings(autocal::RunResult &r, int channel, autocal::Step step, double 
 {
     using autocal::Phase;
     const int word = step == autocal::Step::MinScale ? 1024 : 64512;
-    r.readings.push_back({channel, step, Phase::AsFound, word, target, target + asFound, U, judged(asFound, r.limit.value)});
-    r.readings.push_back({channel, step, Phase::Search, word - 256, target, target - 0.07, {}, {}});
-    r.readings.push_back({channel, step, Phase::Search, word + 256, target, target + 0.09, {}, {}});
-    r.readings.push_back({channel, step, Phase::AsLeft, word + 16, target, target + asLeft, U, judged(asLeft, r.limit.value)});
+    r.readings.push_back(
+        {channel, step, Phase::AsFound, word, target, target + asFound, U, judged(asFound, r.limit.value), 2, Freedom});
+    for (const int offset : {-256, 256}) {
+        r.readings.push_back({.channel = channel, .step = step, .phase = Phase::Search, .word = word + offset,
+                              .target = target, .value = target + (offset < 0 ? -0.07 : 0.09)});
+    }
+    r.readings.push_back(
+        {channel, step, Phase::AsLeft, word + 16, target, target + asLeft, U, judged(asLeft, r.limit.value), 2, Infinite});
 }
 
 } // namespace
@@ -55,7 +64,7 @@ autocal::Record passedRun()
     r.limit = {0.0012, autocal::LimitSource::Run, ""};
     // ±(35 ppm of 10 V + 5 ppm of 10 V) as a rectangular distribution, 3 readings, 1 µV steps.
     for (double target : {-10.0, 10.0})
-        r.budgets.push_back({target, 10, "VOLT:10=35+5 (the certificate of SN SIM0001)", 0.000230940, 0.0000081, 0.000000289, 3, 0.000231083, 2, U});
+        r.budgets.push_back({target, 10, "VOLT:10=35+5 (the certificate of SN SIM0001)", 0.000230940, 0.0000081, 0.000000289, 3, 0.000231083, 2, U, Freedom});
     r.startUtc = "2026-12-16T07:01:02Z";
     r.endUtc = "2026-12-16T07:02:10Z";
     for (int ch = 0; ch < 16; ++ch) {
