@@ -55,7 +55,7 @@ bool hasType(const QJsonValue &v, Type type)
     return false;
 }
 
-// Every field the README's "Records" section documents, with its type.
+// Every field the manual's record.json tables (docs/history.md) document, with its type.
 const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"format", Type::Integer},
     {"certificateNumber", Type::String},
