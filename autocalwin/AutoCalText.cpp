@@ -77,9 +77,9 @@ QString ChannelsText(const std::vector<int> &channels)
 
 QString RunVerdictText(const autocal::RunResult &result)
 {
-    if (result.verdict == autocal::Verdict::Pass && result.failure.empty())
-        return QStringLiteral("PASS");
-    return result.verdict == autocal::Verdict::NotRun ? QStringLiteral("NOT RUN") : QStringLiteral("FAIL");
+    if (result.verdict == autocal::Verdict::Pass && !result.failure.empty())
+        return QStringLiteral("NOT ADJUSTED");
+    return QString::fromStdString(autocal::verdictHeadline(result.verdict));
 }
 
 QString RunStatusText(const autocal::RunResult &result)

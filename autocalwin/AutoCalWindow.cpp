@@ -479,6 +479,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     VerdictLabel->setText(verdict);
     VerdictLabel->setStyleSheet(verdict == QStringLiteral("PASS")      ? QStringLiteral("color: #007000")
                                 : verdict == QStringLiteral("NOT RUN") ? QStringLiteral("color: #606060")
+                                : verdict == QStringLiteral("INDETERMINATE") ? QStringLiteral("color: #a05a00")
                                                                        : QStringLiteral("color: #c00000"));
     StatusLabel->setText(RunStatusText(result));
     for (const autocal::ChannelResult &channel : result.channels) {

@@ -54,7 +54,7 @@ void printChannels(const autocal::RunResult &result, std::ostream &out)
     out << "\nErrors (reading - target) in " << (current ? "uA" : "mV") << ", each +/- its expanded uncertainty U ("
         << autocal::coverageText(result) << ") and judged against the limit:\n\n";
     constexpr int Wide = 32;
-    out << "Channel  Scale" << column("As found", Wide) << column("Trim", 7) << column("As left", Wide)
+    out << "Channel  Scale" << column("As found", Wide) << column("Trim", 7) << column(autocal::asLeftHeading(result), Wide)
         << "  Verdict\n";
     for (const autocal::ChannelResult &row : result.channels) {
         for (const autocal::Step step : {autocal::Step::MinScale, autocal::Step::FullScale}) {
@@ -126,10 +126,13 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
         else
             out << "FAIL: " << result.failure << "; and the record was not written: " << recordProblem;
         out << ". The whole record follows as JSON.\n";
-    } else if (result.verdict == Verdict::Pass) {
+    } else if (result.verdict == Verdict::Pass && result.failure.empty()) {
         out << "PASS: " << within << (result.spec.verifyOnly ? "." : "; the new trims are stored.") << '\n';
+    } else if (result.verdict == Verdict::Pass) {
+        // Undone, with the card conforming as found: not a pass of what was asked.
+        out << "NOT ADJUSTED: " << result.failure << "; as found " << within << ".\n";
     } else {
-        out << (result.verdict == Verdict::NotRun ? "NOT RUN: " : "FAIL: ") << result.failure << ".\n";
+        out << autocal::verdictHeadline(result.verdict) << ": " << result.failure << ".\n";
     }
     if (result.history)
         out << "History: " << result.history->folder.string() << '\n';

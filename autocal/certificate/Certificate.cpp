@@ -59,6 +59,10 @@ QString methodText(const Record &record)
     return (record.result.spec.verifyOnly
                 ? QStringLiteral("Automatic verification: each channel measured at minimum and full scale at its stored "
                                  "trims (as found); nothing adjusted")
+                : record.result.returnedAsFound
+                ? QStringLiteral("Automatic calibration: each channel measured at minimum and full scale as found, its "
+                                 "trims found from meter readings and stored, and measured again; the new trims were "
+                                 "not kept and the calibration block was returned as found")
                 : QStringLiteral("Automatic calibration: each channel measured at minimum and full scale as found, its "
                                  "trims found from meter readings and stored, and measured again as left")) +
            QStringLiteral("; program version %1").arg(q(record.info.programVersion));

@@ -156,7 +156,7 @@ void drawResultsTable(CertificatePages &pages, const RunResult &r)
     const QString u = QStringLiteral("U [%1]").arg(unit);
     double y = pages.take(row * 3);
     const std::vector<QColor> black;
-    table.row(y, {QString(), QStringLiteral("As found"), QStringLiteral("As left"), QString(), QString()}, true,
+    table.row(y, {QString(), QStringLiteral("As found"), QString::fromStdString(asLeftHeading(r)), QString(), QString()}, true,
               {1, 4, 4, 1, 1}, black, Qt::AlignHCenter);
     table.row(y + row,
               {QStringLiteral("Channel"), QStringLiteral("minimum scale"), QStringLiteral("full scale"),

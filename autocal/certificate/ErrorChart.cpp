@@ -1,5 +1,6 @@
 #include "ErrorChart.h"
 
+#include "Conformity.h"
 #include "Ranges.h"
 
 #include <QFontMetricsF>
@@ -224,7 +225,8 @@ void drawErrorChart(QPainter &painter, const QRectF &rect, const RunResult &resu
     painter.fillRect(rect, Qt::white);
     drawLegend(painter, layout, result, u);
     drawPanel(painter, layout, layout.asFoundPlot, layout.asFoundAxis, result, false, QStringLiteral("As found"), u);
-    drawPanel(painter, layout, layout.asLeftPlot, layout.asLeftAxis, result, true, QStringLiteral("As left"), u);
+    drawPanel(painter, layout, layout.asLeftPlot, layout.asLeftAxis, result, true,
+              QString::fromStdString(asLeftHeading(result)), u);
 
     // Channel numbers under the lower panel; a failed channel's in red.
     const QRectF &plot = layout.asLeftPlot;

@@ -420,6 +420,7 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
         {"readings", readings},
         {"results", results},
         {"verdict", verdictText(result.verdict)},
+        {"returnedAsFound", result.returnedAsFound},
         {"failure", QString::fromStdString(result.failure)},
         {"store", storeObject(info.store)},
     };
@@ -522,6 +523,8 @@ Record parseRecordJson(const std::string &text)
         result.channels.push_back(channel);
     }
     result.verdict = root.choice("verdict", Verdicts);
+    // Records from before the card was described as returned have none: their results are as left.
+    result.returnedAsFound = root.has("returnedAsFound") && root.boolean("returnedAsFound");
     result.failure = root.string("failure");
     if (format >= 2)
         record.info.store = readStore(root);

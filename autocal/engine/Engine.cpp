@@ -345,8 +345,8 @@ private:
     {
         if (m_figures)
             judgeChannels(m_result, *m_figures);
+        m_brokeOff = !m_result.failure.empty();
         std::vector<int> failed, undecided;
-        bool decided = false;
         for (ChannelResult &row : m_result.channels) {
             // A channel found out of the limit needs calibrating, nothing more to say; one that is
             // still out after its calibration is a fault.
@@ -361,16 +361,9 @@ private:
                 failed.push_back(row.channel);
             if (row.verdict == Verdict::Indeterminate)
                 undecided.push_back(row.channel);
-            decided = decided || row.verdict != Verdict::NotRun;
             m_observer.channelUpdated(row);
         }
-        const bool allPassed = std::all_of(m_result.channels.begin(), m_result.channels.end(),
-                                           [](const ChannelResult &row) { return row.verdict == Verdict::Pass; });
-        // A cancelled run decided nothing the record may call a result.
-        if (!decided || m_cancelled)
-            m_result.verdict = Verdict::NotRun;
-        else
-            m_result.verdict = m_result.failure.empty() && allPassed ? Verdict::Pass : Verdict::Fail;
+        m_result.verdict = runVerdictNow();
         if (m_result.failure.empty() && (!failed.empty() || !undecided.empty())) {
             if (!failed.empty()) {
                 m_result.failure = (failed.size() == 1 ? "channel " : "channels ") + channelList(failed) +
@@ -405,6 +398,29 @@ private:
         restoreBlock();
     }
 
+    // A cancelled run decided nothing the record may call a result; one that broke off with an
+    // error did not decide every channel.
+    Verdict runVerdictNow() const
+    {
+        const bool decided = std::any_of(m_result.channels.begin(), m_result.channels.end(),
+                                         [](const ChannelResult &row) { return row.verdict != Verdict::NotRun; });
+        if (!decided || m_cancelled)
+            return Verdict::NotRun;
+        return m_brokeOff ? Verdict::Fail : runVerdict(m_result.channels);
+    }
+
+    // The new trims are undone: what the record and certificate state is the card as returned.
+    void returnAsFound()
+    {
+        if (!m_result.failure.empty())
+            m_result.failure += "; the calibration block was put back as found";
+        m_result.returnedAsFound = true;
+        judgeAsReturned(m_result);
+        m_result.verdict = runVerdictNow();
+        for (const ChannelResult &row : m_result.channels)
+            m_observer.channelUpdated(row);
+    }
+
     // The block is final: the event no longer looks like a run still writing the card.
     void settleHistory()
     {
@@ -425,8 +441,8 @@ private:
             m_card.writeBlock(m_result.asFound);
             if (m_card.readBlock() == m_result.asFound) {
                 // A verification stores nothing; saying so after each one would only alarm.
-                if (!m_result.failure.empty() && !m_spec.verifyOnly)
-                    m_result.failure += "; the calibration block was put back as found";
+                if (!m_spec.verifyOnly)
+                    returnAsFound();
                 return;
             }
             m_result.failure += (m_result.failure.empty() ? "" : "; ") +
@@ -497,6 +513,7 @@ private:
     std::set<int> m_driven;                           // channels whose range or output word the run wrote
     std::map<int, Line> m_lines;                      // output against word, from the as-found readings
     bool m_cancelled = false;
+    bool m_brokeOff = false; // an error ended the measuring before every channel was decided
 };
 
 } // namespace

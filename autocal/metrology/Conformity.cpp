@@ -10,21 +10,6 @@
 namespace autocal {
 namespace {
 
-// The worse of two verdicts: a fail outweighs an indeterminate result, which outweighs a pass.
-Verdict worse(Verdict a, Verdict b)
-{
-    const auto rank = [](Verdict v) {
-        switch (v) {
-        case Verdict::Fail: return 3;
-        case Verdict::Indeterminate: return 2;
-        case Verdict::Pass: return 1;
-        case Verdict::NotRun: return 0;
-        }
-        return 0;
-    };
-    return rank(a) >= rank(b) ? a : b;
-}
-
 std::string channelsText(const std::vector<int> &channels)
 {
     return (channels.size() == 1 ? "channel " : "channels ") + channelListText(channels);
@@ -141,6 +126,14 @@ std::string verdictLabel(Verdict verdict)
     return label;
 }
 
+std::string verdictHeadline(Verdict verdict)
+{
+    std::string headline = verdictWord(verdict);
+    std::transform(headline.begin(), headline.end(), headline.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return headline;
+}
+
 std::string channelListText(const std::vector<int> &channels)
 {
     std::vector<std::string> parts;
@@ -171,12 +164,17 @@ std::string asFoundCondition(const RunResult &result)
     return joined(parts, "; ");
 }
 
+std::string asLeftHeading(const RunResult &result)
+{
+    return result.returnedAsFound ? "Tried, not kept" : "As left";
+}
+
 std::string conformityStatement(const RunResult &result)
 {
     Grouped decided;
     for (const ChannelResult &c : result.channels)
         decided.add(c.channel, c.verdict);
-    const std::string when = result.spec.verifyOnly ? "as found" : "as left";
+    const std::string when = result.spec.verifyOnly || result.returnedAsFound ? "as found" : "as left";
     std::vector<std::string> parts;
     const auto one = [](const std::vector<int> &channels, const char *single, const char *several) {
         return channelsText(channels) + " " + (channels.size() == 1 ? single : several);
@@ -190,11 +188,13 @@ std::string conformityStatement(const RunResult &result)
                         " indeterminate: conformity can be neither stated nor denied at this uncertainty");
     if (!decided.notRun.empty())
         parts.push_back(one(decided.notRun, "was", "were") + " not decided (the run stopped)");
+    const std::string returned =
+        result.returnedAsFound ? " Not adjusted: the calibration block was returned as found." : "";
     if (parts.empty())
-        return "No channel was decided.";
+        return "No channel was decided." + returned;
     std::string text = joined(parts, "; ") + ".";
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
+    return text + returned;
 }
 
 } // namespace autocal

@@ -40,6 +40,8 @@ Verdict stepVerdict(const std::optional<Verdict> &verdict, const std::optional<d
 std::string verdictWord(Verdict verdict);
 // "Pass", "Fail", "Indeterminate", "Not run": the same at the start of a cell.
 std::string verdictLabel(Verdict verdict);
+// The verdict as a run's headline: "PASS", "FAIL", "INDETERMINATE", "NOT RUN".
+std::string verdictHeadline(Verdict verdict);
 
 // "0-7, 9, 12-13"
 std::string channelListText(const std::vector<int> &channels);
@@ -51,5 +53,9 @@ std::string asFoundCondition(const RunResult &result);
 // The statement of conformity for the run's channels as left (as found for a verification):
 // which channels conform to the limit, which do not and which are indeterminate.
 std::string conformityStatement(const RunResult &result);
+
+// The heading of the as-left results: "As left", or "Tried, not kept" when the new trims were
+// undone and the card returned as found.
+std::string asLeftHeading(const RunResult &result);
 
 } // namespace autocal

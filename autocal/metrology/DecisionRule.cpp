@@ -14,6 +14,20 @@ Verdict judge(double error, double uncertainty, double limit)
     return Verdict::Indeterminate;
 }
 
+Verdict worse(Verdict a, Verdict b)
+{
+    const auto rank = [](Verdict v) {
+        switch (v) {
+        case Verdict::Fail: return 3;
+        case Verdict::Indeterminate: return 2;
+        case Verdict::Pass: return 1;
+        case Verdict::NotRun: return 0;
+        }
+        return 0;
+    };
+    return rank(a) >= rank(b) ? a : b;
+}
+
 double testUncertaintyRatio(double limit, double uncertainty)
 {
     return uncertainty > 0 ? limit / uncertainty : 0;

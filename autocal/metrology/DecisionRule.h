@@ -15,6 +15,10 @@ inline constexpr int MaxReadingsPerPoint = 16;
 
 Verdict judge(double error, double uncertainty, double limit);
 
+// The worse of two verdicts: a fail outweighs an indeterminate result, which outweighs a pass,
+// which outweighs nothing decided.
+Verdict worse(Verdict a, Verdict b);
+
 // The test uncertainty ratio limit / U; 0 when U is 0 (nothing measured).
 double testUncertaintyRatio(double limit, double uncertainty);
 

@@ -5,6 +5,7 @@
 #include "ValueText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <numeric>
@@ -153,11 +154,10 @@ void judgeChannels(RunResult &result, const MeterFigures &meter)
             const double error = *(judged == Phase::AsFound ? out.asFoundError : out.asLeftError);
             if (*verdicts[index] == Verdict::Fail) {
                 row.verdict = Verdict::Fail;
-            } else if (*verdicts[index] == Verdict::Indeterminate && noiseDominates(*budgets[index])) {
-                row.verdict = Verdict::Fail;
-                row.diagnosis = tooNoisy(row.channel, range, step, error, *budgets[index], result.limit.value);
-            } else if (*verdicts[index] == Verdict::Indeterminate && row.verdict == Verdict::Pass) {
-                row.verdict = Verdict::Indeterminate;
+            } else if (*verdicts[index] == Verdict::Indeterminate) {
+                row.verdict = worse(row.verdict, Verdict::Indeterminate);
+                if (noiseDominates(*budgets[index]) && row.diagnosis.empty())
+                    row.diagnosis = tooNoisy(row.channel, range, step, error, *budgets[index], result.limit.value);
             }
         }
     }
@@ -166,6 +166,40 @@ void judgeChannels(RunResult &result, const MeterFigures &meter)
     for (const auto &budget : largest) {
         if (budget)
             result.budgets.push_back(*budget);
+    }
+}
+
+Verdict runVerdict(const std::vector<ChannelResult> &channels)
+{
+    Verdict verdict = Verdict::NotRun;
+    bool undecided = false;
+    for (const ChannelResult &row : channels) {
+        verdict = worse(verdict, row.verdict);
+        undecided = undecided || row.verdict == Verdict::NotRun;
+    }
+    if (undecided && verdict != Verdict::NotRun)
+        return Verdict::Fail;
+    return verdict;
+}
+
+void judgeAsReturned(RunResult &result)
+{
+    const double limit = result.limit.value;
+    for (ChannelResult &row : result.channels) {
+        const StepResult &min = row.minScale, &full = row.fullScale;
+        // A channel that failed on the way, before both ends were measured as found, keeps its
+        // diagnosed fault.
+        if (!min.asFoundError || !full.asFoundError) {
+            row.verdict = row.verdict == Verdict::Fail ? Verdict::Fail : Verdict::NotRun;
+            continue;
+        }
+        // Records without uncertainties judge by the limit alone, as their certificates do.
+        const auto found = [limit](const StepResult &step) {
+            if (step.asFoundVerdict)
+                return *step.asFoundVerdict;
+            return std::abs(*step.asFoundError) <= limit ? Verdict::Pass : Verdict::Fail;
+        };
+        row.verdict = worse(found(min), found(full));
     }
 }
 

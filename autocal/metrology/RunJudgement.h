@@ -38,10 +38,20 @@ UncertaintyBudget budgetOf(const std::vector<double> &values, double target, con
 
 // Fills every measured point of result (errors as the means of their readings, uncertainties
 // and verdicts, also on the readings), each channel not yet failed and complete with its
-// verdict (a channel whose judged point stays indeterminate through the meter's noise fails
-// as too noisy, with its diagnosis), and result.budgets. Judged points are the as-left ones of
+// verdict (a channel whose judged point stays indeterminate through the meter's noise is
+// indeterminate, with the diagnosis of a meter too noisy for the limit), and result.budgets. Judged points are the as-left ones of
 // a calibration and the as-found ones of a verification; result.limit is the limit.
 void judgeChannels(RunResult &result, const MeterFigures &meter);
+
+// The verdict of a run over its channels, as ILAC-G8 reads a set of results: fail when any
+// channel failed, else indeterminate when any was, else pass when every channel passed; not
+// run when no channel was decided, and fail when some were and others not (the run broke off).
+Verdict runVerdict(const std::vector<ChannelResult> &channels);
+
+// The card as returned after a calibration whose new trims were undone: each channel's
+// verdict is its as-found one, since the as-left readings describe trims no longer on the card
+// (not run when either end was not measured as found, unless the channel failed on the way).
+void judgeAsReturned(RunResult &result);
 
 // The diagnosis of a channel whose point stays undecided through the meter's noise.
 std::string tooNoisy(int channel, int range, Step step, double error, const UncertaintyBudget &budget, double limit);

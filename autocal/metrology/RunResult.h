@@ -87,6 +87,9 @@ struct RunResult {
     std::vector<Reading> readings;
     CalImage asFound{};
     std::optional<CalImage> asLeft; // only when the new trims were kept
+    // A calibration whose new trims were undone, the block put back byte for byte as found: the
+    // results are the as-found ones, and the as-left readings describe trims not on the card.
+    bool returnedAsFound = false;
     Verdict verdict = Verdict::NotRun; // NotRun: no channel was decided
     std::string failure;        // why the run did not pass and what became of the block; empty on a pass
     std::optional<HistoryEntry> history; // where the as-found block was kept, once it was

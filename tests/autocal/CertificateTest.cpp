@@ -198,7 +198,12 @@ TEST_F(Certificates, FailedRunShowsTheFailureAndDiagnosis)
                        "Channel 5: the output does not follow the output word (stuck at 2.5 V)",
                        "5 2500.000 * 0.462 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 Fail",
                        "6 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 \u2013 Not run",
-                       "channel 5 does not conform to the test limit; channels 6-15 were not decided (the run stopped).",
+                       // the card as returned: as found, with the new trims' readings marked as not kept
+                       "As found Tried, not kept",
+                       "0 -21.000 * 0.462 10.500 * 0.462 -0.200 0.462 0.200 0.462 1024 / 64512 Fail",
+                       "Channels 0-5 do not conform to the test limit; channels 6-15 were not decided (the run "
+                       "stopped). Not adjusted: the calibration block was returned as found.",
+                       "the new trims were not kept and the calibration block was returned as found",
                        "Next due now: the item did not conform to the test limit, so it is due for calibration before "
                        "it is used again"});
 }

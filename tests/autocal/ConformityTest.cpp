@@ -68,12 +68,22 @@ TEST(Conformity, TurIsTheLimitOverTheLargestUncertaintyOfTheRange)
 
 TEST(Conformity, StatementNamesEachKindOfResult)
 {
-    auto r = sample::failedRun().result; // 0-4 pass, 5 fails, 6-15 not run
+    auto r = sample::passedRun().result;
     r.channels[2].verdict = Verdict::Indeterminate;
+    r.channels[5].verdict = Verdict::Fail;
+    for (size_t i = 6; i < r.channels.size(); ++i)
+        r.channels[i].verdict = Verdict::NotRun;
     EXPECT_EQ(autocal::conformityStatement(r),
               "Channels 0-1, 3-4 conform to the test limit as left; channel 5 does not conform to the test limit; "
               "channel 2 is indeterminate: conformity can be neither stated nor denied at this uncertainty; channels "
               "6-15 were not decided (the run stopped).");
+    // New trims undone: the statement speaks of the card as returned, as found.
+    auto returned = sample::failedRun().result;
+    EXPECT_EQ(autocal::conformityStatement(returned),
+              "Channels 0-5 do not conform to the test limit; channels 6-15 were not decided (the run stopped). Not "
+              "adjusted: the calibration block was returned as found.");
+    returned.channels[1].verdict = Verdict::Pass;
+    EXPECT_EQ(autocal::conformityStatement(returned).rfind("Channel 1 conforms to the test limit as found; ", 0), 0u);
     r.channels.resize(1);
     r.spec.verifyOnly = true;
     EXPECT_EQ(autocal::conformityStatement(r), "Channel 0 conforms to the test limit as found.");

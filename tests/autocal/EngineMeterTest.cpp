@@ -162,7 +162,8 @@ TEST_P(ServerFault, IsDiagnosedAndTheBlockStaysAsFound)
             EXPECT_EQ(row.verdict, Verdict::Fail);
             EXPECT_NE(row.diagnosis.find(c.says), std::string::npos) << row.diagnosis;
         } else {
-            EXPECT_EQ(row.verdict, Verdict::Pass) << row.diagnosis;
+            // Returned as found: the results are the as-found ones.
+            EXPECT_EQ(row.verdict, autocal::worse(*row.minScale.asFoundVerdict, *row.fullScale.asFoundVerdict));
         }
     }
 }

@@ -181,10 +181,15 @@ TEST_P(MisbehavingChannel, IsDiagnosedAndTheBlockStaysAsFound)
     EXPECT_FALSE(result.asLeft);
     EXPECT_NE(result.failure.find("channel 3 failed"), std::string::npos) << result.failure;
     EXPECT_NE(result.failure.find("put back as found"), std::string::npos) << result.failure;
+    // The card is returned as found: its results are the as-found ones, and no channel passes on
+    // as-left readings of trims no longer on it.
+    EXPECT_TRUE(result.returnedAsFound);
     ASSERT_EQ(result.channels.size(), 8u);
     for (const autocal::ChannelResult &row : result.channels) {
         if (row.channel != 3) {
-            EXPECT_EQ(row.verdict, Verdict::Pass) << row.channel << ": " << row.diagnosis;
+            ASSERT_TRUE(row.minScale.asFoundVerdict && row.fullScale.asFoundVerdict) << row.channel;
+            EXPECT_EQ(row.verdict, autocal::worse(*row.minScale.asFoundVerdict, *row.fullScale.asFoundVerdict))
+                << row.channel;
             continue;
         }
         EXPECT_EQ(row.verdict, Verdict::Fail);
@@ -229,7 +234,9 @@ TEST(ProbeNotMoved, IsDiagnosedAsSuch)
     EXPECT_NE(diagnosis.find("are what channel 2 puts out"), std::string::npos) << diagnosis;
     EXPECT_NE(diagnosis.find("The probe was probably not moved: put it on channel 3's output."), std::string::npos)
         << diagnosis;
-    EXPECT_EQ(result.channels[4].verdict, Verdict::Pass) << result.channels[4].diagnosis;
+    // Returned as found: channel 4's result is its as-found one.
+    const autocal::ChannelResult &next = result.channels[4];
+    EXPECT_EQ(next.verdict, autocal::worse(*next.minScale.asFoundVerdict, *next.fullScale.asFoundVerdict));
 }
 
 TEST(TargetOutsideTrimRange, IsDiagnosedWithTheWordNeeded)
@@ -306,8 +313,12 @@ TEST_P(StoppedRun, LeavesTheBlockByteForByteAsFound)
     for (int channel = 0; channel < 16; ++channel) {
         const autocal::ChannelResult &row = result.channels[size_t(channel)];
         EXPECT_EQ(row.channel, channel);
-        stopped = stopped || row.verdict == Verdict::NotRun;
-        EXPECT_EQ(row.verdict, stopped ? Verdict::NotRun : Verdict::Pass) << "channel " << channel;
+        stopped = stopped || !row.fullScale.asFoundVerdict;
+        // Returned as found: a channel measured as found has its as-found result, whatever its
+        // new trims did; from the one the run stopped on, none is decided.
+        EXPECT_EQ(row.verdict, stopped ? Verdict::NotRun
+                                       : autocal::worse(*row.minScale.asFoundVerdict, *row.fullScale.asFoundVerdict))
+            << "channel " << channel;
     }
     EXPECT_TRUE(stopped);
     EXPECT_NE(result.failure.find("the calibration block was put back as found"), std::string::npos)
@@ -459,13 +470,12 @@ TEST_P(NoisyMeter, AveragesMoreReadingsThenSaysTooNoisyNeverWidensTheLimit)
 
     EXPECT_EQ(result.limit, runSpec.limit);
     size_t mostAtAPoint = 0;
+    bool said = false;
     for (const autocal::ChannelResult &row : result.channels) {
         for (const Step step : {Step::MinScale, Step::FullScale})
             mostAtAPoint = std::max(mostAtAPoint, autocal::pointValues(result.readings, row.channel, step,
                                                                        autocal::Phase::AsLeft).size());
-        if (row.verdict != Verdict::Pass) {
-            EXPECT_NE(row.diagnosis.find(c.says), std::string::npos) << row.diagnosis;
-        }
+        said = said || row.diagnosis.find(c.says) != std::string::npos;
     }
     // A quiet meter reads a point at most three times (the first channel's, for the scatter).
     EXPECT_GT(mostAtAPoint, 3u) << "no point was averaged";
@@ -473,6 +483,9 @@ TEST_P(NoisyMeter, AveragesMoreReadingsThenSaysTooNoisyNeverWidensTheLimit)
     if (c.passes) {
         EXPECT_EQ(result.verdict, Verdict::Pass) << result.failure;
     } else {
+        // Returned as found, the detuned card fails as it was found.
+        EXPECT_TRUE(said) << result.failure;
+        EXPECT_TRUE(result.returnedAsFound);
         EXPECT_EQ(result.verdict, Verdict::Fail);
         EXPECT_EQ(card.readBlock(), before);
         EXPECT_EQ(mostAtAPoint, size_t(autocal::MaxReadingsPerPoint));

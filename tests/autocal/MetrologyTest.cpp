@@ -473,16 +473,41 @@ TEST_F(Judgement, FillsErrorsUncertaintiesAndVerdicts)
     EXPECT_EQ(result.limit.value, autocal::defaultLimit(5)) << "nothing measured changes the limit";
 }
 
+// A run's verdict from its channels', as ILAC-G8 reads a set of results: undecided channels
+// make a run indeterminate, never failed, unless one failed.
+TEST(RunVerdict, FailOutweighsIndeterminateWhichOutweighsPass)
+{
+    using V = Verdict;
+    const struct {
+        std::vector<V> channels;
+        V run;
+    } cases[] = {
+        {{V::Pass, V::Pass}, V::Pass},
+        {{V::Indeterminate, V::Indeterminate, V::Pass}, V::Indeterminate},
+        {{V::Indeterminate, V::Fail, V::Pass}, V::Fail},
+        {{V::NotRun, V::NotRun}, V::NotRun},
+        {{V::Pass, V::NotRun}, V::Fail}, // broke off: not a pass of the item
+        {{}, V::NotRun},
+    };
+    for (const auto &c : cases) {
+        std::vector<autocal::ChannelResult> rows;
+        for (const V verdict : c.channels)
+            rows.push_back({static_cast<int>(rows.size()), {}, {}, verdict, ""});
+        EXPECT_EQ(autocal::runVerdict(rows), c.run) << rows.size() << " channels";
+    }
+}
+
 // The same channel near the limit read with a scatter of 1 mV: its noise leaves it undecided,
-// so it fails as too noisy, and the limit stays.
-TEST_F(Judgement, NoiseThatLeavesAPointUndecidedFailsTheChannelAsTooNoisy)
+// which is what it is (no channel is called non-conforming for a noisy meter), with the meter
+// named as too noisy; the limit stays.
+TEST_F(Judgement, NoiseThatLeavesAPointUndecidedIsIndeterminateWithTheMeterNamedTooNoisy)
 {
     for (autocal::Reading &reading : result.readings)
         reading.value += (&reading - result.readings.data()) % 2 ? 1e-3 : -1e-3;
 
     autocal::judgeChannels(result, meter);
 
-    EXPECT_EQ(result.channels[1].verdict, Verdict::Fail);
+    EXPECT_EQ(result.channels[1].verdict, Verdict::Indeterminate);
     EXPECT_EQ(result.channels[1].diagnosis.rfind("Channel 1: the meter is too noisy for this limit: at ", 0), 0u)
         << result.channels[1].diagnosis;
     EXPECT_TRUE(contains(result.channels[1].diagnosis, "after 2 readings")) << result.channels[1].diagnosis;

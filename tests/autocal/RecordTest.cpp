@@ -120,6 +120,7 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"budgets.0.coverageFactor", Type::Number},
     {"budgets.0.expanded", Type::Number},
     {"budgets.0.effectiveDegreesOfFreedom", Type::NumberOrNull},
+    {"returnedAsFound", Type::Bool},
     {"readings", Type::Array},
     {"readings.0", Type::Object},
     {"readings.0.channel", Type::Integer},
@@ -289,6 +290,7 @@ TEST(RecordJson, ReadsBackWhatItWrote)
         EXPECT_EQ(back.info.certificateNumber, original.info.certificateNumber);
         EXPECT_EQ(back.info.store, original.info.store);
         EXPECT_EQ(b.coverageFactor, a.coverageFactor);
+        EXPECT_EQ(b.returnedAsFound, a.returnedAsFound);
         EXPECT_EQ(b.budgets, a.budgets);
         EXPECT_EQ(b.spec.deviceId, a.spec.deviceId);
         EXPECT_EQ(b.spec.cardBase, a.spec.cardBase);

@@ -1,5 +1,7 @@
 #include "SampleRuns.h"
 
+#include "RunJudgement.h"
+
 #include <cmath>
 #include <limits>
 
@@ -100,9 +102,12 @@ autocal::Record failedRun()
                     "channel 5 to the meter";
     for (size_t i = 6; i < r.channels.size(); ++i)
         r.channels[i] = {static_cast<int>(r.channels[i].channel), {}, {}, autocal::Verdict::NotRun, ""};
-    r.verdict = autocal::Verdict::Fail;
     r.failure = "channel 5 failed; the calibration block was put back as found";
     r.asLeft.reset();
+    // The card as returned: channels 0-4 were found out of the limit (-21 to -9 mV).
+    r.returnedAsFound = true;
+    autocal::judgeAsReturned(r);
+    r.verdict = autocal::Verdict::Fail;
     record.info.store->nextDue.clear(); // a run that failed is due now
     return record;
 }
