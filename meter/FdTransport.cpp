@@ -236,6 +236,11 @@ std::unique_ptr<Transport> openDevice(const std::string &path, const std::string
     return std::make_unique<FdTransport>(fd, resource);
 }
 
+bool isStandardBaudRate(int baudRate)
+{
+    return serialSpeed(baudRate).has_value();
+}
+
 std::unique_ptr<Transport> openSerial(const std::string &device, int baudRate, const std::string &resource)
 {
     const std::optional<speed_t> speed = serialSpeed(baudRate);

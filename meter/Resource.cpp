@@ -68,6 +68,13 @@ bool isUsbBoard(const std::string &first)
 
 } // namespace
 
+std::string trimmedResource(const std::string &text)
+{
+    const char *const blanks = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(blanks);
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(blanks) + 1 - first);
+}
+
 Resource parseResource(const std::string &text)
 {
     Resource resource;
@@ -82,6 +89,9 @@ Resource parseResource(const std::string &text)
             refuse(text, "has no valid host name or address");
         resource.host = parts[1];
         const std::string last = upper(parts.back());
+        if (parts.size() == 4 && upper(parts[2]).rfind("HISLIP", 0) == 0)
+            refuse(text, "names a HiSLIP device, and HiSLIP is not supported: reach the meter over VXI-11 "
+                         "(TCPIP::host::INSTR) or its raw SCPI socket (TCPIP::host::port::SOCKET)");
         if (last == "INSTR") {
             // TCPIP::host::inst0::INSTR names the usual (and only supported) VXI-11 device.
             if (parts.size() == 4 && upper(parts[2]) != "INST0")
