@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -37,11 +38,25 @@ std::vector<std::string> fields(const std::string &text)
                      "USB0::vendor::product::serial::INSTR, ASRL/dev/ttyUSB0::INSTR, ASRLn::INSTR or manual");
 }
 
+bool allOf(const std::string &text, const char *others)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](unsigned char c) {
+        return std::isalnum(c) || (c != 0 && std::strchr(others, c));
+    });
+}
+
+// A host name, an IPv4 address, or an IPv6 address in brackets; a link-local IPv6 address
+// needs the interface it is reached through as its scope: [fe80::5%eth0].
 bool validHost(const std::string &host)
 {
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
-    });
+    if (host.empty() || host.front() != '[')
+        return allOf(host, ".-_");
+    if (host.size() < 3 || host.back() != ']')
+        return false;
+    const std::string inside = host.substr(1, host.size() - 2);
+    const size_t percent = inside.find('%');
+    return allOf(inside.substr(0, percent), ":.") &&
+           (percent == std::string::npos || allOf(inside.substr(percent + 1), ".-_"));
 }
 
 bool digitsOnly(const std::string &text)
