@@ -23,17 +23,6 @@ timeval timevalOf(std::chrono::milliseconds duration)
     return {static_cast<time_t>(duration.count() / 1000), static_cast<suseconds_t>(duration.count() % 1000 * 1000)};
 }
 
-// An RPC client on the connected socket fd, made blocking for the RPC library's writes.
-CLIENT *rpcClient(int fd, rpcprog_t program, rpcvers_t version)
-{
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length);
-    netbuf address{length, length, &peer};
-    return clnt_vc_create(fd, &address, program, version, 0, 0);
-}
-
 template <typename Message>
 xdrproc_t xdrOf(bool_t (*routine)(XDR *, Message *))
 {
@@ -53,17 +42,14 @@ int corePort(const std::string &host, const std::string &resource, std::chrono::
         const std::string why = error.what();
         throw MeterError(noInstrument + " (" + why.substr(why.rfind(": ") + 2) + ")");
     }
-    CLIENT *client = rpcClient(fd, vxi11::portmapperProgram, vxi11::portmapperVersion);
+    const RpcClient client(fd, vxi11::portmapperProgram, vxi11::portmapperVersion);
     vxi11::Mapping mapping{vxi11::coreProgram, vxi11::coreVersion, IPPROTO_TCP, 0};
     uint32_t port = 0;
     const SigpipeGuard guard;
-    const clnt_stat status = client ? clnt_call(client, vxi11::getPort, xdrOf(vxi11::xdrMapping),
-                                                reinterpret_cast<char *>(&mapping), xdrOf(vxi11::xdrPort),
-                                                reinterpret_cast<char *>(&port), timevalOf(timeout))
-                                    : RPC_SYSTEMERROR;
-    if (client)
-        clnt_destroy(client);
-    close(fd);
+    const clnt_stat status = client.get() ? clnt_call(client.get(), vxi11::getPort, xdrOf(vxi11::xdrMapping),
+                                                      reinterpret_cast<char *>(&mapping), xdrOf(vxi11::xdrPort),
+                                                      reinterpret_cast<char *>(&port), timevalOf(timeout))
+                                          : RPC_SYSTEMERROR;
     if (status != RPC_SUCCESS || port == 0 || port > 65535)
         throw MeterError(noInstrument + " (its port mapper " +
                          (status != RPC_SUCCESS ? "does not answer" : "knows no VXI-11 core channel") + ")");
@@ -72,33 +58,44 @@ int corePort(const std::string &host, const std::string &resource, std::chrono::
 
 } // namespace
 
+RpcClient::RpcClient(int fd, rpcprog_t program, rpcvers_t version)
+    : m_fd(fd)
+{
+    // Blocking: the RPC library's writes take no "try again".
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length);
+    netbuf address{length, length, &peer};
+    m_client = clnt_vc_create(fd, &address, program, version, 0, 0);
+}
+
+RpcClient::~RpcClient()
+{
+    if (m_client)
+        clnt_destroy(m_client);
+    close(m_fd);
+}
+
 Vxi11Transport::Vxi11Transport(const std::string &host, std::string resource, std::chrono::milliseconds timeout,
                                int portmapper)
     : m_resource(std::move(resource))
+    , m_core(connectTcpSocket(host, corePort(host, m_resource, timeout, portmapper), m_resource, timeout),
+             vxi11::coreProgram, vxi11::coreVersion)
 {
-    const int port = corePort(host, m_resource, timeout, portmapper);
-    m_fd = connectTcpSocket(host, port, m_resource, timeout);
-    m_client = rpcClient(m_fd, vxi11::coreProgram, vxi11::coreVersion);
-    if (!m_client) {
-        close(m_fd);
-        throw MeterError("cannot connect to the meter at " + m_resource + ": " + clnt_spcreateerror("VXI-11"));
-    }
+    const std::string failure = "cannot connect to the meter at " + m_resource + ": ";
+    if (!m_core.get())
+        throw MeterError(failure + clnt_spcreateerror("VXI-11"));
     vxi11::CreateLinkParms parms{static_cast<int32_t>(getpid()), false, 0, "inst0"};
     vxi11::CreateLinkResp link;
     try {
         call(vxi11::createLink, xdrOf(vxi11::xdrCreateLinkParms), &parms, xdrOf(vxi11::xdrCreateLinkResp), &link,
              timeout);
     } catch (const MeterError &) {
-        clnt_destroy(m_client);
-        close(m_fd);
-        throw MeterError("cannot connect to the meter at " + m_resource + ": it does not answer VXI-11 calls");
+        throw MeterError(failure + "it does not answer VXI-11 calls");
     }
-    if (link.error != vxi11::noError) {
-        clnt_destroy(m_client);
-        close(m_fd);
-        throw MeterError("cannot connect to the meter at " + m_resource + ": it refused a link to inst0 (VXI-11 error " +
-                         std::to_string(link.error) + ")");
-    }
+    if (link.error != vxi11::noError)
+        throw MeterError(failure + "it refused a link to inst0 (VXI-11 error " + std::to_string(link.error) + ")");
     m_link = link.link;
 }
 
@@ -111,15 +108,13 @@ Vxi11Transport::~Vxi11Transport()
     } catch (const MeterError &) {
         // Gone already: nothing to release.
     }
-    clnt_destroy(m_client);
-    close(m_fd);
 }
 
 void Vxi11Transport::call(rpcproc_t procedure, xdrproc_t encode, void *parms, xdrproc_t decode, void *result,
                           std::chrono::milliseconds timeout)
 {
     const SigpipeGuard guard;
-    const clnt_stat status = clnt_call(m_client, procedure, encode, static_cast<char *>(parms), decode,
+    const clnt_stat status = clnt_call(m_core.get(), procedure, encode, static_cast<char *>(parms), decode,
                                        static_cast<char *>(result), timevalOf(timeout + networkMargin));
     if (status == RPC_TIMEDOUT)
         throw ConnectionLost("lost the connection to the meter at " + m_resource + ": it stopped answering");

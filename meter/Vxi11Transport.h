@@ -9,6 +9,22 @@
 
 namespace meter {
 
+// A TCP connection and the RPC client speaking on it, closed together.
+class RpcClient {
+public:
+    // Takes the connected socket fd over; get() is null when no client could be made on it.
+    RpcClient(int fd, rpcprog_t program, rpcvers_t version);
+    ~RpcClient();
+    RpcClient(const RpcClient &) = delete;
+    RpcClient &operator=(const RpcClient &) = delete;
+
+    CLIENT *get() const { return m_client; }
+
+private:
+    int m_fd;
+    CLIENT *m_client;
+};
+
 class Vxi11Transport final : public Transport {
 public:
     // Links to device inst0 of the instrument at host (a name, an IPv4 address, or an IPv6
@@ -37,8 +53,7 @@ private:
     [[noreturn]] void deviceFailed(int32_t error, const std::string &doing) const;
 
     std::string m_resource;
-    int m_fd = -1;
-    CLIENT *m_client = nullptr;
+    RpcClient m_core; // the core channel
     int32_t m_link = 0;
 };
 
