@@ -144,8 +144,8 @@ std::string overloaded(int channel, int range, int word, double target, double m
         char full[32];
         std::snprintf(full, sizeof full, "%g %s", meterRange, cardmodel::rangeEnds(range).current ? "mA" : "V");
         return shown + " That is at the full scale of the meter's " + full +
-               " range, and this meter reads nothing beyond it: an output a little off overloads it. Use a larger"
-               " meter range or autorange, or a meter that reads above full scale on this range.";
+               " range, and this meter reads nothing beyond it: an output a little off overloads it. Use a meter"
+               " that reads above full scale on this range, or measure on a larger range or with autorange.";
     }
     return shown + " The channel's range switches are probably set for a larger range than the range-switch"
                    " diagram for " + cardmodel::rangeText(range) +
