@@ -8,6 +8,7 @@
 #include "HexText.h"
 #include "ProgramSettings.h"
 #include "Ranges.h"
+#include "Resource.h"
 #include "RunDetailsPanel.h"
 #include "StandardsFile.h"
 #include "WindowPlacement.h"
@@ -292,7 +293,7 @@ void AutoCalWindow::RerunButtonClick()
 
 void AutoCalWindow::startFromControls(bool verifyOnly)
 {
-    const QString resource = MeterBox->currentText().trimmed();
+    const QString resource = QString::fromStdString(meter::trimmedResource(MeterBox->currentText().toStdString()));
     if (resource.isEmpty()) {
         ShowErrorBox(this, QStringLiteral("Type the meter's resource, choose a meter that was found, or choose manual."));
         return;

@@ -2,6 +2,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "Engine.h"
+#include "FdTransport.h"
 #include "LoginName.h"
 #include "MeterConnection.h"
 #include "Record.h"
@@ -83,8 +84,8 @@ std::string checkedOperator(const std::string &name)
 int parseBaud(const std::string &text)
 {
     if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(text) == 0)
-        throw UsageError("--baud " + text + " is not a serial speed such as 9600");
+        !meter::isStandardBaudRate(std::stoi(text)))
+        throw UsageError("--baud " + text + " is not a standard serial speed (such as 9600 or 115200)");
     return std::stoi(text);
 }
 
@@ -148,7 +149,7 @@ private:
 int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
 {
     expectPositional(arguments, 1, 1, "BASE");
-    const std::string resource = arguments.required("--meter");
+    const std::string resource = meter::trimmedResource(arguments.required("--meter"));
     meter::Resource parsed;
     try {
         parsed = meter::parseResource(resource); // a mistyped resource is wrong usage, not a meter failure

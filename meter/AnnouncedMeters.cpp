@@ -6,7 +6,10 @@
 #include <avahi-common/simple-watch.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <memory>
+#include <net/if.h>
+#include <netinet/in.h>
 
 namespace meter {
 namespace {
@@ -16,25 +19,43 @@ using Clock = std::chrono::steady_clock;
 // What the callbacks of one search share.
 struct Search {
     AvahiClient *client = nullptr;
-    std::vector<FoundMeter> found;
+    std::vector<AnnouncedService> resolved;
 };
 
-void onResolved(AvahiServiceResolver *resolver, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
-                const char *name, const char *type, const char *, const char *, const AvahiAddress *address,
+void onResolved(AvahiServiceResolver *resolver, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event,
+                const char *name, const char *type, const char *, const char *host, const AvahiAddress *address,
                 uint16_t port, AvahiStringList *, AvahiLookupResultFlags, void *context)
 {
     auto &search = *static_cast<Search *>(context);
     if (event == AVAHI_RESOLVER_FOUND && address) {
         char text[AVAHI_ADDRESS_STR_MAX];
         avahi_address_snprint(text, sizeof text, address);
-        const std::string resource =
-            announcedResource(type, address->proto == AVAHI_PROTO_INET6 ? "[" + std::string(text) + "]" : text, port);
-        const bool known = std::any_of(search.found.begin(), search.found.end(),
-                                       [&](const FoundMeter &each) { return each.resource == resource; });
-        if (!known)
-            search.found.push_back({resource, "announced as \"" + std::string(name) + "\""});
+        char interfaceName[IF_NAMESIZE] = "";
+        if (interface >= 0 && !if_indextoname(static_cast<unsigned>(interface), interfaceName))
+            interfaceName[0] = '\0';
+        search.resolved.push_back({type, name, host ? host : "", port, text, interfaceName});
     }
     avahi_service_resolver_free(resolver);
+}
+
+// How good an address is to reach a meter by: lower is better.
+int addressRank(const std::string &address)
+{
+    in6_addr ipv6{};
+    if (inet_pton(AF_INET6, address.c_str(), &ipv6) != 1)
+        return 0;
+    return IN6_IS_ADDR_LINKLOCAL(&ipv6) ? 2 : 1;
+}
+
+std::string resourceOf(const AnnouncedService &service)
+{
+    std::string address = service.address;
+    if (addressRank(address) > 0) {
+        if (addressRank(address) == 2 && !service.interface.empty())
+            address += "%" + service.interface;
+        address = "[" + address + "]";
+    }
+    return announcedResource(service.type, address, service.port);
 }
 
 void onBrowsed(AvahiServiceBrowser *, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
@@ -55,6 +76,26 @@ std::string announcedResource(const std::string &type, const std::string &addres
     if (type == lxiService)
         return "TCPIP::" + address + "::INSTR";
     return "TCPIP::" + address + "::" + std::to_string(port) + "::SOCKET";
+}
+
+std::vector<FoundMeter> oneEntryPerMeter(const std::vector<AnnouncedService> &services)
+{
+    std::vector<const AnnouncedService *> best; // per meter, in the order first seen
+    const auto sameMeter = [](const AnnouncedService &a, const AnnouncedService &b) {
+        return a.type == b.type && a.name == b.name && a.host == b.host && a.port == b.port;
+    };
+    for (const AnnouncedService &service : services) {
+        const auto known = std::find_if(best.begin(), best.end(),
+                                        [&](const AnnouncedService *each) { return sameMeter(*each, service); });
+        if (known == best.end())
+            best.push_back(&service);
+        else if (addressRank(service.address) < addressRank((*known)->address))
+            *known = &service;
+    }
+    std::vector<FoundMeter> found;
+    for (const AnnouncedService *service : best)
+        found.push_back({resourceOf(*service), "announced as \"" + service->name + "\""});
+    return found;
 }
 
 std::vector<FoundMeter> findAnnouncedMeters(std::chrono::milliseconds timeout, std::string &problem)
@@ -83,7 +124,7 @@ std::vector<FoundMeter> findAnnouncedMeters(std::chrono::milliseconds timeout, s
         if (avahi_simple_poll_iterate(poll.get(), static_cast<int>(std::clamp<long long>(left, 1, 100))) != 0)
             break;
     }
-    return search.found;
+    return oneEntryPerMeter(search.resolved);
 }
 
 } // namespace meter

@@ -46,6 +46,8 @@ std::unique_ptr<Transport> connectTcp(const std::string &host, int port, const s
                                       std::chrono::milliseconds timeout);
 // The device file (e.g. /dev/usbtmc0) opened for reading and writing; throws MeterError.
 std::unique_ptr<Transport> openDevice(const std::string &path, const std::string &resource);
+// Whether baudRate is a standard serial speed, one openSerial can set.
+bool isStandardBaudRate(int baudRate);
 // The serial port device (e.g. /dev/ttyUSB0) set to baudRate, 8 data bits, no parity, 1 stop
 // bit, no flow control; throws MeterError naming resource and the reason.
 std::unique_ptr<Transport> openSerial(const std::string &device, int baudRate, const std::string &resource);

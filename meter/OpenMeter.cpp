@@ -1,10 +1,11 @@
 #include "OpenMeter.h"
 
 #include "FdTransport.h"
-#include "LxiTransport.h"
 #include "Resource.h"
 #include "ScpiMeter.h"
+#include "SigpipeGuard.h"
 #include "UsbtmcDevices.h"
+#include "Vxi11Transport.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,7 +27,7 @@ std::unique_ptr<Meter> openMeter(const std::string &text, const MeterOptions &op
         transport = connectTcp(resource.host, resource.port, text, options.timeout);
         break;
     case Resource::Kind::Vxi11:
-        transport = std::make_unique<LxiTransport>(resource.host, text, options.timeout);
+        transport = std::make_unique<Vxi11Transport>(resource.host, text, options.timeout);
         break;
     case Resource::Kind::Usbtmc:
         transport = openDevice(resource.device.empty() ? usbtmcDeviceFor(resource.usb, text) : resource.device, text);
@@ -41,6 +42,13 @@ std::unique_ptr<Meter> openMeter(const std::string &text, const MeterOptions &op
 }
 
 namespace {
+
+// liblxi, set up once per process, finds VXI-11 instruments by broadcast.
+void initLxi()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { lxi_init(); });
+}
 
 // lxi_discover reports through plain callbacks without a context: they fill this list.
 std::mutex discoveryMutex;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -37,11 +38,25 @@ std::vector<std::string> fields(const std::string &text)
                      "USB0::vendor::product::serial::INSTR, ASRL/dev/ttyUSB0::INSTR, ASRLn::INSTR or manual");
 }
 
+bool allOf(const std::string &text, const char *others)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](unsigned char c) {
+        return std::isalnum(c) || (c != 0 && std::strchr(others, c));
+    });
+}
+
+// A host name, an IPv4 address, or an IPv6 address in brackets; a link-local IPv6 address
+// needs the interface it is reached through as its scope: [fe80::5%eth0].
 bool validHost(const std::string &host)
 {
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
-    });
+    if (host.empty() || host.front() != '[')
+        return allOf(host, ".-_");
+    if (host.size() < 3 || host.back() != ']')
+        return false;
+    const std::string inside = host.substr(1, host.size() - 2);
+    const size_t percent = inside.find('%');
+    return allOf(inside.substr(0, percent), ":.") &&
+           (percent == std::string::npos || allOf(inside.substr(percent + 1), ".-_"));
 }
 
 bool digitsOnly(const std::string &text)
@@ -68,6 +83,13 @@ bool isUsbBoard(const std::string &first)
 
 } // namespace
 
+std::string trimmedResource(const std::string &text)
+{
+    const char *const blanks = " \t\n\v\f\r";
+    const size_t first = text.find_first_not_of(blanks);
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(blanks) + 1 - first);
+}
+
 Resource parseResource(const std::string &text)
 {
     Resource resource;
@@ -82,6 +104,9 @@ Resource parseResource(const std::string &text)
             refuse(text, "has no valid host name or address");
         resource.host = parts[1];
         const std::string last = upper(parts.back());
+        if (parts.size() == 4 && upper(parts[2]).rfind("HISLIP", 0) == 0)
+            refuse(text, "names a HiSLIP device, and HiSLIP is not supported: reach the meter over VXI-11 "
+                         "(TCPIP::host::INSTR) or its raw SCPI socket (TCPIP::host::port::SOCKET)");
         if (last == "INSTR") {
             // TCPIP::host::inst0::INSTR names the usual (and only supported) VXI-11 device.
             if (parts.size() == 4 && upper(parts[2]) != "INST0")

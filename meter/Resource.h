@@ -31,6 +31,9 @@ struct Resource {
 
 inline constexpr int rawSocketPort = 5025; // the usual port of raw SCPI sockets
 
+// text without the blanks around it, as a resource typed into a box or a command line is meant.
+std::string trimmedResource(const std::string &text);
+
 // The resource a string names. Keywords are case-insensitive (tcpip::... works too); throws
 // MeterError with one line naming the string and what is wrong with it.
 Resource parseResource(const std::string &text);

@@ -19,11 +19,17 @@ std::string numberText(double value)
     return text;
 }
 
+// Meters write the code as they like: 0, +0, -0, +000 all say the queue is empty.
 bool isNoError(const std::string &entry)
 {
-    const size_t comma = entry.find(',');
-    const std::string code = entry.substr(0, comma);
-    return code == "0" || code == "+0" || code == "-0";
+    const std::string code = entry.substr(0, entry.find(','));
+    const size_t first = code.find_first_not_of(" \t");
+    const size_t last = code.find_last_not_of(" \t");
+    if (first == std::string::npos)
+        return false;
+    const size_t sign = code[first] == '+' || code[first] == '-' ? 1 : 0;
+    const std::string digits = code.substr(first + sign, last + 1 - first - sign);
+    return !digits.empty() && digits.find_first_not_of('0') == std::string::npos;
 }
 
 // Units meters append to DC readings.

@@ -314,9 +314,13 @@ private:
         request.expected = target / m_unitsPerReading;
         request.function = m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage;
         const auto timeout = std::chrono::milliseconds(3000 + static_cast<int>(std::ceil(m_spec.nplc * 20 * 4)));
-        const double reading = m_meter.read(request, timeout);
+        double reading = m_meter.read(request, timeout);
+        // Meters may overload on their first reading after a change (a range just set, an input
+        // still settling): only a second overload is believed.
         if (std::abs(reading) >= OverloadReading)
-            throw ChannelFailed{overloaded(channel, m_spec.range, word, target)};
+            reading = m_meter.read(request, timeout);
+        if (std::abs(reading) >= OverloadReading)
+            throw ChannelFailed{overloaded(channel, m_spec.range, word, target, m_figures->meterRange)};
         const double value = reading * m_unitsPerReading;
         m_result.readings.push_back(
             {.channel = channel, .step = step, .phase = phase, .word = word, .target = target, .value = value});

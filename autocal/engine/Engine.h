@@ -39,7 +39,8 @@ public:
 // Readings: one as found per trim (two for a verification), then per trim one confirmation
 // (more only when it shows another trim nearer the target) and one as left; more at a judged
 // point (as left, or as found for a verification) while the meter's noise leaves it undecided,
-// up to MaxReadingsPerPoint. Points are judged against spec.limit, which nothing the run
+// up to MaxReadingsPerPoint. An overload reading is read again once before the channel fails
+// on it. Points are judged against spec.limit, which nothing the run
 // measures changes, by the decision rule (DecisionRule.h) with the uncertainty of each point
 // (RunJudgement.h); a meter whose accuracy alone leaves no room below the limit stops the run
 // before the card is read.

@@ -16,6 +16,9 @@ constexpr double StuckGain = 0.05;
 constexpr double FarOff = 0.1;
 // Readings within this fraction of the range's span of one another show the same output.
 constexpr double SameOutput = 0.002;
+// Targets beyond this fraction of the meter's range lie near its full scale: a detuned output
+// there may pass it.
+constexpr double NearFullScale = 0.95;
 
 double span(int range)
 {
@@ -133,11 +136,19 @@ std::string notConverging(int channel, int range, TCalMode step, double error)
            " on the channel) or the meter's readings unsteady (check the leads, use a longer integration time).";
 }
 
-std::string overloaded(int channel, int range, int word, double target)
+std::string overloaded(int channel, int range, int word, double target, double meterRange)
 {
-    return channelText(channel) + ": the meter shows overload at output word " + std::to_string(word) + " (about " +
-           formatValue(target, range) + " expected). The channel's range switches are probably set for a larger" +
-           " range than the range-switch diagram for " + cardmodel::rangeText(range) +
+    const std::string shown = channelText(channel) + ": the meter shows overload at output word " +
+                              std::to_string(word) + " (about " + formatValue(target, range) + " expected).";
+    if (std::abs(target) >= NearFullScale * meterRange) {
+        char full[32];
+        std::snprintf(full, sizeof full, "%g %s", meterRange, cardmodel::rangeEnds(range).current ? "mA" : "V");
+        return shown + " That is at the full scale of the meter's " + full +
+               " range, and this meter reads nothing beyond it: an output a little off overloads it. Use a meter"
+               " that reads above full scale on this range, or measure on a larger range or with autorange.";
+    }
+    return shown + " The channel's range switches are probably set for a larger range than the range-switch"
+                   " diagram for " + cardmodel::rangeText(range) +
            " shows, or the meter measures the wrong quantity: set it to " + quantity(range) + ".";
 }
 

@@ -56,7 +56,10 @@ std::string outsideTrimRange(int channel, int range, TCalMode step, double word)
 // The diagnosis of a channel whose reading near a target is still off after refining.
 std::string notConverging(int channel, int range, TCalMode step, double error);
 
-// The diagnosis of a channel whose reading overloads the meter at word, where target was due.
-std::string overloaded(int channel, int range, int word, double target);
+// The diagnosis of a channel whose reading overloads the meter at word, where target was due;
+// meterRange is the full scale of the range the meter measures on [V or mA]. A target near
+// that full scale overloads a meter that reads nothing beyond it once the output is a little
+// off: the meter's range is named then, the range switches otherwise.
+std::string overloaded(int channel, int range, int word, double target, double meterRange);
 
 } // namespace autocal

@@ -210,6 +210,47 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosisCase{"overload", Fault::Overload, 1, {"overload at output word", "larger range than", "0-2.5V"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A meter's first reading after CONF may be an overload: it is read again, not believed.
+TEST(MeterOverload, AFirstOverloadIsReadAgainAndTheRunPasses)
+{
+    detune(Card8, 5, 9);
+    autocal::RegisterAccess card = access(Card8);
+    LiveMeter meter(Card8, 2, 9);
+    meter.firstOverloads = 1;
+    TestObserver observer(&meter);
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card8, 5), observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Pass) << result.failure;
+    expectFactoryTrims(Card8, 5, card.readBlock(), 2);
+}
+
+// A meter whose 10 V range reads nothing above 10 V overloads on outputs a little above full
+// scale: its range is to blame, not the card's range switches.
+TEST(MeterOverload, AMeterWithoutOverRangeIsNamedInsteadOfTheSwitches)
+{
+    detune(Card8, 2, 5);
+    autocal::RegisterAccess card = access(Card8);
+    const CalImage before = card.readBlock();
+    LiveMeter meter(Card8, 2, 5);
+    meter.overRange = false;
+    TestObserver observer(&meter);
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card8, 2), observer, NotCancelled);
+
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(card.readBlock(), before);
+    int overloaded = 0;
+    for (const autocal::ChannelResult &row : result.channels) {
+        if (row.diagnosis.find("overload") == std::string::npos)
+            continue;
+        ++overloaded;
+        EXPECT_NE(row.diagnosis.find("at the full scale of the meter's 10 V range"), std::string::npos) << row.diagnosis;
+        EXPECT_EQ(row.diagnosis.find("range switches"), std::string::npos) << row.diagnosis;
+    }
+    EXPECT_GT(overloaded, 0) << result.failure;
+}
+
 // The operator leaves the probe on channel 2: channel 3 reads what channel 2 still puts out.
 TEST(ProbeNotMoved, IsDiagnosedAsSuch)
 {

@@ -123,6 +123,35 @@ TEST(TrimSearch, OutsideTrimRangeNamesTheWordAndTheStep)
         << text;
 }
 
+struct OverloadCase {
+    const char *name;
+    int range;
+    double target;     // [V or mA]
+    double meterRange; // [V or mA]
+    const char *blamed;
+};
+
+class Overload : public ::testing::TestWithParam<OverloadCase> {};
+
+TEST_P(Overload, BlamesTheMetersRangeOnlyNearItsFullScale)
+{
+    const OverloadCase &c = GetParam();
+    const std::string text = overloaded(3, c.range, 63000, c.target, c.meterRange);
+    EXPECT_EQ(text.rfind("Channel 3: the meter shows overload at output word 63000", 0), 0u) << text;
+    EXPECT_NE(text.find(c.blamed), std::string::npos) << text;
+    const bool meterBlamed = text.find("full scale of the meter's") != std::string::npos;
+    EXPECT_NE(meterBlamed, text.find("range switches") != std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Overload,
+    ::testing::Values(OverloadCase{"full_scale_of_10V", 2, 10, 10, "the meter's 10 V range"},
+                      OverloadCase{"minimum_of_pm10V", 5, -10, 10, "the meter's 10 V range"},
+                      OverloadCase{"full_scale_of_20mA", 6, 20, 20, "the meter's 20 mA range"},
+                      OverloadCase{"zero_of_0_2V5", 1, 0, 2.5, "range-switch diagram for 0-2.5V"},
+                      OverloadCase{"well_inside_a_larger_range", 0, 5, 10, "range-switch diagram for 0-5V"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 namespace {

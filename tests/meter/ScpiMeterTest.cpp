@@ -158,6 +158,35 @@ TEST(MisbehavingMeter, AnAnswerThatIsNoNumberIsRefused)
     EXPECT_NE(message.find("answered READ? with \"OVERLOAD\", not a number"), std::string::npos) << message;
 }
 
+// How meters write an empty error queue, and an entry before it.
+struct ErrorQueueCase {
+    const char *empty;         // the answer once the queue is empty
+    std::vector<std::string> entries; // before it
+};
+
+class ErrorQueue : public ::testing::TestWithParam<ErrorQueueCase> {};
+
+TEST_P(ErrorQueue, EndsAtAnyWrittenFormOfCodeZero)
+{
+    const ErrorQueueCase &c = GetParam();
+    size_t asked = 0;
+    ScriptedServer meter([&](const std::string &line) -> std::optional<std::string> {
+        if (line != "SYST:ERR?")
+            return std::nullopt;
+        return (asked < c.entries.size() ? c.entries[asked++] : std::string(c.empty)) + "\n";
+    });
+    const std::unique_ptr<meter::Meter> dmm = meter::openMeter(meter.resource(), quick());
+    EXPECT_EQ(dmm->errors(), c.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ErrorQueue,
+    ::testing::Values(ErrorQueueCase{"0,\"No error\"", {}}, ErrorQueueCase{"+0,\"No error\"", {}},
+                      ErrorQueueCase{"-0,\"No error\"", {}}, ErrorQueueCase{"+000,\"No error\"", {}},
+                      ErrorQueueCase{" +0 ,\"No error\"", {}}, ErrorQueueCase{"0", {}},
+                      ErrorQueueCase{"+000,\"No error\"", {"-113,\"Undefined header\"", "+100,\"Command error\""}},
+                      ErrorQueueCase{"+0,\"No error\"", {"-100,\"Command error\"", "+010,\"Overload\""}}));
+
 TEST(MisbehavingMeter, AnAnswerInPiecesIsOneLine)
 {
     ScriptedServer dribbling([](const std::string &) -> std::optional<std::string> { return "+1.25E+00\r\n"; },

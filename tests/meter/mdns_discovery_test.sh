@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # calib-cli meters finds meters that announce themselves over multicast DNS: inside a network
 # namespace of its own (no traffic leaves it) the test runs a private D-Bus and Avahi daemon,
-# announces a raw SCPI meter and an LXI instrument, and looks for both in the listing.
-# Usage: mdns_discovery_test.sh CALIB_CLI
+# announces a raw SCPI meter and an LXI instrument on IPv4 and IPv6, and a meter reachable only
+# at an IPv6 link-local address, and looks for each once in the listing, at its IPv4 address
+# where it has one; then a verification measures through the link-local meter as listed, the
+# simulated meter serving there.
+# Usage: mdns_discovery_test.sh CALIB_CLI VELDRV_SIM
 set -euo pipefail
 cli=$1
+sim=$2
 skip() { echo "SKIPPED: $*"; exit 77; }
 
 if [ "${MDNS_TEST_INSIDE:-}" != 1 ]; then
@@ -31,6 +35,8 @@ ip link add mdns0 type veth peer name mdns1 2>/dev/null || skip "no virtual inte
 ip link set mdns1 up
 ip link set mdns0 multicast on up
 ip addr add 10.250.0.1/24 dev mdns0
+# The link-local meter's address, on the same link.
+ip -6 addr add fe80::5:1/64 dev mdns0 nodad
 
 # The daemons' fixed folder, private to this mount namespace.
 mkdir -p /run/avahi-daemon
@@ -55,7 +61,7 @@ CONF
 cat >"$work/avahi.conf" <<CONF
 [server]
 use-ipv4=yes
-use-ipv6=no
+use-ipv6=yes
 allow-interfaces=mdns0
 enable-dbus=yes
 [wide-area]
@@ -78,18 +84,46 @@ avahi-publish -s "Bench DMM" _scpi-raw._tcp 5025 >"$work/scpi.log" 2>&1 &
 pids+=($!)
 avahi-publish -s "LXI Meter" _lxi._tcp 80 >"$work/lxi.log" 2>&1 &
 pids+=($!)
+avahi-publish -a -R v6dmm.local fe80::5:1 >"$work/v6address.log" 2>&1 &
+pids+=($!)
+avahi-publish -s -H v6dmm.local "V6 DMM" _scpi-raw._tcp 5555 >"$work/v6.log" 2>&1 &
+pids+=($!)
 
-want_scpi='TCPIP::10.250.0.1::5025::SOCKET  announced as "Bench DMM"'
-want_lxi='TCPIP::10.250.0.1::INSTR  announced as "LXI Meter"'
+want=('TCPIP::10.250.0.1::5025::SOCKET  announced as "Bench DMM"'
+      'TCPIP::10.250.0.1::INSTR  announced as "LXI Meter"'
+      'TCPIP::[fe80::5:1%mdns0]::5555::SOCKET  announced as "V6 DMM"')
+# Each once: neither the host's IPv6 addresses nor the two protocols it is seen over add lines.
+listed_once() {
+    for line in "${want[@]}"; do
+        grep -qxF "$line" <<<"$listing" || return 1
+    done
+    [ "$(grep -c 'announced as' <<<"$listing")" = "${#want[@]}" ]
+}
 export VELDRV_SIM_CARDS=
 listing=
 for _ in 1 2 3 4 5; do
     listing=$("$cli" meters)
-    if grep -qF "$want_scpi" <<<"$listing" && grep -qF "$want_lxi" <<<"$listing"; then
-        echo "$listing"
-        exit 0
-    fi
+    listed_once && break
 done
-echo "calib-cli meters did not list both announced meters:" >&2
-echo "$listing" >&2
-exit 1
+if ! listed_once; then
+    echo "calib-cli meters did not list each announced meter once:" >&2
+    echo "$listing" >&2
+    exit 1
+fi
+echo "$listing"
+
+# The link-local meter as listed is one to measure with.
+export VELDRV_SIM_CARDS=48F0@E800:E400 VELDRV_SIM_DIR="$work/sim" XDG_DATA_HOME="$work/data" \
+    XDG_CONFIG_HOME="$work/config" HOME="$work"
+"$sim" dmm --listen '[fe80::5:1%mdns0]:5555' --card E800 --seed 1 >"$work/dmm.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q 5555 "$work/dmm.log" && break; sleep 0.05; done
+resource='TCPIP::[fe80::5:1%mdns0]::5555::SOCKET'
+set +e
+report=$("$cli" verify E800 --meter "$resource" --range +/-10V --channels 0 --scanner 2>&1)
+set -e
+if ! grep -qF "veldrv-sim,Simulated DMM" <<<"$report"; then
+    echo "calib-cli verify did not measure through $resource:" >&2
+    echo "$report" >&2
+    exit 1
+fi

@@ -75,7 +75,8 @@ double LiveMeter::read(const meter::ReadingRequest &, std::chrono::milliseconds)
 {
     if (silentAfter >= 0 && m_readings >= silentAfter)
         throw meter::MeterError("meter at TCPIP::sim::SOCKET did not answer within 3 s");
-    ++m_readings;
+    if (m_readings++ < firstOverloads)
+        return 9.9e37;
     const bool current = m_function == meter::Function::DcCurrent;
     double value = output(m_probe) / (current ? 1000.0 : 1.0);
     if (auto fault = faults.find(m_probe); fault != faults.end()) {
@@ -88,7 +89,8 @@ double LiveMeter::read(const meter::ReadingRequest &, std::chrono::milliseconds)
         }
     }
     std::normal_distribution<double> noise(0, m_noisePpm * 1e-6 * m_range);
-    return value + noise(m_random);
+    value += noise(m_random);
+    return overRange || std::abs(value) <= m_range ? value : 9.9e37;
 }
 
 autocal::RegisterAccess access(const SimCard &card)

@@ -59,6 +59,8 @@ public:
 
     std::map<int, Fault> faults;
     int silentAfter = -1; // readings answered before the meter goes silent; -1 never
+    int firstOverloads = 0; // readings that overload first, as some meters' first after CONF
+    bool overRange = true;  // false: a reading beyond the range's full scale overloads
 
     void placeProbe(int channel) { m_probe = channel; }
     int readingsTaken() const { return m_readings; }
