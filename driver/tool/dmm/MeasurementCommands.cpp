@@ -12,8 +12,6 @@ constexpr Limits delayLimits{0, 3600, automaticTriggerDelay};
 
 void ScpiCommands::addMeasurement(List &list)
 {
-    using P = ScpiProcessor;
-    using Params = const std::vector<std::string> &;
     // READ? is INITiate and FETCh? in one; with bus triggers it could never answer.
     const auto read = [](P &s, ScpiReply &r) {
         if (s.m_settings.triggerSource == TriggerSource::Bus)
@@ -23,7 +21,8 @@ void ScpiCommands::addMeasurement(List &list)
     };
     for (const Function function : {Function::DcVoltage, Function::DcCurrent}) {
         const std::string name = function == Function::DcVoltage ? "VOLTage[:DC]" : "CURRent[:DC]";
-        list.push_back({"CONFigure:" + name, false, [function](P &s, Params p, ScpiReply &) { s.configure(function, p); }});
+        list.push_back({"CONFigure:" + name, false,
+                        [function](P &s, Params p, ScpiReply &) { s.configure(function, p); }});
         list.push_back({"MEASure:" + name, true, [function, read](P &s, Params p, ScpiReply &r) {
                             s.configure(function, p);
                             read(s, r);
@@ -39,8 +38,6 @@ void ScpiCommands::addMeasurement(List &list)
 
 void ScpiCommands::addTrigger(List &list)
 {
-    using P = ScpiProcessor;
-    using Params = const std::vector<std::string> &;
     list.insert(list.end(), {
         {"ABORt", false, [](P &s, Params p, ScpiReply &) { none(p); s.m_triggersAwaited = 0; }},
         {"*TRG", false,

@@ -54,11 +54,11 @@ const ScpiCommands::List &ScpiCommands::table()
 
 void ScpiCommands::addSwitch(List &list, const std::string &pattern, bool MeterSettings::*setting, bool once)
 {
-    list.push_back({pattern, false, [setting, once](ScpiProcessor &s, const std::vector<std::string> &p, ScpiReply &) {
+    list.push_back({pattern, false, [setting, once](P &s, Params p, ScpiReply &) {
                         expectParameters(p, 1, 1);
                         s.m_settings.*setting = !(once && keywordMatches("ONCE", p[0])) && booleanParameter(p[0]);
                     }});
-    list.push_back({pattern, true, [setting](ScpiProcessor &s, const std::vector<std::string> &p, ScpiReply &r) {
+    list.push_back({pattern, true, [setting](P &s, Params p, ScpiReply &r) {
                         none(p);
                         respond(r, s.m_settings.*setting ? "1" : "0");
                     }});
@@ -66,11 +66,11 @@ void ScpiCommands::addSwitch(List &list, const std::string &pattern, bool MeterS
 
 void ScpiCommands::addCount(List &list, const std::string &pattern, int MeterSettings::*setting, const Limits &limits)
 {
-    list.push_back({pattern, false, [setting, limits](ScpiProcessor &s, const std::vector<std::string> &p, ScpiReply &) {
+    list.push_back({pattern, false, [setting, limits](P &s, Params p, ScpiReply &) {
                         expectParameters(p, 1, 1);
                         s.m_settings.*setting = static_cast<int>(std::lround(numericParameter(p[0], limits)));
                     }});
-    list.push_back({pattern, true, [setting, limits](ScpiProcessor &s, const std::vector<std::string> &p, ScpiReply &r) {
+    list.push_back({pattern, true, [setting, limits](P &s, Params p, ScpiReply &r) {
                         const double count = limitQuery(p, limits).value_or(s.m_settings.*setting);
                         respond(r, "+" + std::to_string(std::lround(count)));
                     }});
@@ -78,8 +78,6 @@ void ScpiCommands::addCount(List &list, const std::string &pattern, int MeterSet
 
 void ScpiCommands::addCommon(List &list)
 {
-    using P = ScpiProcessor;
-    using Params = const std::vector<std::string> &;
     list.insert(list.end(), {
         {"*IDN", true, [](P &s, Params p, ScpiReply &r) { none(p); respond(r, s.m_dmm.identity()); }},
         {"*RST", false, [](P &s, Params p, ScpiReply &) { none(p); s.reset(); }},
@@ -111,8 +109,6 @@ void ScpiCommands::addCommon(List &list)
 
 void ScpiCommands::addSystem(List &list)
 {
-    using P = ScpiProcessor;
-    using Params = const std::vector<std::string> &;
     list.insert(list.end(), {
         {"SYSTem:ERRor[:NEXT]", true,
          [](P &s, Params p, ScpiReply &r) {

@@ -9,7 +9,9 @@
 namespace veldrv::dmm {
 
 struct ScpiCommands {
-    using Handler = std::function<void(ScpiProcessor &, const std::vector<std::string> &, ScpiReply &)>;
+    using P = ScpiProcessor;
+    using Params = const std::vector<std::string> &;
+    using Handler = std::function<void(P &, Params, ScpiReply &)>;
     struct Command {
         std::string pattern; // e.g. "[SENSe:]VOLTage[:DC]:NPLCycles"
         bool query;          // the form with '?'

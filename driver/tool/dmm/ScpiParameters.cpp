@@ -30,7 +30,8 @@ double withSuffix(double value, std::string_view suffix, std::string_view unit)
     if (unit.empty())
         throw ScpiError{suffixNotAllowed};
     for (const auto &[prefix, exponent] : prefixes) {
-        if (suffix.size() == prefix.size() + unit.size() && equalsIgnoringCase(suffix.substr(0, prefix.size()), prefix) &&
+        if (suffix.size() == prefix.size() + unit.size() &&
+            equalsIgnoringCase(suffix.substr(0, prefix.size()), prefix) &&
             equalsIgnoringCase(suffix.substr(prefix.size()), unit))
             return exponent < 0 ? value / std::pow(10.0, -exponent) : value * std::pow(10.0, exponent);
     }

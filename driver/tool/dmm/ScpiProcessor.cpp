@@ -23,6 +23,12 @@ uint8_t eventBitOf(int code)
     return 0;
 }
 
+// The unit a function's ranges and resolutions are given in.
+std::string_view unitOf(Function function)
+{
+    return function == Function::DcVoltage ? "V" : "A";
+}
+
 } // namespace
 
 ScpiProcessor::ScpiProcessor(SimulatedDmm &dmm) : m_dmm(dmm)
@@ -102,8 +108,7 @@ void ScpiProcessor::execute(std::string_view text, std::vector<std::string_view>
 std::optional<double> rangeParameter(Function function, std::string_view text)
 {
     const std::vector<double> &ranges = measuringRanges(function);
-    const std::optional<double> wanted =
-        automaticOrNumber(text, {0, ranges.back(), ranges.back()}, function == Function::DcVoltage ? "V" : "A");
+    const std::optional<double> wanted = automaticOrNumber(text, {0, ranges.back(), ranges.back()}, unitOf(function));
     if (!wanted)
         return std::nullopt;
     // A hair of tolerance, so that a value scaled from its suffix picks its own range.
@@ -115,8 +120,7 @@ void ScpiProcessor::configure(Function function, const std::vector<std::string> 
     expectParameters(parameters, 0, 2);
     const std::optional<double> range = parameters.empty() ? std::nullopt : rangeParameter(function, parameters[0]);
     if (parameters.size() == 2) // the resolution: checked, then set by the integration time
-        numericParameter(parameters[1], {0, measuringRanges(function).back(), 0},
-                         function == Function::DcVoltage ? "V" : "A");
+        numericParameter(parameters[1], {0, measuringRanges(function).back(), 0}, unitOf(function));
     selectFunction(function);
     m_settings.range[static_cast<int>(function)] = range;
     // As bench meters do, CONFigure and MEASure? set the trigger system up for one reading.
@@ -170,9 +174,10 @@ void ScpiProcessor::initiate(ScpiReply &reply)
 // One trigger: SAMP:COUN readings, each after the trigger delay.
 void ScpiProcessor::trigger(ScpiReply &reply)
 {
-    const auto delay = std::chrono::milliseconds(std::lround(m_settings.triggerDelay.value_or(automaticTriggerDelay) * 1000));
+    const double delay = m_settings.triggerDelay.value_or(automaticTriggerDelay); // [s]
+    const auto delayTime = std::chrono::milliseconds(std::lround(delay * 1000));
     for (int i = 0; i < m_settings.sampleCount; ++i) {
-        reply.busy += delay;
+        reply.busy += delayTime;
         m_readings.push_back(takeReading(reply));
     }
     --m_triggersAwaited;

@@ -122,10 +122,10 @@ void ScpiServer::run(const volatile std::sig_atomic_t &stop)
         std::erase_if(clients, [](const Client &client) { return client.fd < 0; });
 
         polled.assign(1, pollfd{m_listener, POLLIN, 0});
-        for (const Client &client : clients)
-            polled.push_back({client.fd,
-                              static_cast<short>((client.inputEnded ? 0 : POLLIN) | (client.output.empty() ? 0 : POLLOUT)),
-                              0});
+        for (const Client &client : clients) {
+            const int events = (client.inputEnded ? 0 : POLLIN) | (client.output.empty() ? 0 : POLLOUT);
+            polled.push_back({client.fd, static_cast<short>(events), 0});
+        }
         if (poll(polled.data(), polled.size(), static_cast<int>(wait.count())) <= 0)
             continue; // timeout, or a signal that may have set stop
         for (size_t i = 0; i < clients.size(); ++i) {

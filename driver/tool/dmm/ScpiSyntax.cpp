@@ -68,9 +68,8 @@ std::string_view trimmed(std::string_view text)
 
 bool keywordMatches(std::string_view keyword, std::string_view token)
 {
-    const size_t shortLength =
-        std::find_if(keyword.begin(), keyword.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }) -
-        keyword.begin();
+    const auto lower = [](char c) { return std::islower(static_cast<unsigned char>(c)); };
+    const size_t shortLength = std::find_if(keyword.begin(), keyword.end(), lower) - keyword.begin();
     return equalsIgnoringCase(token, keyword) || equalsIgnoringCase(token, keyword.substr(0, shortLength));
 }
 

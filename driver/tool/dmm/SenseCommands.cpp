@@ -41,8 +41,6 @@ Limits nplcLimits()
 
 void ScpiCommands::addSense(List &list)
 {
-    using P = ScpiProcessor;
-    using Params = const std::vector<std::string> &;
     list.insert(list.end(), {
         {"[SENSe:]FUNCtion[:ON]", false, [](P &s, Params p, ScpiReply &) { s.selectFunction(functionParameter(p)); }},
         {"[SENSe:]FUNCtion[:ON]", true,
