@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"TwoQueriesInOneLine", "*IDN?;*OPC?", identity + ";1", {}},
         CommandCase{"LongForms", "CONFIGURE:VOLTAGE:DC 10;:CONFigure?", "\"VOLT +1.000000000E+01,+1.000000000E-05\"", {}},
         CommandCase{"ShortFormsAndDefaultNode", "conf:volt 2;:conf?", "\"VOLT +1.000000000E+01,+1.000000000E-05\"", {}},
-        CommandCase{"AutoRangeResolutionFromTheTopRange", "CONF:CURR:DC AUTO;:CONF?", "\"CURR AUTO,+3.000000000E-06\"", {}},
+        // Before its first reading, auto range stands on the top range.
+        CommandCase{"AutoRangeStartsOnTheTopRange", "CONF:CURR:DC AUTO;:CONF?", "\"CURR +3.000000000E+00,+3.000000000E-06\"", {}},
         CommandCase{"RangeKeywordMax", "CONF:VOLT:DC MAX;:CONF?", "\"VOLT +1.000000000E+03,+1.000000000E-03\"", {}},
         CommandCase{"ResolutionFollowsNplc", "CONF:VOLT:DC 1;:VOLT:NPLC 0.02;:CONF?", "\"VOLT +1.000000000E+00,+1.000000000E-04\"", {}},
         CommandCase{"OptionalSenseNode", "SENS:VOLT:DC:NPLC 1;:VOLT:NPLC?", "+1.000000000E+00", {}},
@@ -135,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"MalformedNumber", "CONF:VOLT:DC 1.2.3", "(none)", {"-120,\"Numeric data error\""}},
         CommandCase{"ExponentWithoutDigits", "CONF:VOLT:DC 1E", "(none)", {"-120,\"Numeric data error\""}},
         CommandCase{"HugeExponent", "CONF:VOLT:DC 1E999", "(none)", {"-222,\"Data out of range\""}},
-        CommandCase{"NumberWithUnit", "CONF:VOLT:DC 10V", "(none)", {"-138,\"Suffix not allowed\""}},
+        CommandCase{"NumberWithUnit", "CONF:VOLT:DC 10V;:CONF?", "\"VOLT +1.000000000E+01,+1.000000000E-05\"", {}},
+        CommandCase{"NumberWithPrefixedUnit", "CONF:VOLT:DC 0.5 kV;:CONF?", "\"VOLT +1.000000000E+03,+1.000000000E-03\"", {}},
+        CommandCase{"UnknownUnit", "CONF:VOLT:DC 10 XV", "(none)", {"-131,\"Invalid suffix\""}},
+        CommandCase{"UnitWhereNoneIsTaken", "*ESE 1V", "(none)", {"-138,\"Suffix not allowed\""}},
+        CommandCase{"SuffixOfDigits", "CONF:VOLT:DC 10 V2", "(none)", {"-131,\"Invalid suffix\""}},
         CommandCase{"StringForNumber", "VOLT:DC:NPLC \"1\"", "(none)", {"-104,\"Data type error\""}},
         CommandCase{"EmptyParameter", "CONF:VOLT:DC 10,,1", "(none)", {"-102,\"Syntax error\""}},
         CommandCase{"TooManyParameters", "CONF:VOLT:DC 10,0.001,3", "(none)", {"-108,\"Parameter not allowed\""}},
@@ -209,6 +214,10 @@ TEST_F(MeterFixture, ReadingTakesTheIntegrationTime)
     EXPECT_EQ(processor->process("READ?").busy, std::chrono::milliseconds(20));
     EXPECT_EQ(processor->process("READ?;READ?").busy, std::chrono::milliseconds(40));
     EXPECT_EQ(processor->process("*IDN?").busy, std::chrono::milliseconds(0));
+    // Each of SAMP:COUN readings waits for the trigger delay, then integrates.
+    EXPECT_EQ(processor->process("SAMP:COUN 3;:TRIG:DEL 5 ms;:READ?").busy, std::chrono::milliseconds(75));
+    ask("TRIG:SOUR BUS;:INIT");
+    EXPECT_EQ(processor->process("*TRG").busy, std::chrono::milliseconds(75));
 }
 
 TEST_F(MeterFixture, ResetRestoresVoltageAutoRangeAndOpensTheScanner)
@@ -218,7 +227,7 @@ TEST_F(MeterFixture, ResetRestoresVoltageAutoRangeAndOpensTheScanner)
     ask("CONF:CURR:DC 0.1;:CURR:DC:NPLC 1;:ROUT:CLOS (@105)");
     ASSERT_TRUE(errors().empty());
     ask("*RST");
-    EXPECT_EQ(ask("CONF?;VOLT:DC:NPLC?"), "\"VOLT AUTO,+1.000000000E-03\";+1.000000000E+01");
+    EXPECT_EQ(ask("CONF?;VOLT:DC:NPLC?"), "\"VOLT +1.000000000E+03,+1.000000000E-03\";+1.000000000E+01");
     expectReads(reading("READ?"), shown(*card().output(0))); // back on the bare probe
 }
 

@@ -29,15 +29,25 @@ const char *const dmmUsage = R"(  dmm [OPTIONS]    A simulated bench multimeter 
                      --idle SECONDS      close clients silent this long (default
                                          300; a reading in progress is no silence)
                    Up to 16 clients at once. Commands: *IDN? *RST *CLS *OPC
-                   *OPC? *WAI *TST? *ESR? *ESE n *ESE? *STB? *SRE n *SRE?
-                   CONF:VOLT:DC [range] CONF:CURR:DC [range] CONF? MEAS:VOLT:DC?
-                   MEAS:CURR:DC? READ? INIT FETC? VOLT:DC:NPLC n CURR:DC:NPLC n
-                   (n rounded up to 0.02, 0.2, 1, 10 or 100) ROUT:CLOS
-                   (@101)..(@116) ROUT:OPEN SYST:ERR? SYST:VERS?, and SIM:PROB n
-                   (or NONE): the card channel the bare probe touches while no
-                   scanner channel is closed (channel 0 at start). A reading
-                   takes n x 20 ms. After ';' a header continues the path of
-                   the one before unless it starts with ':'.
+                   *OPC? *WAI *TST? *ESR? *ESE n *ESE? *STB? *SRE n *SRE? *TRG
+                   CONF:VOLT:DC [range[,res]] CONF:CURR:DC [range[,res]] CONF?
+                   MEAS:VOLT:DC? MEAS:CURR:DC? READ? INIT FETC? ABOR
+                   FUNC "VOLT:DC"|"CURR:DC" FUNC? VOLT:DC:RANG r VOLT:DC:RANG:AUTO
+                   ON|OFF|ONCE VOLT:DC:NPLC n (n rounded up to 0.02, 0.2, 1, 10 or
+                   100) and the same for CURR:DC, ZERO:AUTO ON|OFF|ONCE
+                   VOLT:DC:IMP:AUTO ON|OFF TRIG:SOUR IMM|BUS|EXT TRIG:COUN n
+                   TRIG:DEL s TRIG:DEL:AUTO ON|OFF SAMP:COUN n ROUT:CLOS
+                   (@101)..(@116) ROUT:OPEN SYST:ERR? SYST:VERS? SYST:REM SYST:LOC
+                   DISP ON|OFF DISP:TEXT "t" DISP:TEXT:CLE FORM:DATA ASC, each
+                   setting's query (RANG? MAX and the like answer the limit),
+                   and SIM:PROB n (or NONE): the card channel the bare probe
+                   touches while no scanner channel is closed (channel 0 at
+                   start). Numbers take MIN, MAX, DEF and units (10 V, 100 mV,
+                   10 mA, 5 ms); DEF or AUTO for a range is auto range. READ?
+                   sends TRIG:COUN x SAMP:COUN readings, comma-separated; with
+                   TRIG:SOUR BUS, INIT waits for *TRG. A reading takes n x 20 ms.
+                   After ';' a header continues the path of the one before
+                   unless it starts with ':'.
 )";
 
 std::optional<uint64_t> parseSeed(const std::string &text)

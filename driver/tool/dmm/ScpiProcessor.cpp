@@ -23,6 +23,12 @@ uint8_t eventBitOf(int code)
     return 0;
 }
 
+// The unit a function's ranges and resolutions are given in.
+std::string_view unitOf(Function function)
+{
+    return function == Function::DcVoltage ? "V" : "A";
+}
+
 } // namespace
 
 ScpiProcessor::ScpiProcessor(SimulatedDmm &dmm) : m_dmm(dmm)
@@ -44,13 +50,8 @@ ScpiReply ScpiProcessor::process(std::string_view line)
     }
     try {
         std::vector<std::string_view> path; // every message starts at the root
-        size_t start = 0;
-        for (size_t i = 0; i <= line.size(); ++i) {
-            if (i == line.size() || line[i] == ';') {
-                execute(trimmed(line.substr(start, i - start)), path, reply);
-                start = i + 1;
-            }
-        }
+        for (const std::string_view unit : splitOutsideQuotes(line, ';'))
+            execute(trimmed(unit), path, reply);
     } catch (const ScpiError &error) {
         pushError(error.code);
     }
@@ -104,39 +105,105 @@ void ScpiProcessor::execute(std::string_view text, std::vector<std::string_view>
     throw ScpiError{undefinedHeader};
 }
 
+std::optional<double> rangeParameter(Function function, std::string_view text)
+{
+    const std::vector<double> &ranges = measuringRanges(function);
+    const std::optional<double> wanted = automaticOrNumber(text, {0, ranges.back(), ranges.back()}, unitOf(function));
+    if (!wanted)
+        return std::nullopt;
+    // A hair of tolerance, so that a value scaled from its suffix picks its own range.
+    return *std::find_if(ranges.begin(), ranges.end(), [&](double each) { return each >= *wanted * (1 - 1e-12); });
+}
+
 void ScpiProcessor::configure(Function function, const std::vector<std::string> &parameters)
 {
     expectParameters(parameters, 0, 2);
-    const std::vector<double> &ranges = measuringRanges(function);
-    std::optional<double> range;
-    if (!parameters.empty() && !equalsIgnoringCase(parameters[0], "AUTO")) {
-        const double wanted = numericParameter(parameters[0], 0, ranges.back(), ranges.back());
-        range = *std::find_if(ranges.begin(), ranges.end(), [&](double each) { return each >= wanted; });
-    }
-    if (parameters.size() == 2)
-        numericParameter(parameters[1], 0, ranges.back(), 0); // resolution: checked, then set by NPLC
-    m_function = function;
-    m_range[static_cast<int>(function)] = range;
-    m_lastReading.reset();
+    const std::optional<double> range = parameters.empty() ? std::nullopt : rangeParameter(function, parameters[0]);
+    if (parameters.size() == 2) // the resolution: checked, then set by the integration time
+        numericParameter(parameters[1], {0, measuringRanges(function).back(), 0}, unitOf(function));
+    selectFunction(function);
+    m_settings.range[static_cast<int>(function)] = range;
+    // As bench meters do, CONFigure and MEASure? set the trigger system up for one reading.
+    const MeterSettings preset{};
+    m_settings.triggerSource = preset.triggerSource;
+    m_settings.triggerCount = preset.triggerCount;
+    m_settings.sampleCount = preset.sampleCount;
+    m_settings.triggerDelay = preset.triggerDelay;
 }
 
-// "VOLT +1.000000000E+01,+1.000000000E-05": function, range (or AUTO) and resolution, the
-// latter on the range auto range chose last.
+// A new function ends a measurement and invalidates the readings taken.
+void ScpiProcessor::selectFunction(Function function)
+{
+    m_settings.function = function;
+    m_triggersAwaited = 0;
+    m_readings.clear();
+}
+
+// "VOLT +1.000000000E+01,+1.000000000E-05": function, range and resolution. With auto range, the
+// range is the one auto range chose last, as it is on bench meters.
 std::string ScpiProcessor::configuration() const
 {
-    const int index = static_cast<int>(m_function);
-    const std::optional<double> &range = m_range[index];
-    return std::string("\"") + (m_function == Function::DcVoltage ? "VOLT " : "CURR ") +
-           (range ? numberText(*range) : "AUTO") + "," +
-           numberText(resolution(range.value_or(m_autoRange[index]), m_nplc[index])) + "\"";
+    const Function function = m_settings.function;
+    return std::string("\"") + (function == Function::DcVoltage ? "VOLT " : "CURR ") +
+           numberText(presentRange(function)) + "," +
+           numberText(resolution(presentRange(function), m_settings.nplc[static_cast<int>(function)])) + "\"";
+}
+
+// The range a function measures on: the fixed one, or the one auto range chose last.
+double ScpiProcessor::presentRange(Function function) const
+{
+    const int index = static_cast<int>(function);
+    return m_settings.range[index].value_or(m_autoRange[index]);
+}
+
+// INITiate: readings for every trigger of TRIG:COUN into the reading memory, at once unless the
+// triggers come over the bus. The simulated bench's trigger input is fed by nothing that waits,
+// so an external trigger comes as soon as the meter is ready, as an immediate one does.
+void ScpiProcessor::initiate(ScpiReply &reply)
+{
+    if (m_triggersAwaited > 0)
+        throw ScpiError{initIgnored};
+    if (static_cast<long long>(m_settings.triggerCount) * m_settings.sampleCount > readingMemory)
+        throw ScpiError{tooMuchData};
+    m_readings.clear();
+    m_triggersAwaited = m_settings.triggerCount;
+    while (m_settings.triggerSource != TriggerSource::Bus && m_triggersAwaited > 0)
+        trigger(reply);
+}
+
+// One trigger: SAMP:COUN readings, each after the trigger delay.
+void ScpiProcessor::trigger(ScpiReply &reply)
+{
+    const double delay = m_settings.triggerDelay.value_or(automaticTriggerDelay); // [s]
+    const auto delayTime = std::chrono::milliseconds(std::lround(delay * 1000));
+    for (int i = 0; i < m_settings.sampleCount; ++i) {
+        reply.busy += delayTime;
+        m_readings.push_back(takeReading(reply));
+    }
+    --m_triggersAwaited;
+}
+
+// The readings of the last INIT, comma-separated.
+std::string ScpiProcessor::fetch() const
+{
+    if (m_triggersAwaited > 0)
+        throw ScpiError{triggerDeadlock}; // the triggers cannot come while the meter answers
+    if (m_readings.empty())
+        throw ScpiError{dataStale};
+    std::string text;
+    for (const double reading : m_readings)
+        text += (text.empty() ? "" : ",") + numberText(reading);
+    return text;
 }
 
 double ScpiProcessor::takeReading(ScpiReply &reply)
 {
-    const int index = static_cast<int>(m_function);
-    reply.busy += std::chrono::milliseconds(std::lround(m_nplc[index] * powerLineCycle.count()));
-    const SimulatedDmm::Reading reading = m_dmm.measure(m_function, m_range[index], m_nplc[index], measuredChannel());
-    if (!m_range[index])
+    const Function function = m_settings.function;
+    const int index = static_cast<int>(function);
+    const double nplc = m_settings.nplc[index];
+    reply.busy += std::chrono::milliseconds(std::lround(nplc * powerLineCycle.count()));
+    const SimulatedDmm::Reading reading = m_dmm.measure(function, m_settings.range[index], nplc, measuredChannel());
+    if (!m_settings.range[index])
         m_autoRange[index] = reading.range;
     return reading.value;
 }
@@ -144,8 +211,8 @@ double ScpiProcessor::takeReading(ScpiReply &reply)
 // The closed scanner channel wins over the bare probe; -1 when the input is open.
 int ScpiProcessor::measuredChannel() const
 {
-    if (m_scannerChannel)
-        return *m_scannerChannel - firstScannerChannel;
+    if (m_settings.scannerChannel)
+        return *m_settings.scannerChannel - firstScannerChannel;
     return m_probeChannel.value_or(-1);
 }
 
@@ -168,15 +235,11 @@ uint8_t ScpiProcessor::statusByte(const ScpiReply &reply) const
 // As IEEE 488.2 says, *RST leaves the status registers, their enables and the error queue.
 void ScpiProcessor::reset()
 {
-    m_function = Function::DcVoltage;
-    for (const Function function : {Function::DcVoltage, Function::DcCurrent}) {
-        const int index = static_cast<int>(function);
-        m_range[index] = std::nullopt;
-        m_autoRange[index] = measuringRanges(function).back(); // auto range starts at the top
-        m_nplc[index] = 10;
-    }
-    m_scannerChannel.reset();
-    m_lastReading.reset();
+    m_settings = MeterSettings();
+    for (const Function function : {Function::DcVoltage, Function::DcCurrent})
+        m_autoRange[static_cast<int>(function)] = measuringRanges(function).back(); // auto range starts at the top
+    m_readings.clear();
+    m_triggersAwaited = 0;
 }
 
 void ScpiProcessor::pushError(int code)

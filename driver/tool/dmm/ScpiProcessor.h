@@ -3,7 +3,7 @@
 // sockets, so every command can be tried without a connection.
 #pragma once
 
-#include "ScpiSyntax.h"
+#include "ScpiParameters.h"
 #include "SimulatedDmm.h"
 
 #include <chrono>
@@ -30,6 +30,32 @@ inline constexpr int firstScannerChannel = 101;
 inline constexpr int lastScannerChannel = 116;
 // Power-line cycle of the simulated mains: 50 Hz.
 inline constexpr std::chrono::milliseconds powerLineCycle{20};
+// Most readings INIT may take, and so READ? send: TRIG:COUN times SAMP:COUN.
+inline constexpr int readingMemory = 50000;
+// Longest text DISP:TEXT shows.
+inline constexpr size_t displayWidth = 40;
+
+// The automatic trigger delay [s]: the simulated card's outputs settle at once.
+inline constexpr double automaticTriggerDelay = 0;
+
+enum class TriggerSource { Immediate, Bus, External };
+
+// What the meter is set to; *RST sets it back to this.
+struct MeterSettings {
+    Function function = Function::DcVoltage;
+    std::optional<double> range[2];         // fixed range of each function [V or A]; nothing for auto
+    double nplc[2] = {10, 10};              // integration time of each function [power-line cycles]
+    bool autoZero = true;                   // ZERO:AUTO; the simulated input has no offset drift to null
+    bool highImpedance = false;             // VOLT:DC:IMP:AUTO: over 10 GOhm instead of 10 MOhm on the
+                                            // small ranges; the card's outputs do not notice
+    TriggerSource triggerSource = TriggerSource::Immediate;
+    int triggerCount = 1;                   // triggers one INIT takes
+    int sampleCount = 1;                    // readings per trigger
+    std::optional<double> triggerDelay;     // before each reading [s]; nothing for the automatic delay
+    bool display = true;                    // the front panel shows readings
+    std::string displayText;                // shown instead of readings when not empty
+    std::optional<int> scannerChannel;      // closed scanner channel 101..116, if any
+};
 
 // Bits of the standard event status register (*ESR?), as IEEE 488.2 numbers them.
 enum EventStatusBit : uint8_t {
@@ -48,6 +74,10 @@ enum StatusByteBit : uint8_t {
     requestService = 0x40,   // an enabled bit of the status byte is set
 };
 
+// The measuring range a range parameter asks for: the smallest that holds the value (units V or
+// A with their prefixes); nothing for AUTO or DEF, which leave the range to auto range.
+std::optional<double> rangeParameter(Function function, std::string_view text);
+
 class ScpiProcessor {
 public:
     explicit ScpiProcessor(SimulatedDmm &dmm);
@@ -65,20 +95,23 @@ private:
 
     void execute(std::string_view text, std::vector<std::string_view> &path, ScpiReply &reply);
     void configure(Function function, const std::vector<std::string> &parameters);
+    void selectFunction(Function function);
     std::string configuration() const;
+    double presentRange(Function function) const;
+    void initiate(ScpiReply &reply);
+    void trigger(ScpiReply &reply);
+    std::string fetch() const;
     double takeReading(ScpiReply &reply);
     int measuredChannel() const;
     uint8_t statusByte(const ScpiReply &reply) const;
     void reset();
 
     SimulatedDmm &m_dmm;
-    Function m_function = Function::DcVoltage;
-    std::optional<double> m_range[2];     // fixed range of each function [V or A]; nothing for auto
+    MeterSettings m_settings;
     double m_autoRange[2];                // range auto range chose last, per function [V or A]
-    double m_nplc[2] = {10, 10};          // integration time of each function [power-line cycles]
-    std::optional<int> m_scannerChannel;  // closed scanner channel 101..116, if any
     std::optional<int> m_probeChannel{0}; // card channel the bare probe touches, if any
-    std::optional<double> m_lastReading;  // taken by INIT, sent by FETC?
+    std::vector<double> m_readings;       // taken since the last INIT, sent by FETC? [V or A]
+    int m_triggersAwaited = 0;            // bus triggers (*TRG) the initiated meter still waits for
     std::deque<int> m_errors;             // oldest first
     uint8_t m_eventStatus = powerOn;      // standard event status register (EventStatusBit)
     uint8_t m_eventEnable = 0;            // *ESE: event bits summarised in the status byte

@@ -46,6 +46,7 @@ struct ScpiServer::Client {
     int fd = -1;
     std::string input;              // received, not yet answered
     std::string output;             // answered, not yet sent
+    bool inputEnded = false;        // the client shut its sending side: answer what came, then close
     bool discarding = false;        // dropping the rest of an overlong line
     size_t discarded = 0;           // bytes of it dropped so far
     bool busy = false;              // measuring: the next answer is due at dueAt
@@ -111,7 +112,9 @@ void ScpiServer::run(const volatile std::sig_atomic_t &stop)
             answerLines(client, now);
             if (client.busy)
                 wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(client.dueAt - now));
-            if (!client.busy && now - client.lastActivity > m_limits.idle) {
+            const bool answeredAll = client.inputEnded && !client.busy && client.output.empty() &&
+                                     client.input.find('\n') == std::string::npos;
+            if (answeredAll || (!client.busy && now - client.lastActivity > m_limits.idle)) {
                 close(client.fd);
                 client.fd = -1;
             }
@@ -119,8 +122,10 @@ void ScpiServer::run(const volatile std::sig_atomic_t &stop)
         std::erase_if(clients, [](const Client &client) { return client.fd < 0; });
 
         polled.assign(1, pollfd{m_listener, POLLIN, 0});
-        for (const Client &client : clients)
-            polled.push_back({client.fd, static_cast<short>(POLLIN | (client.output.empty() ? 0 : POLLOUT)), 0});
+        for (const Client &client : clients) {
+            const int events = (client.inputEnded ? 0 : POLLIN) | (client.output.empty() ? 0 : POLLOUT);
+            polled.push_back({client.fd, static_cast<short>(events), 0});
+        }
         if (poll(polled.data(), polled.size(), static_cast<int>(wait.count())) <= 0)
             continue; // timeout, or a signal that may have set stop
         for (size_t i = 0; i < clients.size(); ++i) {
@@ -160,15 +165,23 @@ void ScpiServer::accept(std::vector<Client> &clients)
     clients.push_back(std::move(client));
 }
 
-// False when the client is gone or floods the meter.
+// False when the client is gone or floods the meter. A client that only shuts its sending side
+// (as one does after its last query) still gets its answers; the end of its input ends a last
+// line too.
 bool ScpiServer::receive(Client &client)
 {
     char buffer[4096];
     const ssize_t count = recv(client.fd, buffer, sizeof buffer, 0);
     if (count < 0)
         return errno == EAGAIN || errno == EINTR;
-    if (count == 0)
-        return false;
+    if (count == 0) {
+        if (client.inputEnded)
+            return false; // polled without POLLIN: the connection broke
+        client.inputEnded = true;
+        if (!client.discarding && !client.input.empty() && client.input.back() != '\n')
+            client.input += '\n';
+        return true;
+    }
     const int on = 1;
     setsockopt(client.fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     client.lastActivity = Clock::now();

@@ -9,15 +9,6 @@
 namespace veldrv::dmm {
 namespace {
 
-// A keyword of a command pattern: "VOLTage" matches VOLT and VOLTAGE in any case.
-bool keywordMatches(std::string_view pattern, std::string_view token)
-{
-    const size_t shortLength =
-        std::find_if(pattern.begin(), pattern.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }) -
-        pattern.begin();
-    return equalsIgnoringCase(token, pattern) || equalsIgnoringCase(token, pattern.substr(0, shortLength));
-}
-
 bool matchesFrom(const std::vector<PatternNode> &nodes, size_t node, const std::vector<std::string_view> &tokens,
                  size_t token)
 {
@@ -43,9 +34,15 @@ std::string_view scpiErrorText(int code)
     case missingParameter: return "Missing parameter";
     case undefinedHeader: return "Undefined header";
     case numericDataError: return "Numeric data error";
+    case invalidSuffix: return "Invalid suffix";
     case suffixNotAllowed: return "Suffix not allowed";
+    case invalidStringData: return "Invalid string data";
+    case triggerIgnored: return "Trigger ignored";
+    case initIgnored: return "Init ignored";
+    case triggerDeadlock: return "Trigger deadlock";
     case settingsConflict: return "Settings conflict";
     case dataOutOfRange: return "Data out of range";
+    case tooMuchData: return "Too much data";
     case illegalParameterValue: return "Illegal parameter value";
     case dataStale: return "Data stale";
     case queueOverflow: return "Queue overflow";
@@ -67,6 +64,13 @@ std::string_view trimmed(std::string_view text)
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+bool keywordMatches(std::string_view keyword, std::string_view token)
+{
+    const auto lower = [](char c) { return std::islower(static_cast<unsigned char>(c)); };
+    const size_t shortLength = std::find_if(keyword.begin(), keyword.end(), lower) - keyword.begin();
+    return equalsIgnoringCase(token, keyword) || equalsIgnoringCase(token, keyword.substr(0, shortLength));
 }
 
 bool isKeywordText(std::string_view text)
@@ -100,93 +104,31 @@ bool headerMatches(const std::vector<PatternNode> &nodes, const std::vector<std:
     return matchesFrom(nodes, 0, tokens, 0);
 }
 
-double numericParameter(std::string_view text, double minimum, double maximum, double defaultValue)
+std::vector<std::string_view> splitOutsideQuotes(std::string_view text, char separator)
 {
-    if (equalsIgnoringCase(text, "MIN") || equalsIgnoringCase(text, "MINimum"))
-        return minimum;
-    if (equalsIgnoringCase(text, "MAX") || equalsIgnoringCase(text, "MAXimum"))
-        return maximum;
-    if (equalsIgnoringCase(text, "DEF") || equalsIgnoringCase(text, "DEFault"))
-        return defaultValue;
-    if (isKeywordText(text))
-        throw ScpiError{illegalParameterValue};
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '+' || text[0] == '-' ||
-                          text[0] == '.'))
-        throw ScpiError{dataTypeError};
-    size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
-    const auto digits = [&] {
-        const size_t start = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
-            ++i;
-        return i - start;
-    };
-    size_t mantissaDigits = digits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        mantissaDigits += digits();
-    }
-    if (mantissaDigits == 0)
-        throw ScpiError{numericDataError};
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            throw ScpiError{numericDataError};
-    }
-    if (i < text.size())
-        throw ScpiError{isKeywordText(text.substr(i)) ? suffixNotAllowed : numericDataError};
-    const double value = std::strtod(std::string(text).c_str(), nullptr);
-    if (!std::isfinite(value) || value < minimum || value > maximum)
-        throw ScpiError{dataOutOfRange};
-    return value;
-}
-
-int channelListParameter(std::string_view text, int first, int last)
-{
-    if (text.size() < 4 || text.substr(0, 2) != "(@" || text.back() != ')')
-        throw ScpiError{dataTypeError};
-    const std::string_view list = trimmed(text.substr(2, text.size() - 3));
-    if (list.find_first_of(",:") != std::string_view::npos)
-        throw ScpiError{settingsConflict};
-    if (list.empty() || list.size() > 3 ||
-        !std::all_of(list.begin(), list.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        throw ScpiError{illegalParameterValue};
-    const int channel = std::atoi(std::string(list).c_str());
-    if (channel < first || channel > last)
-        throw ScpiError{dataOutOfRange};
-    return channel;
-}
-
-std::vector<std::string> splitParameters(std::string_view text)
-{
-    std::vector<std::string> parameters;
-    if (trimmed(text).empty())
-        return parameters;
+    std::vector<std::string_view> pieces;
+    char quote = 0;
     int depth = 0;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] == '(')
+        const char c = i < text.size() ? text[i] : separator;
+        if (quote) {
+            if (c == quote)
+                quote = 0; // a doubled quote closes and opens again
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(') {
             ++depth;
-        else if (i < text.size() && text[i] == ')')
+        } else if (c == ')') {
             depth = std::max(0, depth - 1);
-        else if (i == text.size() || (text[i] == ',' && depth == 0)) {
-            const std::string_view parameter = trimmed(text.substr(start, i - start));
-            if (parameter.empty())
-                throw ScpiError{syntaxError};
-            parameters.emplace_back(parameter);
+        } else if (c == separator && (depth == 0 || i == text.size())) {
+            pieces.push_back(text.substr(start, i - start));
             start = i + 1;
         }
     }
-    return parameters;
-}
-
-void expectParameters(const std::vector<std::string> &parameters, size_t minimum, size_t maximum)
-{
-    if (parameters.size() < minimum)
-        throw ScpiError{missingParameter};
-    if (parameters.size() > maximum)
-        throw ScpiError{parameterNotAllowed};
+    if (quote && start < text.size())
+        pieces.push_back(text.substr(start)); // an unterminated string runs to the end
+    return pieces;
 }
 
 std::string numberText(double value)

@@ -1,5 +1,6 @@
 // SCPI syntax as the simulated meter reads it: headers matched against command patterns in
-// short or long form, and parameters of the kinds its commands take. Pure text rules.
+// short or long form, error numbers and numbers as sent. Pure text rules; the parameters are in
+// ScpiParameters.h.
 #pragma once
 
 #include <string>
@@ -19,9 +20,15 @@ enum ScpiErrorCode : int {
     missingParameter = -109,
     undefinedHeader = -113,
     numericDataError = -120,
+    invalidSuffix = -131,
     suffixNotAllowed = -138,
+    invalidStringData = -151,
+    triggerIgnored = -211,
+    initIgnored = -213,
+    triggerDeadlock = -214,
     settingsConflict = -221,
     dataOutOfRange = -222,
+    tooMuchData = -223,
     illegalParameterValue = -224,
     dataStale = -230,
     queueOverflow = -350,
@@ -41,6 +48,9 @@ std::string_view trimmed(std::string_view text);
 // A letter followed by letters and digits, as a header keyword or a character parameter.
 bool isKeywordText(std::string_view text);
 
+// A keyword of a pattern: "VOLTage" matches VOLT and VOLTAGE in any case.
+bool keywordMatches(std::string_view keyword, std::string_view token);
+
 struct PatternNode {
     std::string_view keyword; // e.g. "VOLTage": VOLT or VOLTAGE in any case
     bool optional;            // in brackets: may be left out
@@ -51,14 +61,9 @@ std::vector<PatternNode> patternNodes(std::string_view pattern);
 // Whether the header's keywords (tokens) name the command of the pattern (nodes).
 bool headerMatches(const std::vector<PatternNode> &nodes, const std::vector<std::string_view> &tokens);
 
-// A decimal numeric parameter: [+|-]digits[.digits][E[+|-]digits], or MIN, MAX, DEF.
-double numericParameter(std::string_view text, double minimum, double maximum, double defaultValue);
-// "(@105)": one scanner channel from first to last; the scanner closes one at a time.
-int channelListParameter(std::string_view text, int first, int last);
-// Parameters split at commas outside parentheses, each without surrounding blanks.
-std::vector<std::string> splitParameters(std::string_view text);
-// Throws -109 or -108 when there are fewer or more parameters than allowed.
-void expectParameters(const std::vector<std::string> &parameters, size_t minimum, size_t maximum);
+// Splits text at separator where it is neither inside a quoted string ('...' or "...") nor
+// inside parentheses, as program units at ';' and parameters at ','. Pieces are not trimmed.
+std::vector<std::string_view> splitOutsideQuotes(std::string_view text, char separator);
 
 // A number as the meter sends it: "+1.000000000E+01".
 std::string numberText(double value);

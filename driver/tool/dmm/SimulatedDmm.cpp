@@ -188,6 +188,11 @@ std::string SimulatedDmm::identity() const
     return "veldrv-sim,Simulated DMM," + m_serial + ",1.0";
 }
 
+double SimulatedDmm::rangeFor(Function function, int channel) const
+{
+    return autoRange(function, meterInput(channelSource(m_card, channel, m_faults), function));
+}
+
 SimulatedDmm::Reading SimulatedDmm::measure(Function function, std::optional<double> range, double nplc, int channel)
 {
     const double input = meterInput(channelSource(m_card, channel, m_faults), function);

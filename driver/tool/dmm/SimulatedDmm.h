@@ -117,6 +117,9 @@ public:
     // range.
     Reading measure(Function function, std::optional<double> range, double nplc, int channel);
 
+    // The range auto range would choose for what channel drives now.
+    double rangeFor(Function function, int channel) const;
+
     int channels() const { return m_card.channels(); }
 
 private:
