@@ -31,6 +31,15 @@ std::vector<PortAccess> CardWrites()
     return writes;
 }
 
+// A calibration image file holding image, in folder.
+QString ImageFile(const QTemporaryDir &folder, const CalImage &image)
+{
+    QFile file(folder.filePath(QStringLiteral("image.bin")));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char *>(image.data()), CalBlockSize);
+    return file.fileName();
+}
+
 class HeldCard;
 
 // One way the window writes the card.
@@ -61,15 +70,13 @@ public:
 
     void TakeCardAway() { Holder.emplace(CardBase, "calib-cli auto"); }
 
-    QString ImageFile()
+    // The known block with every channel in 4-20mA.
+    QString OtherImageFile()
     {
         CalImage image = KnownBlock();
         for (int channel = 0; channel < 16; ++channel)
             image[RangeRegisters + channel] = 6;
-        QFile file(m_dir.filePath(QStringLiteral("image.bin")));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char *>(image.data()), CalBlockSize);
-        return file.fileName();
+        return ImageFile(m_dir, image);
     }
 
     std::optional<cardmodel::CardLock> Holder;
@@ -116,7 +123,7 @@ const WindowWrite WindowWrites[] = {
      false},
     {"LoadAll", nullptr,
      [](HeldCard &test) {
-         test.watcher.QueueFile(test.ImageFile());
+         test.watcher.QueueFile(test.OtherImageFile());
          test.frm->LoadButton->click();
      },
      [](HeldCard &test) {
@@ -183,12 +190,7 @@ TEST_F(OwnLock, LoadAllDuringATrimStepWritesUnderTheStepsLock)
     QTemporaryDir dir;
     CalImage image = KnownBlock();
     image[TrimOffset(cmMinScale, 0, 2)] = 9;
-    QFile file(dir.filePath(QStringLiteral("image.bin")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char *>(image.data()), CalBlockSize);
-    file.close();
-
-    watcher.QueueFile(file.fileName());
+    watcher.QueueFile(ImageFile(dir, image));
     frm->LoadButton->click();
     EXPECT_TRUE(watcher.Boxes.empty()) << watcher.Boxes[0].Text.toStdString();
     EXPECT_EQ(CalRegisters({CardBase, CalBase}).ReadBlock(), image);
