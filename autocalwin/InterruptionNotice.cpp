@@ -12,7 +12,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-void OfferRestoreAfterInterruption(QWidget *parent, std::uint16_t cardBase)
+void OfferRestoreAfterInterruption(QWidget *parent, std::uint16_t cardBase,
+                                   const std::function<cardmodel::CardLock()> &lockCard)
 {
     const std::optional<cardmodel::FoundCard> card = cardmodel::cardAt(cardBase);
     if (!card)
@@ -39,6 +40,7 @@ void OfferRestoreAfterInterruption(QWidget *parent, std::uint16_t cardBase)
     if (box.clickedButton() != restoreNow)
         return;
     try {
+        const cardmodel::CardLock lock = lockCard();
         autocal::RegisterAccess access(CardRegisters(*card));
         const autocal::HistoryEntry backup = autocal::restoreBlock(access, card->key, autocal::readAsFound(*interrupted));
         QMessageBox::information(parent, QStringLiteral("Interrupted Calibration"),

@@ -3,10 +3,15 @@
 // offers to put back the block that run found, now or later.
 #pragma once
 
+#include "CardLock.h"
+
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
 // Asks, when the card at cardBase needs it, before the window reads the card; restores on
-// Restore now. Says nothing when the card is fine or its history cannot be read.
-void OfferRestoreAfterInterruption(QWidget *parent, std::uint16_t cardBase);
+// Restore now, holding the lock lockCard takes (which throws CardBusy, naming the holder, and
+// nothing is written). Says nothing when the card is fine or its history cannot be read.
+void OfferRestoreAfterInterruption(QWidget *parent, std::uint16_t cardBase,
+                                   const std::function<cardmodel::CardLock()> &lockCard);

@@ -14,3 +14,19 @@ cardmodel::CardLock LockCardInWindow(QWidget *parent, uint16_t cardBase, const s
     }
     return lock;
 }
+
+CardWriteLock::CardWriteLock(std::optional<cardmodel::CardLock> &held, QWidget *parent, uint16_t cardBase,
+                             const std::string &holder)
+    : m_held(held)
+{
+    if (m_held)
+        return;
+    m_held = LockCardInWindow(parent, cardBase, holder);
+    m_taken = true;
+}
+
+CardWriteLock::~CardWriteLock()
+{
+    if (m_taken)
+        m_held.reset();
+}

@@ -179,7 +179,7 @@ void TMainFrm::AddressListChange()
         FirstSelection = false;
     } else {
         CommitTrims();
-        TrimLock.reset();
+        HeldLock.reset();
         // The new card's outputs move only when the user starts a trim step on it.
         timer->stop();
         ShowRangeSelectionLabels();
@@ -188,7 +188,8 @@ void TMainFrm::AddressListChange()
     const SelectedCard card = ParseCardListEntry(AddressList->currentText());
     Card.CardBase = card.CardBase;
     Card.CalBase = card.CalBase;
-    OfferRestoreAfterInterruption(this, card.CardBase);
+    OfferRestoreAfterInterruption(this, card.CardBase,
+                                  [this] { return LockCardInWindow(this, Card.CardBase, "calib (restore)"); });
     SetCaption(CardName, card.Title);
     LastChannel = card.LastChannel;
     Card.SelectionReads();

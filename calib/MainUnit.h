@@ -1,6 +1,6 @@
 #pragma once
 #include "CalRegisters.h"
-#include "CardLock.h"
+#include "CardLockInWindow.h"
 #include "SessionFileDialog.h"
 #include "ui_MainUnit.h"
 
@@ -29,11 +29,12 @@ public:
     int LastChannel = -1;     // channel count - 1 of the selected card; -1 before one is selected
     bool CardFound = false;   // at least one supported card is listed
     bool FirstSelection = true;
-    // The card is this window's alone from the start of a trim step until Done, another card
-    // or the end of the program.
-    std::optional<cardmodel::CardLock> TrimLock;
+    // The card's lock while this window holds it: from the start of a trim step until Done,
+    // another card or the end of the program, and for the length of every other write.
+    std::optional<cardmodel::CardLock> HeldLock;
 
-    QTimer *timer;            // drives the outputs every 100 ms during a trim step
+    // Drives the outputs every 100 ms during a trim step, so always under the step's lock.
+    QTimer *timer;
     SessionFileDialog OpenEm; // "Load All..."
     SessionFileDialog SaveEm; // "Save All..."
 
@@ -76,6 +77,11 @@ public:
     void DriveOutputs() const;
 
 private:
+    // The card's lock for one write by holder ("calib (Set)"); throws CardBusy, naming the
+    // program that holds the card, before anything is written.
+    CardWriteLock HoldCard(const std::string &holder);
+    // A channel's list shows the range its register holds; none when it holds no range index.
+    void ShowCardRange(int channel);
     void BuildChannelRows();
     void ShowNoCardFound();
     void SetClientHeight(int height);

@@ -37,12 +37,8 @@ void TMainFrm::UpdateModeView()
 
     const TrimLimits limits = TrimLimitsFor(CalMode);
     for (int channel = 0; channel <= LastChannel; ++channel) {
-        if (choosing) {
-            // A register holding no range index leaves the list without a selection. Its
-            // diagram follows the selection.
-            const int range = ReadRange(channel);
-            RangeBoxes[channel]->setCurrentIndex(range < RangeCount ? range : -1);
-        }
+        if (choosing)
+            ShowCardRange(channel);
         TrimEdits[channel]->setMinValue(limits.Min);
         TrimEdits[channel]->setMaxValue(limits.Max);
         if (const std::optional<int> trim = ReadTrim(channel))
@@ -62,12 +58,19 @@ void TMainFrm::ButtonClick(int channel)
                                      .arg(channel));
         return;
     }
+    try {
+        const CardWriteLock lock = HoldCard("calib (Set)");
+        WriteRange(channel, range);
+    } catch (...) {
+        // Refused: the list goes back to the range the card still has.
+        ShowCardRange(channel);
+        throw;
+    }
     SetButtons[channel]->hide();
     SetCaption(RangeLabels[channel], RangeBoxes[channel]->currentText());
     RangeLabels[channel]->show();
     RangeBoxes[channel]->hide();
 
-    WriteRange(channel, range);
     if (const std::optional<int> trim = ReadTrim(channel))
         TrimEdits[channel]->setValue(*trim);
 
@@ -78,6 +81,13 @@ void TMainFrm::ButtonClick(int channel)
     CommitTrims();
     CalMode = cmRangesSet;
     UpdateModeView();
+}
+
+void TMainFrm::ShowCardRange(int channel)
+{
+    // Its diagram follows the selection.
+    const int range = ReadRange(channel);
+    RangeBoxes[channel]->setCurrentIndex(range < RangeCount ? range : -1);
 }
 
 void TMainFrm::BoxChange(int channel)
@@ -93,6 +103,8 @@ void TMainFrm::RangesBoxChange()
 void TMainFrm::RangesButtonClick()
 {
     const int range = RangesBox->currentIndex();
+    // Held across every channel's Set: a refusal comes once, before any list changes.
+    const CardWriteLock lock = HoldCard("calib (Set All Ranges)");
     for (int channel = 0; channel <= LastChannel; ++channel) {
         RangeBoxes[channel]->setCurrentIndex(range); // redraws its diagram
         SetButtons[channel]->click();
@@ -102,8 +114,8 @@ void TMainFrm::RangesButtonClick()
 void TMainFrm::EnterTrimStep(TCalMode mode, QPushButton *button, const QString &caption)
 {
     // Refused at once, before anything is written, while another program writes the card.
-    if (!TrimLock)
-        TrimLock = LockCardInWindow(this, Card.CardBase, "calib (trim step)");
+    if (!HeldLock)
+        HeldLock = LockCardInWindow(this, Card.CardBase, "calib (trim step)");
     timer->stop();
     button->setEnabled(false);
     // A trim step being left (or this one, pressed again) is stored first.
@@ -143,7 +155,7 @@ void TMainFrm::DoneButtonClick()
     timer->stop();
     DoneButton->setEnabled(false);
     CommitTrims();
-    TrimLock.reset();
+    HeldLock.reset();
     ShowRangeSelectionLabels();
     CalMode = cmChooseRanges;
     UpdateModeView();
@@ -185,8 +197,16 @@ void TMainFrm::LoadButtonClick()
 {
     if (ExecSessionFileDialog(*OpenEm) != QDialog::Accepted)
         return;
-    Card.WriteBlock(LoadCalImage(OpenEm->selectedFiles().value(0)));
+    // The file is read first: a file that is no image is named before the card is asked for.
+    const CalImage image = LoadCalImage(OpenEm->selectedFiles().value(0));
+    const CardWriteLock lock = HoldCard("calib (Load All)");
+    Card.WriteBlock(image);
     UpdateModeView();
+}
+
+CardWriteLock TMainFrm::HoldCard(const std::string &holder)
+{
+    return CardWriteLock(HeldLock, this, Card.CardBase, holder);
 }
 
 std::optional<int> TMainFrm::ReadTrim(int channel) const

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 const cardmodel::CardKey Card{0x48F0, 0xE800};
@@ -139,6 +141,28 @@ TEST_F(HistoryWindowTest, AnInterruptedRunIsShownAndOfferedForRestoreWhenTheCard
 
     const TMainFrm after; // nothing more to say
     EXPECT_EQ(watcher.Boxes.size(), 2u);
+}
+
+TEST_F(HistoryWindowTest, RestoreNowOfAnInterruptedRunIsRefusedWhileAnotherProgramHoldsTheCard)
+{
+    const CalRegisters card{0xE800, 0xE400};
+    const autocal::HistoryEntry run = autocal::beginEntry(Card, autocal::EntryKind::Auto, Pattern(3));
+    autocal::ProcessIdentity gone = autocal::thisProcess();
+    gone.startTicks += 1;
+    std::ofstream(run.folder / "in-progress", std::ios::trunc) << autocal::markText(gone);
+    const CalImage halfWritten = Pattern(5);
+    card.WriteBlock(halfWritten);
+    const cardmodel::CardLock holder(0xE800, "calib-cli restore");
+
+    const TMainFrm next;
+    ASSERT_EQ(watcher.Boxes.size(), 2u);
+    EXPECT_EQ(watcher.Boxes[0].Caption, "Interrupted Calibration");
+    EXPECT_TRUE(watcher.Boxes[1].Text.startsWith(
+        QStringLiteral("The block could not be restored: the card at E800 is in use by calib-cli restore (process %1, ")
+            .arg(getpid())))
+        << watcher.Boxes[1].Text.toStdString();
+    EXPECT_EQ(card.ReadBlock(), halfWritten);
+    EXPECT_EQ(autocal::listEntries(Card).size(), 1u) << "no restore event kept";
 }
 
 } // namespace

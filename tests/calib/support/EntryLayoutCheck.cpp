@@ -60,9 +60,9 @@ void ExpectEntryLeavesWindowAsIs(int cardIndex)
         // Both windows trim the same card, which a trim step holds for its window alone; the
         // look is compared here, so each lets the card go for the other.
         step.Step(plain);
-        plain.TrimLock.reset();
+        plain.HeldLock.reset();
         step.Step(withEntry);
-        withEntry.TrimLock.reset();
+        withEntry.HeldLock.reset();
         ExpectSame(TakeSnapshot(plain), TakeSnapshot(withEntry, added), step.State);
 
         const QRect area(button->mapTo(&withEntry, QPoint(0, 0)), button->size());
