@@ -111,4 +111,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"USBX::0x1AB1::0x0588::SN1::INSTR", "is not one the program knows"},
                       BadCase{"manual::INSTR", "is not one the program knows"}));
 
+// A port written after the host the URL way: the message gives the resource as it should be.
+TEST(GluedPort, IsRefusedWithTheResourceWritten)
+{
+    const struct {
+        const char *text;
+        const char *written;
+    } cases[] = {{"TCPIP::127.0.0.1:41310::SOCKET", "TCPIP::127.0.0.1::41310::SOCKET"},
+                 {"tcpip0::dmm-lab.example:5025::socket", "TCPIP::dmm-lab.example::5025::SOCKET"},
+                 {"TCPIP::[::1]:5025::SOCKET", "TCPIP::[::1]::5025::SOCKET"},
+                 {"TCPIP::10.0.0.5:111::INSTR", "TCPIP::10.0.0.5::111::SOCKET"}};
+    for (const auto &c : cases) {
+        try {
+            meter::parseResource(c.text);
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const meter::MeterError &error) {
+            EXPECT_EQ(error.what(), "meter resource \"" + std::string(c.text) +
+                                        "\" has the port after the host with ':'; the form is "
+                                        "TCPIP::HOST::PORT::SOCKET: " + c.written);
+        }
+    }
+}
+
 } // namespace
