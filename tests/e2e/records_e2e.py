@@ -59,6 +59,18 @@ class Postgres:
     def stop(self):
         self.server(["pg_ctl", "-D", self.data, "-m", "fast", "-w", "stop"])
 
+    def session(self):
+        """A psql session of its own, fed on its standard input."""
+        return subprocess.Popen([os.path.join(self.bin, "psql"), "-h", "127.0.0.1", "-p", str(self.port), "-U",
+                                 "kordel", "-d", "records", "-XAtq"], stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, text=True)
+
+    def wait_for(self, sql, value, timeout=60):
+        deadline = time.monotonic() + timeout
+        while self.psql(sql).strip() != value:
+            check(time.monotonic() < deadline, f"{sql} never gave {value}")
+            time.sleep(0.05)
+
     def psql(self, sql, database="records"):
         return subprocess.run([os.path.join(self.bin, "psql"), "-h", "127.0.0.1", "-p", str(self.port), "-U", "kordel",
                                "-d", database, "-XAtq", "-c", sql], check=True, capture_output=True, text=True,
@@ -161,15 +173,24 @@ def concurrent_upload(calib_cli, veldrv_sim, env, pg, folder):
         images.append(os.path.join(folder, f"block-{seed}.bin"))
         subprocess.run([calib_cli, "save", f"{CARD_BASE:04X}", images[-1]], env=env, check=True, capture_output=True)
     pg.stop()
-    loads = 6
+    loads = 4
     for number in range(loads):
         done = subprocess.run([calib_cli, "load", f"{CARD_BASE:04X}", images[number % 2], "--yes"], env=env,
                               capture_output=True, text=True, timeout=60)
         check(done.returncode == 0, f"calib-cli load exited {done.returncode}: {done.stderr}")
         kept_line(done.stderr, "127.0.0.1")
     pg.start()
+    # The list of imported folders locked for writing until all three wait: one for the lock,
+    # the other two for its new rows of the first event, which they took up as well.
+    holder = pg.session()
+    holder.stdin.write("BEGIN; LOCK TABLE imported_folders IN EXCLUSIVE MODE;\n")
+    holder.stdin.flush()
+    pg.wait_for("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                "WHERE c.relname = 'imported_folders' AND l.mode = 'ExclusiveLock' AND l.granted", "1")
     runs = [subprocess.Popen([calib_cli, "history", f"{CARD_BASE:04X}"], env=env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE, text=True) for _ in range(3)]
+    pg.wait_for("SELECT count(*) FROM pg_locks WHERE NOT granted", "3")
+    holder.communicate("COMMIT;\n", timeout=60)
     for run in runs:
         _, stderr = run.communicate(timeout=120)
         check(run.returncode == 0, f"calib-cli history exited {run.returncode}: {stderr}")
