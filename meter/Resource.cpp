@@ -66,7 +66,7 @@ bool digitsOnly(const std::string &text)
 }
 
 // "127.0.0.1:5025" or "[::1]:5025" as host and port: a port written the URL way. An IPv6
-// address has two colons at least, so one colon before digits is a port.
+// address is in brackets, so a colon after a name or after the brackets begins a port.
 std::optional<std::pair<std::string, std::string>> gluedPort(const std::string &host)
 {
     const size_t colon = host.rfind(':');

@@ -93,7 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"TCPIP::[fe80::1%eth0/x]::SOCKET", "no valid host"},
                       BadCase{"TCPIP::[fe80::1::SOCKET", "no valid host"},
                       BadCase{"TCPIP::fe80%eth0::SOCKET", "no valid host"},
-                      BadCase{"TCPIP::dmm:5025::SOCKET", "no valid host"},
                       BadCase{"TCPIP::a;rm -rf::SOCKET", "no valid host"},
                       BadCase{"/dev/usbtmc", "is not one the program knows"},
                       BadCase{"/dev/usbtmc0::INSTR", "is not one the program knows"},
@@ -118,8 +117,9 @@ TEST(GluedPort, IsRefusedWithTheResourceWritten)
         const char *text;
         const char *written;
     } cases[] = {{"TCPIP::127.0.0.1:41310::SOCKET", "TCPIP::127.0.0.1::41310::SOCKET"},
-                 {"tcpip0::dmm-lab.example:5025::socket", "TCPIP::dmm-lab.example::5025::SOCKET"},
+                 {"tcpip0::dmm:5025::socket", "TCPIP::dmm::5025::SOCKET"},
                  {"TCPIP::[::1]:5025::SOCKET", "TCPIP::[::1]::5025::SOCKET"},
+                 {"TCPIP::[fe80::5%eth0]:5025::SOCKET", "TCPIP::[fe80::5%eth0]::5025::SOCKET"},
                  {"TCPIP::10.0.0.5:111::INSTR", "TCPIP::10.0.0.5::111::SOCKET"}};
     for (const auto &c : cases) {
         try {
