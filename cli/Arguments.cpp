@@ -96,7 +96,8 @@ Arguments parseArguments(const std::vector<std::string> &args, const std::set<st
         } else if (flagOptions.count(name) && equals == std::string::npos) {
             result.flags.insert(name);
         } else {
-            throw UsageError("unknown option " + word + didYouMean(name, options, ""));
+            const std::string suggestion = didYouMean(name, options, "");
+            throw UsageError("unknown option " + word + (suggestion.empty() ? "" : " (" + suggestion + ")"));
         }
     }
     return result;

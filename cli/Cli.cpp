@@ -75,7 +75,7 @@ int run(const std::vector<std::string> &args, Context &context)
     }
     const std::string suggestion = didYouMean(command, names, "'");
     context.err << program << ": unknown command '" << command << "'"
-                << (suggestion.empty() ? "; see '" + program + " --help'" : suggestion) << '\n';
+                << "; " << (suggestion.empty() ? "see '" + program + " --help'" : suggestion) << '\n';
     return 2;
 }
 

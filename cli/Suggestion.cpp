@@ -48,7 +48,7 @@ std::string didYouMean(const std::string &typed, const std::vector<std::string> 
 {
     std::string text;
     for (const std::string &name : closeNames(typed, names))
-        text += (text.empty() ? "; did you mean " : " or ") + quote + name + quote;
+        text += (text.empty() ? "did you mean " : " or ") + quote + name + quote;
     return text.empty() ? text : text + "?";
 }
 

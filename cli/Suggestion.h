@@ -11,7 +11,7 @@ namespace cli {
 // otherwise.
 std::vector<std::string> closeNames(const std::string &typed, const std::vector<std::string> &names);
 
-// "; did you mean 'auto'?" (each of closeNames quoted by quote, joined by " or "), or empty.
+// "did you mean 'auto'?" (each of closeNames quoted by quote, joined by " or "), or empty.
 std::string didYouMean(const std::string &typed, const std::vector<std::string> &names, const std::string &quote);
 
 } // namespace cli

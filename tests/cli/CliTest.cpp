@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{Auto, "E800", "--meter", " manual\t", "--range", "0-5V", "--scanner"}, 1, "put back as found"},
         BadCase{{Auto, "E800", "--meter", " TCPIP::127.0.0.1::1::SOCKET ", "--range", "5"}, 1,
                 "meter at TCPIP::127.0.0.1::1::SOCKET:"},
-        BadCase{{Auto, "E800", "--meter", "manual", "--rnage", "5"}, 2, "unknown option --rnage; did you mean --range?"},
+        BadCase{{Auto, "E800", "--meter", "manual", "--rnage", "5"}, 2, "unknown option --rnage (did you mean --range?); see"},
         BadCase{{Auto, "E800", "--range", "5", "--meter"}, 2, "--meter needs a value"},
         BadCase{{Auto, "E800", "--meter", "--range", "+/-10V"}, 2, "--meter needs a value; see"},
         BadCase{{Auto, "E800", "--meter", "manual", "--range", "5", "--operator", "-Ann"}, 2,
