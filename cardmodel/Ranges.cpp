@@ -35,7 +35,8 @@ std::string rangeUnit(int range)
 
 std::optional<int> parseRange(const std::string &text)
 {
-    const QString wanted = QString::fromStdString(text).trimmed();
+    // Certificates and meters write the bipolar ranges with a plus-minus sign: "±10V".
+    const QString wanted = QString::fromStdString(text).trimmed().replace(QChar(0x00B1), QStringLiteral("+/-"));
     const QStringList texts = RangeTexts();
     for (int range = 0; range < rangeCount; ++range) {
         if (texts[range].compare(wanted, Qt::CaseInsensitive) == 0)

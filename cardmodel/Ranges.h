@@ -22,7 +22,7 @@ const RangeEnds &rangeEnds(int range);
 std::string rangeText(int range);
 // "V" or "mA".
 std::string rangeUnit(int range);
-// A range by its text (letter case ignored) or its index "0".."6".
+// A range by its text (letter case ignored; "±10V" as well as "+/-10V") or its index "0".."6".
 std::optional<int> parseRange(const std::string &text);
 
 } // namespace cardmodel

@@ -36,8 +36,10 @@ struct Arguments {
 };
 
 // Splits args by the options and flags the command knows; anything else starting with "-"
-// (except a lone "-" or a negative number) is an unknown option. Options of repeatOptions take
-// a value and may be given more than once.
+// (except a lone "-" or a negative number) is an unknown option. An option's value is the next
+// word unless that names an option ("--meter --range 5": --meter needs a value); a value that
+// begins with a letter after "-" is given as "--operator=-x". Options of repeatOptions take a
+// value and may be given more than once.
 Arguments parseArguments(const std::vector<std::string> &args, const std::set<std::string> &valueOptions,
                          const std::set<std::string> &flagOptions, const std::set<std::string> &repeatOptions = {});
 

@@ -5,6 +5,7 @@
 #include "HistoryCommands.h"
 #include "RecordsCommands.h"
 #include "StandardsCommands.h"
+#include "Suggestion.h"
 #include "Usage.h"
 
 #include <array>
@@ -62,11 +63,19 @@ int run(const std::vector<std::string> &args, Context &context)
         context.out << withProgramName(usage::program, program);
         return 0;
     }
+    if (command == "--version") {
+        context.out << program << ' ' << PROJECT_VERSION << '\n';
+        return 0;
+    }
+    std::vector<std::string> names;
     for (const Entry &entry : Commands) {
         if (command == entry.name)
             return entry.run({args.begin() + 1, args.end()}, context);
+        names.emplace_back(entry.name);
     }
-    context.err << program << ": unknown command " << command << "; see '" << program << " --help'\n";
+    const std::string suggestion = didYouMean(command, names, "'");
+    context.err << program << ": unknown command '" << command << "'"
+                << "; " << (suggestion.empty() ? "see '" + program + " --help'" : suggestion) << '\n';
     return 2;
 }
 

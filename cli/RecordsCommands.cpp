@@ -4,6 +4,7 @@
 #include "Assets.h"
 #include "CardRegister.h"
 #include "CommandSupport.h"
+#include "Confirm.h"
 #include "HexText.h"
 #include "HistoryFolders.h"
 #include "RecordsUsage.h"
@@ -62,6 +63,38 @@ void printSettleHashes(const std::vector<records::Row> &rows, std::ostream &out)
     }
 }
 
+// assignTag, asking before a tag moves from another card (unless move) and before the card's
+// own tag is replaced (unless replace); nothing when the operator says no. Asked outside the
+// store's transaction, each question once: a yes is consent for the next try, which finds the
+// register as it is then.
+std::optional<records::TagChange> assignTagAsking(records::Store &store, const records::CardInfo &card,
+                                                  const std::string &tag, bool move, bool replace, Context &context)
+{
+    const std::string base = cardmodel::hexText(card.key.ioBase);
+    for (;;) {
+        bool agreed = false;
+        try {
+            return records::assignTag(store, card, tag, move, replace);
+        } catch (const records::TagTakenError &taken) {
+            const std::string holder = records::cardText(taken.holder);
+            move = agreed = confirm("Move tag " + tag + " from card " + holder + " to card " + base +
+                                        "? Its history goes with it.",
+                                    "the asset tag " + tag + " is on the card " + holder +
+                                        "; no terminal to confirm on, nothing changed (when that card was moved "
+                                        "here, add --move)",
+                                    context);
+        } catch (const records::CardTaggedError &tagged) {
+            replace = agreed = confirm("Replace tag " + tagged.current + " of card " + base + " with " + tag + "?",
+                                       "the card at " + base + " has the asset tag " + tagged.current +
+                                           "; no terminal to confirm on, nothing changed (add --yes to replace it "
+                                           "with " + tag + ")",
+                                       context);
+        }
+        if (!agreed)
+            return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<records::Store> openRecords(const std::string &command, Context &context)
@@ -75,7 +108,7 @@ std::unique_ptr<records::Store> openRecords(const std::string &command, Context 
 
 int tagCommand(const std::vector<std::string> &args, Context &context)
 {
-    return runCommand({"tag", usage::tag, {}, {"--move"}}, args, context, [&](const Arguments &arguments) {
+    return runCommand({"tag", usage::tag, {}, {"--move", "--yes"}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 2, 2, arguments.positional.empty() ? "BASE and ASSET-TAG" : "ASSET-TAG");
         const std::string &tag = arguments.positional[1];
         if (const std::string problem = records::tagProblem(tag); !problem.empty())
@@ -83,8 +116,12 @@ int tagCommand(const std::vector<std::string> &args, Context &context)
         const cardmodel::FoundCard found = requireCard(arguments.positional[0], context.err);
         auto store = openRecords("tag", context);
         const records::CardInfo card{{records::thisStation(), found.key.deviceId, found.key.cardBase}, found.model, found.pciSlot, {}};
-        const records::TagChange change = records::assignTag(*store, card, tag, arguments.flag("--move"));
-        context.out << records::tagChangeText(change, tag, found.key.cardBase) << '\n';
+        const auto change = assignTagAsking(*store, card, tag, arguments.flag("--move"), arguments.flag("--yes"), context);
+        if (!change) {
+            context.out << "Nothing changed.\n";
+            return 1;
+        }
+        context.out << records::tagChangeText(*change, tag, found.key.cardBase) << '\n';
         return 0;
     });
 }

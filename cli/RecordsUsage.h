@@ -10,15 +10,19 @@ namespace cli::usage {
     "records.sqlite. The history folders not imported yet are imported first.\n"                                    \
     "A store that cannot be reached is named in one line; exit status 1.\n"
 
-inline constexpr const char *tag = "Usage: calib-cli tag BASE ASSET-TAG [--move]\n"
+inline constexpr const char *tag = "Usage: calib-cli tag BASE ASSET-TAG [--move] [--yes]\n"
                                    "\n"
                                    "Gives the card at BASE on this station the asset tag ASSET-TAG: 1 to 32\n"
                                    "printable ASCII characters without spaces, ':' or '/', not a hexadecimal\n"
                                    "number. A card keeps its newest tag; every tag ever given stays recorded.\n"
                                    "\n"
-                                   "A tag that is on another card is refused, naming that card. When the card\n"
-                                   "was moved (another slot or machine), --move takes the tag over: the asset\n"
-                                   "keeps the history of every card key the tag has been on.\n"
+                                   "A card that has another tag keeps it unless you say yes when asked;\n"
+                                   "--yes replaces it without asking (needed without a terminal).\n"
+                                   "\n"
+                                   "A tag that is on another card is moved only when you say yes when asked,\n"
+                                   "naming that card; --move moves it without asking. Move it when that card\n"
+                                   "was moved here (another slot or machine): the asset keeps the history of\n"
+                                   "every card key the tag has been on.\n"
                                    "\n" KORDEL_RECORDS_STORE_TEXT;
 
 inline constexpr const char *interval = "Usage: calib-cli interval ASSET [INTERVAL]\n"

@@ -28,8 +28,9 @@ Commands:
   audit       Check that no record in the store was changed afterwards.
   export      Write an event of the store as a history folder.
 
-'calib-cli COMMAND --help' explains a command. BASE is either base of a
-card in hexadecimal, as 'calib-cli list' shows them (E800 or E400).
+'calib-cli COMMAND --help' explains a command, and
+'calib-cli --version' shows the version. BASE is either base of a card
+in hexadecimal, as 'calib-cli list' shows them (E800 or E400).
 
 Exit status: 0 done (for auto: every channel passed), 1 failed, 2 wrong usage.
 )";
@@ -51,8 +52,9 @@ With RANGE, sets every channel to that range; with CH=RANGE, sets channel CH
 (from 0) to RANGE; several CH=RANGE may follow one another.
 
 RANGE is 0-5V, 0-2.5V, 0-10V, +/-5V, +/-2.5V, +/-10V or 4-20mA, or its index
-0 to 6 in that order. Set the card's range switches to match (see the range-
-switch diagram in the calibration window).
+0 to 6 in that order; the bipolar ranges may be written with ± too (±10V).
+Set the card's range switches to match (see the range-switch diagram in the
+calibration window).
 )";
 
 inline constexpr const char *save = R"(Usage: calib-cli save BASE FILE

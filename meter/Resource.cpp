@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace meter {
@@ -64,6 +65,20 @@ bool digitsOnly(const std::string &text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
+// "127.0.0.1:5025" or "[::1]:5025" as host and port: a port written the URL way. An IPv6
+// address is in brackets, so a colon after a name or after the brackets begins a port.
+std::optional<std::pair<std::string, std::string>> gluedPort(const std::string &host)
+{
+    const size_t colon = host.rfind(':');
+    if (colon == std::string::npos || !digitsOnly(host.substr(colon + 1)))
+        return std::nullopt;
+    const std::string name = host.substr(0, colon);
+    const bool bracketed = name.size() > 2 && name.front() == '[' && name.back() == ']';
+    if (name.empty() || (!bracketed && name.find(':') != std::string::npos))
+        return std::nullopt;
+    return std::pair(name, host.substr(colon + 1));
+}
+
 // A USB vendor or product number: 0x2A8D in hexadecimal, or 10893 in decimal.
 std::optional<unsigned> usbNumber(const std::string &text)
 {
@@ -100,6 +115,9 @@ Resource parseResource(const std::string &text)
     if (first == "TCPIP" || first == "TCPIP0") {
         if (parts.size() < 3 || parts.size() > 4)
             refuse(text, "is not TCPIP::host[::port]::SOCKET or TCPIP::host::INSTR");
+        if (const auto glued = gluedPort(parts[1]))
+            throw MeterError("meter resource \"" + text + "\" has the port after the host with ':'; the form is " +
+                             "TCPIP::HOST::PORT::SOCKET: TCPIP::" + glued->first + "::" + glued->second + "::SOCKET");
         if (!validHost(parts[1]))
             refuse(text, "has no valid host name or address");
         resource.host = parts[1];

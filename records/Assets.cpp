@@ -279,7 +279,7 @@ std::optional<autocal::EventSeal> eventSeal(Store &store, const EventRef &event)
                               settleHash, addInterval(start, interval)};
 }
 
-TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, bool move)
+TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, bool move, bool replace)
 {
     Connection &connection = store.connection();
     connection.beginWriting();
@@ -305,10 +305,14 @@ TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, 
                 const CardKey otherKey = keyOf(holder, 1);
                 if (!move)
                     throw TagTakenError("the asset tag " + tag + " is on the card " + cardText(otherKey) +
-                                        "; when that card was moved here, add --move");
+                                        "; when that card was moved here, add --move",
+                                        otherKey);
                 change.movedFrom = otherKey;
             }
         }
+        if (!replace && !change.previousTag.empty() && change.previousTag != tag)
+            throw CardTaggedError("the card " + cardText(card.key) + " has the asset tag " + change.previousTag,
+                                  change.previousTag);
         connection.run(QStringLiteral("INSERT INTO card_tags (card_id, tag, time_utc, station) VALUES (?, ?, ?, ?)"),
                        {id, QString::fromStdString(tag), QString::fromStdString(utcNow()),
                         QString::fromStdString(thisStation())});

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace records {
@@ -74,10 +75,17 @@ std::string eventName(const CardKey &card, long number);
 // interval. Nothing when the store has no settle row of the event.
 std::optional<autocal::EventSeal> eventSeal(Store &store, const EventRef &event);
 
-// The tag is on another card now: TagTakenError says which; it moves only when asked.
+// The tag is on another card now, holder; it moves only when asked.
 class TagTakenError : public StoreError {
 public:
-    using StoreError::StoreError;
+    TagTakenError(const std::string &what, CardKey holder) : StoreError(what), holder(std::move(holder)) {}
+    CardKey holder;
+};
+// The card has another tag now, current; it is replaced only when asked.
+class CardTaggedError : public StoreError {
+public:
+    CardTaggedError(const std::string &what, std::string current) : StoreError(what), current(std::move(current)) {}
+    std::string current;
 };
 struct TagChange {
     std::string previousTag;           // the card's tag before; empty when it had none
@@ -85,8 +93,9 @@ struct TagChange {
     bool unchanged = false;            // the card had this tag already
 };
 // Puts tag on card (adding the card to the store when it is new to it). A tag on another card
-// is refused with TagTakenError unless move; moved, the asset keeps that card's history.
-TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, bool move);
+// is refused with TagTakenError unless move; moved, the asset keeps that card's history. A card
+// with another tag is refused with CardTaggedError unless replace.
+TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, bool move, bool replace = true);
 // Sets the asset's interval from now on.
 void setInterval(Store &store, const Asset &asset, Interval interval);
 

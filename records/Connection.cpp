@@ -105,15 +105,24 @@ QSqlQuery Connection::run(const QString &sql, std::initializer_list<QVariant> va
 void Connection::beginWriting()
 {
     run(isPostgresql() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    m_writing = true;
 }
 
 void Connection::commit()
 {
+    // PostgreSQL ends the transaction whether COMMIT succeeds or not; SQLite keeps it after a
+    // failed one, for the caller to roll back.
+    if (isPostgresql())
+        m_writing = false;
     run(QStringLiteral("COMMIT"));
+    m_writing = false;
 }
 
 void Connection::rollback()
 {
+    if (!m_writing)
+        return;
+    m_writing = false;
     QSqlQuery query(m_database);
     query.exec(QStringLiteral("ROLLBACK"));
 }
@@ -145,8 +154,13 @@ void Connection::fail(const std::string &what) const
     throw StoreError("The records store " + displayText(m_location) + " " + line);
 }
 
-void Connection::failWith(const QSqlError &error) const
+void Connection::failWith(const QSqlError &error)
 {
+    // After a failed statement PostgreSQL refuses everything but the rollback, even freeing the
+    // prepared statements of the caller's queries as they go, which Qt then reports on standard
+    // error: the transaction is rolled back now, before they go.
+    if (isPostgresql())
+        rollback();
     if (isConflict(error))
         throw RetryableError(error.text().toStdString());
     if (!isPostgresql() && isBusy(error))

@@ -32,6 +32,8 @@ public:
 
     // A writing transaction: SQLite takes the file's write lock at once, so that readers of the
     // newest row are also its only writer; PostgreSQL serialises writers on one key by lock.
+    // On PostgreSQL a statement that fails rolls the transaction back at once; rollback() after
+    // that, or outside a transaction, does nothing.
     void beginWriting();
     void commit();
     void rollback();
@@ -43,12 +45,13 @@ public:
 private:
     // Closes the connection and forgets its name.
     void close();
-    [[noreturn]] void failWith(const QSqlError &error) const;
+    [[noreturn]] void failWith(const QSqlError &error);
 
     Location m_location;
     std::chrono::milliseconds m_busyTimeout;
     QString m_name;
     QSqlDatabase m_database;
+    bool m_writing = false; // inside beginWriting's transaction
 };
 
 // Another writer appended the same row first: the transaction is rolled back and tried again.

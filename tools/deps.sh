@@ -10,6 +10,7 @@ VELDRV_PACKAGES=(
   avahi-daemon avahi-utils dbus-daemon iproute2
   poppler-utils ccache faketime
   libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
+  bash-completion
 )
 
 # Installs what is missing when run as root; otherwise prints the command and fails.

@@ -48,6 +48,7 @@ Commands:
 )";
 
 constexpr const char *usageEnd = R"(  --help           Show this help.
+  --version        Show the version.
 
 The cards are those of VELDRV_SIM_CARDS (default 48F0@E800:E400,48E8@D800:D400)
 with their state in VELDRV_SIM_DIR (default ~/.local/state/veldrv-sim), the
@@ -373,6 +374,10 @@ int runVeldrvSim(const std::vector<std::string> &args, std::ostream &out, std::o
                                  return arg == "--help" || arg == "-h";
                              }) != args.end()) {
         out << usageStart << dmmUsage << usageEnd;
+        return exitDone;
+    }
+    if (command == "--version") {
+        out << "veldrv-sim " << PROJECT_VERSION << "\n";
         return exitDone;
     }
     const bool known = command == "list" || command == "meter" || command == "dump" || command == "reset" ||

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -121,7 +122,9 @@ const std::string Auto = "auto";
 INSTANTIATE_TEST_SUITE_P(
     Arguments, BadCommandLine,
     ::testing::Values(
-        BadCase{{}, 2, "missing command"}, BadCase{{"frob"}, 2, "unknown command frob"},
+        BadCase{{}, 2, "missing command"}, BadCase{{"frob"}, 2, "unknown command 'frob'; see 'calib-cli --help'"},
+        BadCase{{"atuo"}, 2, "unknown command 'atuo'; did you mean 'auto'?"},
+        BadCase{{"histroy", "E800"}, 2, "unknown command 'histroy'; did you mean 'history'?"},
         BadCase{{"list", "x"}, 2, "unexpected argument x"}, BadCase{{"list", "--all"}, 2, "unknown option --all"},
         BadCase{{"ranges"}, 2, "missing BASE"}, BadCase{{"ranges", "E8G0"}, 2, "E8G0 is not a hexadecimal base"},
         BadCase{{"ranges", "12345"}, 2, "12345 is not a hexadecimal base"},
@@ -154,8 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{Auto, "E800", "--meter", " manual\t", "--range", "0-5V", "--scanner"}, 1, "put back as found"},
         BadCase{{Auto, "E800", "--meter", " TCPIP::127.0.0.1::1::SOCKET ", "--range", "5"}, 1,
                 "meter at TCPIP::127.0.0.1::1::SOCKET:"},
-        BadCase{{Auto, "E800", "--meter", "manual", "--rnage", "5"}, 2, "unknown option --rnage"},
+        BadCase{{Auto, "E800", "--meter", "manual", "--rnage", "5"}, 2, "unknown option --rnage (did you mean --range?); see"},
         BadCase{{Auto, "E800", "--range", "5", "--meter"}, 2, "--meter needs a value"},
+        BadCase{{Auto, "E800", "--meter", "--range", "+/-10V"}, 2, "--meter needs a value; see"},
+        BadCase{{Auto, "E800", "--meter", "manual", "--range", "5", "--operator", "-Ann"}, 2,
+                "--operator needs a value (one that begins with '-' is written --operator=-Ann)"},
+        BadCase{{Auto, "E800", "--meter", "TCPIP::127.0.0.1:41310::SOCKET", "--range", "5"}, 2,
+                "the form is TCPIP::HOST::PORT::SOCKET: TCPIP::127.0.0.1::41310::SOCKET"},
+        // The range as a certificate writes it.
+        BadCase{{Auto, "E800", "--meter", "manual", "--range", "\u00b110V", "--limit", "0"}, 2,
+                "the span of +/-10V (20.0000 V)"},
         BadCase{{Auto, "E800", "--meter", "manual", "--meter", "manual", "--range", "5"}, 2, "--meter given twice"},
         BadCase{{Auto, "E000", "--meter", "manual", "--range", "5"}, 1, "no card at E000"},
         // Nothing listens on port 1 of this machine.
@@ -231,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, ProgramName,
     ::testing::Values(
         NamedCase{{}, "kordel-calib-cli: missing command; see 'kordel-calib-cli --help'\n"},
-        NamedCase{{"frob"}, "kordel-calib-cli: unknown command frob; see 'kordel-calib-cli --help'\n"},
+        NamedCase{{"frob"}, "kordel-calib-cli: unknown command 'frob'; see 'kordel-calib-cli --help'\n"},
         NamedCase{{"list", "x"}, "kordel-calib-cli list: unexpected argument x; see 'kordel-calib-cli list --help'\n"},
         NamedCase{{"ranges", "E000"}, "kordel-calib-cli ranges: no card at E000\n"},
         NamedCase{{"history", "E000"}, "kordel-calib-cli history: no card at E000\n"},
@@ -249,6 +260,14 @@ TEST(ProgramName, IsTheFileNameOfArgv0)
     EXPECT_EQ(cli::programName(nullptr), "calib-cli");
 }
 
+TEST(ProgramName, AndVersionAreWhatVersionPrints)
+{
+    const Outcome version = runCli({"--version"}, {}, {false, false, Installed});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("kordel-calib-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_EQ(version.err, "");
+}
+
 TEST(ListCommand, ShowsTheCardsAsTheCalibrationWindowDoes)
 {
     const Outcome outcome = runCli({"list"});
@@ -259,7 +278,7 @@ TEST(ListCommand, ShowsTheCardsAsTheCalibrationWindowDoes)
 
 TEST(RangesCommand, SetsOneOrAllChannelsByNameOrIndex)
 {
-    ASSERT_EQ(runCli({"ranges", "C800", "+/-10V"}).status, 0);
+    ASSERT_EQ(runCli({"ranges", "C800", "\u00b110V"}).status, 0);
     const Outcome some = runCli({"ranges", "C400", "1=4-20MA"});
     EXPECT_EQ(some.status, 0) << some.err;
     EXPECT_EQ(some.out, "channel 0: +/-10V (5)\nchannel 1: 4-20mA (6)\n");

@@ -77,11 +77,13 @@ protected:
         TempHistory::TearDown();
     }
 
-    Outcome cli(const std::vector<std::string> &args)
+    // typed: what a person answers, when interactive.
+    Outcome cli(const std::vector<std::string> &args, const std::string &typed = {}, bool interactive = false)
     {
-        std::istringstream in;
+        std::istringstream in(typed);
         std::ostringstream out, err;
         cli::Context context{in, out, err};
+        context.interactive = interactive;
         const int status = cli::run(args, context);
         return {status, out.str(), err.str()};
     }
@@ -175,9 +177,9 @@ TEST_F(RecordsCommands, AnAssetMovedToAnotherBaseKeepsItsHistory)
 
     // The card goes into another slot: its tag is refused there until the move is said.
     Outcome r = cli({"tag", "D800", "LAB-0042"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "the asset tag LAB-0042 is on the card E800 (device 48F0) on bench-1; when that card "
-                                "was moved here, add --move"))
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "the asset tag LAB-0042 is on the card E800 (device 48F0) on bench-1; no terminal to "
+                                "confirm on, nothing changed (when that card was moved here, add --move)"))
         << r.err;
     r = cli({"tag", "D800", "LAB-0042", "--move"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -205,6 +207,55 @@ TEST_F(RecordsCommands, AnAssetMovedToAnotherBaseKeepsItsHistory)
     EXPECT_EQ(due[0]["due"].toString().toStdString(), date(-10)) << "failed since, in this slot: due now";
     EXPECT_TRUE(due[0]["overdue"].toBool());
     EXPECT_EQ(sqlite("SELECT count(*) FROM card_tags"), "2\n") << "each assignment a row of its own";
+}
+
+// A card's tag is replaced, and a tag on another card moved, only when the operator says yes:
+// asked on a terminal, --yes and --move without one.
+TEST_F(RecordsCommands, ATagIsReplacedOrMovedOnlyWithTheOperatorsYes)
+{
+    ASSERT_EQ(cli({"tag", "E800", "LAB-0001"}).status, 0);
+    const auto tagOf = [&](const std::string &base) { return records::findAsset(*store(), base).tag; };
+    const std::string replace = "Replace tag LAB-0001 of card E800 with LAB-0009? [y/N] ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string typed;
+        bool interactive;
+        int status;
+        std::string says; // on standard output, or standard error when status is 2
+        std::string tagAfter;
+    };
+    for (const Case &c :
+         {Case{{"tag", "E800", "LAB-0009"}, "y\n", false, 2,
+               "calib-cli tag: the card at E800 has the asset tag LAB-0001; no terminal to confirm on, nothing changed "
+               "(add --yes to replace it with LAB-0009)",
+               "LAB-0001"},
+          Case{{"tag", "E800", "LAB-0009"}, "n\n", true, 1, replace + "Nothing changed.\n", "LAB-0001"},
+          Case{{"tag", "E800", "LAB-0009"}, "", true, 1, replace + "Nothing changed.\n", "LAB-0001"},
+          Case{{"tag", "E800", "LAB-0001"}, "", true, 0, "The card at E800 has the asset tag LAB-0001 already.\n",
+               "LAB-0001"},
+          Case{{"tag", "E800", "LAB-0009"}, "Y\n", true, 0,
+               replace + "The card at E800 has the asset tag LAB-0009 (it was LAB-0001).\n", "LAB-0009"},
+          Case{{"tag", "E800", "LAB-0001", "--yes"}, "", false, 0,
+               "The card at E800 has the asset tag LAB-0001 (it was LAB-0009).\n", "LAB-0001"}}) {
+        SCOPED_TRACE(c.args[2] + " typed " + c.typed);
+        const Outcome r = cli(c.args, c.typed, c.interactive);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(c.status == 2 ? r.err : r.out, c.status == 2 ? c.says + "; see 'calib-cli tag --help'\n" : c.says);
+        EXPECT_EQ(tagOf("E800"), c.tagAfter);
+    }
+
+    // Both at once: the tag is on E800 and D800 has its own; each question asked once.
+    ASSERT_EQ(cli({"tag", "D800", "LAB-0002"}).status, 0);
+    Outcome r = cli({"tag", "D800", "LAB-0001"}, "y\nn\n", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Move tag LAB-0001 from card E800 (device 48F0) on bench-1 to card D800? Its history goes with "
+                     "it. [y/N] Replace tag LAB-0002 of card D800 with LAB-0001? [y/N] Nothing changed.\n");
+    EXPECT_EQ(tagOf("D800"), "LAB-0002");
+    r = cli({"tag", "D800", "LAB-0001", "--move"}, "y\n", true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Replace tag LAB-0002 of card D800 with LAB-0001? [y/N] Moved the asset tag LAB-0001 from the "
+                     "card E800 (device 48F0) on bench-1 to the card at D800; its history goes with it.\n");
+    EXPECT_EQ(tagOf("D800"), "LAB-0001");
 }
 
 TEST_F(RecordsCommands, DueListsEveryCardByDateWithOverdueMarked)

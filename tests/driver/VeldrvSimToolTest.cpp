@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sys/stat.h>
 #include <sstream>
 
@@ -105,6 +106,13 @@ TEST_F(VeldrvSimTool, HelpNamesEveryCommand)
                                 "dmm [OPTIONS]", "--listen ADDR:PORT", "--fault CH=KIND", "SIM:PROB n",
                                 "VELDRV_SIM_CARDS", "VELDRV_SIM_DIR"})
         EXPECT_NE(out.str().find(command), std::string::npos) << command;
+}
+
+TEST_F(VeldrvSimTool, VersionIsTheProjectsOnOneLine)
+{
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_TRUE(std::regex_match(out.str(), std::regex("veldrv-sim [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out.str();
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(VeldrvSimTool, ListShowsEveryCard)

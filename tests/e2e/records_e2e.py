@@ -6,7 +6,8 @@ calib-cli auto on a simulated card with veldrv-sim dmm: each step of the run rea
 what goes wrong with a store never spoils a run: the database stopped in the middle of a run,
 an SQLite file locked by another program, a store of a newer schema. The run ends as it
 reports, its event stays in the history folder, one line says so, and a later command uploads
-it once, completing the part the store already had.
+it once, completing the part the store already had; three commands started together once the
+database is back upload what was kept once, and say nothing else.
 
 Usage: records_e2e.py CALIB_CLI VELDRV_SIM
 """
@@ -57,6 +58,18 @@ class Postgres:
 
     def stop(self):
         self.server(["pg_ctl", "-D", self.data, "-m", "fast", "-w", "stop"])
+
+    def session(self):
+        """A psql session of its own, fed on its standard input."""
+        return subprocess.Popen([os.path.join(self.bin, "psql"), "-h", "127.0.0.1", "-p", str(self.port), "-U",
+                                 "kordel", "-d", "records", "-XAtq"], stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, text=True)
+
+    def wait_for(self, sql, value, timeout=60):
+        deadline = time.monotonic() + timeout
+        while self.psql(sql).strip() != value:
+            check(time.monotonic() < deadline, f"{sql} never gave {value}")
+            time.sleep(0.05)
 
     def psql(self, sql, database="records"):
         return subprocess.run([os.path.join(self.bin, "psql"), "-h", "127.0.0.1", "-p", str(self.port), "-U", "kordel",
@@ -150,6 +163,45 @@ def sqlite_cases(calib_cli, veldrv_sim, folder):
     check(len(history_events(env)) == 3, "the run is in its folder")
 
 
+def concurrent_upload(calib_cli, veldrv_sim, env, pg, folder):
+    """Loads made while the server is stopped, uploaded by three calib-cli started together once
+    it is back: each event once, and nothing on standard error but the lines saying so."""
+    images = []
+    for seed in (11, 12):
+        subprocess.run([veldrv_sim, "detune", f"{CARD_BASE:04X}", "--seed", str(seed)], env=env, check=True,
+                       capture_output=True)
+        images.append(os.path.join(folder, f"block-{seed}.bin"))
+        subprocess.run([calib_cli, "save", f"{CARD_BASE:04X}", images[-1]], env=env, check=True, capture_output=True)
+    pg.stop()
+    loads = 4
+    for number in range(loads):
+        done = subprocess.run([calib_cli, "load", f"{CARD_BASE:04X}", images[number % 2], "--yes"], env=env,
+                              capture_output=True, text=True, timeout=60)
+        check(done.returncode == 0, f"calib-cli load exited {done.returncode}: {done.stderr}")
+        kept_line(done.stderr, "127.0.0.1")
+    pg.start()
+    # The list of imported folders locked for writing until all three wait: one for the lock,
+    # the other two for its new rows of the first event, which they took up as well.
+    holder = pg.session()
+    holder.stdin.write("BEGIN; LOCK TABLE imported_folders IN EXCLUSIVE MODE;\n")
+    holder.stdin.flush()
+    pg.wait_for("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+                "WHERE c.relname = 'imported_folders' AND l.mode = 'ExclusiveLock' AND l.granted", "1")
+    runs = [subprocess.Popen([calib_cli, "history", f"{CARD_BASE:04X}"], env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True) for _ in range(3)]
+    pg.wait_for("SELECT count(*) FROM pg_locks WHERE NOT granted", "3")
+    holder.communicate("COMMIT;\n", timeout=60)
+    for run in runs:
+        _, stderr = run.communicate(timeout=120)
+        check(run.returncode == 0, f"calib-cli history exited {run.returncode}: {stderr}")
+        for line in stderr.splitlines():
+            check(" kept in " in line and " uploaded to the records store " in line,
+                  "only the uploads are told: " + stderr)
+    load_steps = ["begin", "as-left", "settle"]
+    expected = {1: FULL_EVENT, 2: FULL_EVENT, **{3 + number: load_steps for number in range(loads)}}
+    check(pg_steps(pg) == expected, "each load once: " + str(pg_steps(pg)))
+
+
 def postgresql_cases(calib_cli, veldrv_sim, folder):
     if not os.path.isdir("/usr/lib/postgresql"):
         print("SKIP: the PostgreSQL server is not installed: Debian package postgresql")
@@ -183,6 +235,7 @@ def postgresql_cases(calib_cli, veldrv_sim, folder):
         pg.start()
         uploaded_by_later_command(calib_cli, env)
         check(pg_steps(pg) == {1: FULL_EVENT, 2: FULL_EVENT}, "completed, nothing twice: " + str(pg_steps(pg)))
+        concurrent_upload(calib_cli, veldrv_sim, env, pg, folder)
     finally:
         try:
             pg.stop()

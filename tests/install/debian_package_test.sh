@@ -49,6 +49,7 @@ expect() {
 expect libveldrv1 "$lib/libveldrv.so.1"
 expect libveldrv-dev ./usr/include/veldrv.h "$lib/libveldrv.so" "$lib/pkgconfig/veldrv.pc"
 expect kordel-cards ./usr/bin/kordel-calib ./usr/bin/kordel-settings ./usr/bin/veldrv-sim \
+    ./usr/bin/kordel-calib-cli ./usr/share/bash-completion/completions/kordel-calib-cli \
     ./usr/lib/udev/rules.d/70-veldrv.rules \
     ./usr/share/applications/kordel-calib.desktop ./usr/share/applications/kordel-settings.desktop \
     ./usr/share/icons/hicolor/scalable/apps/kordel-calib.svg ./usr/share/icons/hicolor/scalable/apps/kordel-settings.svg \

@@ -58,7 +58,8 @@ fi
 libdir=lib/$multiarch
 for file in bin/kordel-calib bin/kordel-settings bin/veldrv-sim "$libdir/libveldrv.so.1" include/veldrv.h \
     "$libdir/pkgconfig/veldrv.pc" lib/udev/rules.d/70-veldrv.rules \
-    share/man/man1/kordel-calib.1.gz share/man/man1/kordel-settings.1.gz share/man/man1/veldrv-sim.1.gz; do
+    share/man/man1/kordel-calib.1.gz share/man/man1/kordel-settings.1.gz share/man/man1/veldrv-sim.1.gz \
+    bin/kordel-calib-cli share/bash-completion/completions/kordel-calib-cli; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 for file in bin/calib bin/settings lib/libveldrv.so.1; do
@@ -109,5 +110,13 @@ case "$listing" in
     *"48F0    E800  E400"*) ;;
     *) fail "veldrv-sim list from the prefix: $listing" ;;
 esac
+
+# The command-line programs say the project's version under their installed names.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+for program in kordel-calib-cli veldrv-sim; do
+    said=$(env -u LD_LIBRARY_PATH VELDRV_SIM_DIR="$work/state-tool" XDG_DATA_HOME="$work/state-tool" \
+        "$prefix/bin/$program" --version 2>&1)
+    [ "$said" = "$program $version" ] || fail "$program --version says \"$said\", not \"$program $version\""
+done
 
 exit $status

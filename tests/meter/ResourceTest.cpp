@@ -93,7 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"TCPIP::[fe80::1%eth0/x]::SOCKET", "no valid host"},
                       BadCase{"TCPIP::[fe80::1::SOCKET", "no valid host"},
                       BadCase{"TCPIP::fe80%eth0::SOCKET", "no valid host"},
-                      BadCase{"TCPIP::dmm:5025::SOCKET", "no valid host"},
                       BadCase{"TCPIP::a;rm -rf::SOCKET", "no valid host"},
                       BadCase{"/dev/usbtmc", "is not one the program knows"},
                       BadCase{"/dev/usbtmc0::INSTR", "is not one the program knows"},
@@ -110,5 +109,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"USB0::0x1AB1::0x0588::../x::INSTR", "no valid serial number"},
                       BadCase{"USBX::0x1AB1::0x0588::SN1::INSTR", "is not one the program knows"},
                       BadCase{"manual::INSTR", "is not one the program knows"}));
+
+// A port written after the host the URL way: the message gives the resource as it should be.
+TEST(GluedPort, IsRefusedWithTheResourceWritten)
+{
+    const struct {
+        const char *text;
+        const char *written;
+    } cases[] = {{"TCPIP::127.0.0.1:41310::SOCKET", "TCPIP::127.0.0.1::41310::SOCKET"},
+                 {"tcpip0::dmm:5025::socket", "TCPIP::dmm::5025::SOCKET"},
+                 {"TCPIP::[::1]:5025::SOCKET", "TCPIP::[::1]::5025::SOCKET"},
+                 {"TCPIP::[fe80::5%eth0]:5025::SOCKET", "TCPIP::[fe80::5%eth0]::5025::SOCKET"},
+                 {"TCPIP::10.0.0.5:111::INSTR", "TCPIP::10.0.0.5::111::SOCKET"}};
+    for (const auto &c : cases) {
+        try {
+            meter::parseResource(c.text);
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const meter::MeterError &error) {
+            EXPECT_EQ(error.what(), "meter resource \"" + std::string(c.text) +
+                                        "\" has the port after the host with ':'; the form is "
+                                        "TCPIP::HOST::PORT::SOCKET: " + c.written);
+        }
+    }
+}
 
 } // namespace
