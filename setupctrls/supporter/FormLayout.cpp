@@ -3,7 +3,6 @@
 #include "Anchors.h"
 #include "FramePlacement.h"
 #include "MainWindowParts.h"
-#include "WholeOnScreen.h"
 
 #include <QCoreApplication>
 #include <QMenuBar>

@@ -1,10 +1,10 @@
 #include "WholeOnScreen.h"
 
+#include "FramePlacement.h"
 #include "WindowManager.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
