@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -96,4 +98,13 @@ private:
 void PlaceWindowFrame(QWidget *window, FrameTarget target, const QMargins &frameEstimate, QWidget *follow)
 {
     new FramePlacer(window, std::move(target), frameEstimate, follow);
+}
+
+QRect UsableArea(const QScreen *screen)
+{
+    QRect area = screen->availableGeometry();
+    const qreal ratio = screen->devicePixelRatio();
+    if (ratio != std::floor(ratio))
+        area.adjust(0, 0, -1, -1);
+    return area;
 }

@@ -1,5 +1,7 @@
 #include "WindowManager.h"
 
+#include "FramePlacement.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -100,7 +102,7 @@ private:
         const QScreen *screen = window_->screen();
         if (!screen)
             return;
-        const QRect work = screen->availableGeometry();
+        const QRect work = UsableArea(screen);
         const QMargins frame = window_->windowHandle()->frameMargins();
         const QSize client = window_->size().boundedTo(work.size().shrunkBy(frame));
         const QSize outer = client.grownBy(frame);

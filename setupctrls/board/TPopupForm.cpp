@@ -5,6 +5,7 @@
 #include "FramePlacement.h"
 #include "PopupGeometry.h"
 #include "TBoardHighlight.h"
+#include "WholeOnScreen.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -25,6 +26,7 @@ TPopupForm::TPopupForm(TBoardHighlight *owner)
     // A tool window shares the activation state of its parent window in QWidget's terms, so the
     // popup follows the window system's focus window instead.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &TPopupForm::focusWindowChanged);
+    KeepWholeOnScreen(this);
 }
 
 TPopupForm::~TPopupForm()
@@ -60,8 +62,9 @@ void TPopupForm::PlaceOnScreen(const QPoint &topLeft, const QMargins &frameEstim
     PlaceWindowFrame(
         this,
         [this, topLeft](const QMargins &frame) {
+            const QRect area = UsableArea(QGuiApplication::primaryScreen());
             return KeepOnScreen(QRect(topLeft, size().grownBy(frame)),
-                                QGuiApplication::primaryScreen()->size());
+                                QSize(area.x() + area.width(), area.y() + area.height()));
         },
         frameEstimate);
 }

@@ -65,7 +65,7 @@ void PlaceBelowMenu(QWidget *window, QWidget *mainWindow)
         if (const QMenuBar *menu = MainMenu(mainWindow); menu && menu->isVisibleTo(mainWindow))
             free.setTop(std::max(free.top(), menu->mapToGlobal(QPoint(0, menu->height())).y()));
         const QScreen *screen = mainWindow->screen();
-        const QRect workArea = screen ? screen->availableGeometry() : free;
+        const QRect workArea = screen ? UsableArea(screen) : free;
         return BelowMenuAtRight(free, window->size().grownBy(frame), workArea);
     };
     const QWindow *mainHandle = mainWindow->windowHandle();

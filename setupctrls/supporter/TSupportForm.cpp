@@ -1,6 +1,7 @@
 #include "TSupportForm.h"
 
 #include "DesignFonts.h"
+#include "WholeOnScreen.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -20,6 +21,7 @@ TSupportForm::TSupportForm(QWidget *owner) : QWidget(owner, Qt::Window | Qt::Win
 {
     setFont(DesignFont(QStringLiteral("MS Sans Serif"), 8));
     resize(kInitialSize);
+    KeepWholeOnScreen(this);
 }
 
 void TSupportForm::setDefaultButton(QPushButton *button)

@@ -5,7 +5,8 @@ class QPushButton;
 
 // Base of the supporter's windows: a stay-on-top window owned by the main window, built in
 // code at the size of a window without stored layout, hidden (not destroyed) when closed.
-// Enter presses the focused button, else the default button; Esc presses the cancel button.
+// Kept whole on the screen wherever it opens. Enter presses the focused button, else the default
+// button; Esc presses the cancel button.
 class TSupportForm : public QWidget
 {
     Q_OBJECT

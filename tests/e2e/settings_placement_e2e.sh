@@ -35,34 +35,6 @@ fail() {
 
 start_program
 
-# Sets X, Y, WIDTH, HEIGHT (client area on the screen) and FL, FR, FT, FB (frame extents, 0
-# without a window manager) of a window.
-window_geometry() {
-    local info
-    info=$(xwininfo -id "$1")
-    X=$(awk '/Absolute upper-left X:/ { print $NF }' <<<"$info")
-    Y=$(awk '/Absolute upper-left Y:/ { print $NF }' <<<"$info")
-    WIDTH=$(awk '/^ *Width:/ { print $NF }' <<<"$info")
-    HEIGHT=$(awk '/^ *Height:/ { print $NF }' <<<"$info")
-    FL=0 FR=0 FT=0 FB=0
-    local extents
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
-    [ -n "$extents" ] && IFS=, read -r FL FR FT FB <<<"$extents"
-    return 0
-}
-
-# Waits until the window's geometry stops changing (the window manager has finished with it).
-settle() {
-    local last= now
-    for _ in $(seq 50); do
-        window_geometry "$1"
-        now="$X $Y $WIDTH $HEIGHT $FL $FR $FT $FB"
-        [ "$now" = "$last" ] && return 0
-        last=$now
-        sleep 0.2
-    done
-}
-
 # Waits until the pixel has (or, with "not", no longer has) the colour.
 await_pixel() {
     local what=$1 x=$2 y=$3 colour=$4 mode=${5:-is}
@@ -102,14 +74,6 @@ await_circle() {
         sleep 0.1
     done
     fail "$what (circle pixel $now)"
-}
-
-# The whole frame of the window lies on the screen.
-on_screen() {
-    window_geometry "$1"
-    [ $((X - FL)) -ge 0 ] && [ $((Y - FT)) -ge 0 ] \
-        && [ $((X + WIDTH + FR)) -le "$screen_w" ] && [ $((Y + HEIGHT + FB)) -le "$screen_h" ] \
-        || fail "$2: frame $((X - FL)),$((Y - FT)) to $((X + WIDTH + FR)),$((Y + HEIGHT + FB)) leaves the screen"
 }
 
 main=$(await_window "Setup")

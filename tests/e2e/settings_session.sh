@@ -1,6 +1,6 @@
 # Sourced by the setup guide's end-to-end scripts: starting the program on DISPLAY, finding its
 # windows, mouse and screen, and ending it with File, Exit. The script sets program, work
-# (a private folder) and screen_w, and defines fail MESSAGE.
+# (a private folder), screen_w and screen_h, and defines fail MESSAGE.
 
 # Starts the program on simulated cards of its own; app_pid is its process.
 start_program() {
@@ -56,4 +56,41 @@ exit_by_menu() {
     wait "$app_pid" || status=$?
     app_pid=
     [ "$status" = 0 ] || fail "exit status $status"
+}
+
+# Sets X, Y, WIDTH, HEIGHT (client area on the screen) and FL, FR, FT, FB (frame extents, 0
+# without a window manager) of a window. The position is xwininfo's: under a window manager,
+# xdotool getwindowgeometry adds the client area's offset within the frame a second time.
+window_geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(awk '/Absolute upper-left X:/ { print $NF }' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y:/ { print $NF }' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ { print $NF }' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ { print $NF }' <<<"$info")
+    FL=0 FR=0 FT=0 FB=0
+    local extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    [ -n "$extents" ] && IFS=, read -r FL FR FT FB <<<"$extents"
+    return 0
+}
+
+# Waits until the window's geometry stops changing (the window manager has finished with it).
+settle() {
+    local last= now
+    for _ in $(seq 50); do
+        window_geometry "$1"
+        now="$X $Y $WIDTH $HEIGHT $FL $FR $FT $FB"
+        [ "$now" = "$last" ] && return 0
+        last=$now
+        sleep 0.2
+    done
+}
+
+# The whole frame of the window lies on the screen.
+on_screen() {
+    window_geometry "$1"
+    [ $((X - FL)) -ge 0 ] && [ $((Y - FT)) -ge 0 ] \
+        && [ $((X + WIDTH + FR)) -le "$screen_w" ] && [ $((Y + HEIGHT + FB)) -le "$screen_h" ] \
+        || fail "$2: frame $((X - FL)),$((Y - FT)) to $((X + WIDTH + FR)),$((Y + HEIGHT + FB)) leaves the screen"
 }
