@@ -106,9 +106,10 @@ void AutoCalResultsView::fillRow(const autocal::ChannelResult &channel, bool fin
         verdict->setForeground(QColor(0xb0, 0x60, 0x00));
         verdict->setToolTip(QStringLiteral("The error lies too near the test limit to decide within the "
                                            "measurement uncertainty: not a pass."));
-    } else if (final && rolledBack && channel.verdict == autocal::Verdict::Pass)
-        verdict->setToolTip(QStringLiteral("Within the limit, but the run did not pass: the card holds the "
-                                           "trims it was found with."));
+    }
+    if (final && rolledBack)
+        verdict->setToolTip(QStringLiteral("The run kept none of its new trims: the card holds the trims it was "
+                                           "found with, and this is its verdict as found."));
     if (channel.verdict == autocal::Verdict::Fail && !channel.diagnosis.empty()) {
         m_diagnoses[channel.channel] = channel.diagnosis;
         showDiagnoses();
@@ -126,7 +127,7 @@ void AutoCalResultsView::showDiagnoses()
 
 void AutoCalResultsView::showResult(const autocal::RunResult &result)
 {
-    const bool rolledBack = !result.asLeft && !result.spec.verifyOnly;
+    const bool rolledBack = result.returnedAsFound;
     for (const autocal::ChannelResult &channel : result.channels)
         fillRow(channel, true, rolledBack);
     // Channels the run never reached.

@@ -78,7 +78,7 @@ QString ChannelsText(const std::vector<int> &channels)
 QString RunVerdictText(const autocal::RunResult &result)
 {
     if (result.verdict == autocal::Verdict::Pass && !result.failure.empty())
-        return QStringLiteral("NOT ADJUSTED");
+        return result.returnedAsFound ? QStringLiteral("NOT ADJUSTED") : QStringLiteral("FAIL");
     return QString::fromStdString(autocal::verdictHeadline(result.verdict));
 }
 
@@ -103,8 +103,9 @@ QString RunStatusText(const autocal::RunResult &result)
 
 QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack, bool verifyOnly)
 {
-    if (channel.verdict == autocal::Verdict::Pass && final && rolledBack)
-        return QStringLiteral("Rolled back");
+    // The card went back as found: what it is, is what was found.
+    if (final && rolledBack && channel.verdict != autocal::Verdict::NotRun)
+        return VerdictText(channel.verdict) + QStringLiteral(" as found");
     if (channel.verdict != autocal::Verdict::NotRun || final)
         return VerdictText(channel.verdict);
     const autocal::StepResult &min = channel.minScale, &full = channel.fullScale;

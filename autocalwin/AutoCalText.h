@@ -37,8 +37,8 @@ QString RunStatusText(const autocal::RunResult &result);
 
 // What a channel's Verdict cell says. While the run goes on (final false): its verdict once
 // decided, else "Measuring", or "Measured" once its last errors are in (the as-found ones in a
-// verification). At the end: its verdict, or "Rolled back" for a channel that passed in a run
-// whose block went back as found.
+// verification). At the end: its verdict, with " as found" in a calibration whose new trims
+// were undone (the verdicts are then the card's as found).
 QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack, bool verifyOnly);
 
 // Whether the run went through every channel it was asked for, each to a verdict; a run

@@ -128,11 +128,12 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
         out << ". The whole record follows as JSON.\n";
     } else if (result.verdict == Verdict::Pass && result.failure.empty()) {
         out << "PASS: " << within << (result.spec.verifyOnly ? "." : "; the new trims are stored.") << '\n';
-    } else if (result.verdict == Verdict::Pass) {
+    } else if (result.verdict == Verdict::Pass && result.returnedAsFound) {
         // Undone, with the card conforming as found: not a pass of what was asked.
         out << "NOT ADJUSTED: " << result.failure << "; as found " << within << ".\n";
     } else {
-        out << autocal::verdictHeadline(result.verdict) << ": " << result.failure << ".\n";
+        out << (result.verdict == Verdict::Pass ? "FAIL" : autocal::verdictHeadline(result.verdict)) << ": "
+            << result.failure << ".\n";
     }
     if (result.history)
         out << "History: " << result.history->folder.string() << '\n';

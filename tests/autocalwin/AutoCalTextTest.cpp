@@ -98,9 +98,10 @@ TEST(AutoCalText, ChannelVerdictsWhileRunningAndAtTheEnd)
         {true, false, Verdict::NotRun, false, false, true, "Measured"}, // a verification ends at as found
         {true, false, Verdict::Fail, false, false, false, "Fail"},      // a fault shows at once
         {true, true, Verdict::Pass, true, false, false, "Pass"},
-        {true, true, Verdict::Pass, true, true, false, "Rolled back"},
-        {true, true, Verdict::Fail, true, true, false, "Fail"},
-        {true, true, Verdict::Indeterminate, true, true, false, "Indeterminate"},
+        // Returned as found: the verdicts are the card's as found.
+        {true, true, Verdict::Pass, true, true, false, "Pass as found"},
+        {true, true, Verdict::Fail, true, true, false, "Fail as found"},
+        {true, true, Verdict::Indeterminate, true, true, false, "Indeterminate as found"},
         {true, false, Verdict::Indeterminate, true, false, true, "Indeterminate"},
         {true, false, Verdict::NotRun, true, true, false, "Not run"}, // stopped in the middle
         {false, false, Verdict::NotRun, true, false, false, "Not run"},
@@ -121,16 +122,21 @@ TEST(AutoCalText, TheRunVerdictSaysPassOnlyForAPassThatKeptItsTrims)
         autocal::Verdict Verdict;
         const char *Failure;
         const char *Text;
+        bool Returned = false;
     } cases[] = {
         {autocal::Verdict::Pass, "", "PASS"},
         {autocal::Verdict::Pass, "the new trims could not be read back", "FAIL"},
         {autocal::Verdict::Fail, "channel 3 failed", "FAIL"},
         {autocal::Verdict::NotRun, "cancelled before any channel was decided", "NOT RUN"},
+        {autocal::Verdict::Indeterminate, "channel 2 indeterminate", "INDETERMINATE"},
+        // Undone, with the card conforming as it was found.
+        {autocal::Verdict::Pass, "channel 3 failed; the calibration block was put back as found", "NOT ADJUSTED", true},
     };
     for (const auto &c : cases) {
         autocal::RunResult result;
         result.verdict = c.Verdict;
         result.failure = c.Failure;
+        result.returnedAsFound = c.Returned;
         EXPECT_EQ(RunVerdictText(result).toStdString(), c.Text) << c.Failure;
     }
 }

@@ -306,8 +306,8 @@ TEST_F(AutoCalWindowTest, CancelOrClosingInTheMiddleLeavesTheBlockAsFound)
     }
 }
 
-// Each channel's verdict as soon as it is known, each diagnosis once, and at the end the
-// channels that passed in a run that did not shown as rolled back, not as passed.
+// Each channel's verdict as soon as it is known, each diagnosis once, and at the end, the block
+// having gone back as found, every channel's verdict as found, never a pass on trims undone.
 TEST_F(AutoCalWindowTest, VerdictsShowAsTheyAreKnownAndARolledBackRunSaysSo)
 {
     const SimulatedMeter faulty({"--fault", "1=stuck"});
@@ -335,9 +335,9 @@ TEST_F(AutoCalWindowTest, VerdictsShowAsTheyAreKnownAndARolledBackRunSaysSo)
 
     EXPECT_EQ(window->VerdictLabel->text(), "FAIL");
     EXPECT_EQ(Block(), asFound);
-    EXPECT_EQ(verdict(0), "Rolled back");
-    EXPECT_EQ(verdict(1), "Fail");
-    EXPECT_EQ(verdict(2), "Rolled back");
+    for (const int row : {0, 1, 2})
+        EXPECT_TRUE(verdict(row).endsWith(" as found")) << row << ": " << verdict(row).toStdString();
+    EXPECT_EQ(verdict(1), "Fail as found");
     const QStringList diagnoses = window->Results->Diagnoses->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(diagnoses.size(), 1) << window->Results->Diagnoses->toPlainText().toStdString();
     EXPECT_TRUE(diagnoses.front().startsWith("Channel 1: the reading does not change")) << diagnoses.front().toStdString();

@@ -180,9 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "the reference meter is not accurate enough for this limit"},
         BadCase{{Auto, "E800", "--meter", "manual", "--range", "5", "--limit", "0"}, 2,
-                "--limit: the limit 0 is not a number of V above 0 and up to the span of +/-10V (20.0000 V)"},
-        BadCase{{Auto, "E800", "--meter", "manual", "--range", "4-20mA", "--limit", "0.016mA"}, 2,
-                "--limit: the limit 0.016mA is not a number of mA"},
+                "--limit: the limit 0 is not above 0 and up to the span of +/-10V (20.0000 V)"},
+        BadCase{{Auto, "E800", "--meter", "manual", "--range", "4-20mA", "--limit", "16mV"}, 2,
+                "--limit: the limit 16mV is not a number with a unit of current (A, mA, uA)"},
+        // 4.883 mV meant, 4.883 V typed: it would let almost any card pass.
+        BadCase{{Auto, "E800", "--meter", "manual", "--range", "0-5V", "--limit", "4.883"}, 2,
+                "--limit: the limit 4.883 is 4.8830 V, more than 1 % of the span of 0-5V; if that is meant, write it "
+                "with its unit (4.883V), else add the unit meant (e.g. 4.883mV)"},
         BadCase{{"verify", "E800", "--meter", "manual", "--range", "5", "--limit", "20.5"}, 2,
                 "--limit: the limit 20.5 is not"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
@@ -555,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Limit: +/-1.221 mV (default: one trim step)", "Test uncertainty ratio (limit / largest U): ",
                    "0.100 +/-0.116 pass", "0.200 +/-0.693 pass", "  pass\n", "PASS: every channel within +/-1.221 mV"}},
         LimitCase{{}, "5.0012", 1,
-                  {"1.200 +/-0.693 indeterminate", "  indeterminate\n", "FAIL: channel 0 indeterminate"}},
+                  {"1.200 +/-0.693 indeterminate", "  indeterminate\n", "INDETERMINATE: channel 0 indeterminate"}},
         LimitCase{{}, "5.0021", 1, {"2.100 +/-0.693 fail", "FAIL: channel 0 outside the limit"}},
         LimitCase{{"--limit", "0.004"}, "5.0021", 0,
                   {"Limit: +/-4.000 mV (--limit for this run)", "2.100 +/-0.693 pass"}},
@@ -577,11 +581,11 @@ TEST(LabLimits, ComeFromTheFileAndABadLineIsNamed)
     EXPECT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_TRUE(contains(fromFile.out, "Limit: +/-3.000 mV (lab file " + file + ")")) << fromFile.out;
 
-    std::ofstream(file) << "# lab limits\nVantor-2 0-5V 0.003\n* 0-5V 3 mV\n";
+    std::ofstream(file) << "# lab limits\nVantor-2 0-5V 0.003\n* 0-5V\n";
     const CalImage before = cardBlock();
     const Outcome bad = runCli(args, typed);
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(contains(bad.err, file + " line 3: \"* 0-5V 3 mV\" is not MODEL RANGE LIMIT")) << bad.err;
+    EXPECT_TRUE(contains(bad.err, file + " line 3: \"* 0-5V\" is not MODEL RANGE LIMIT")) << bad.err;
     EXPECT_EQ(cardBlock(), before);
     std::filesystem::remove(file);
 }

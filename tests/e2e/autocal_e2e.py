@@ -194,7 +194,14 @@ def main():
         check([row["channel"] for row in record["results"]] == record["channels"] == list(range(CHANNELS)),
               f"results of the stopped run: {record['results']}")
         reached = verdicts.index("notRun")
-        check(set(verdicts[:reached]) <= {"pass"} and set(verdicts[reached:]) == {"notRun"}, str(verdicts))
+        # The card went back as found, so a channel reached has its as-found result, whatever its
+        # new trims read: the detuned card fails as found.
+        check(record["returnedAsFound"] is True, "the stopped run's record does not say the card was returned as found")
+        for row in record["results"][:reached]:
+            found = {row["minScale"]["asFoundVerdict"], row["fullScale"]["asFoundVerdict"]}
+            check(row["verdict"] == ("fail" if "fail" in found else "indeterminate" if "indeterminate" in found
+                                     else "pass"), f"channel {row['channel']}: {row}")
+        check(set(verdicts[reached:]) == {"notRun"}, str(verdicts))
         # A stopped run decided nothing, whatever its channels had shown so far.
         check(record["verdict"] == "notRun", f"{record['verdict']} after {verdicts}")
         check("\nNOT RUN: stopped: Ctrl+C was pressed; the calibration block was put back as found." in out, out)
