@@ -3,9 +3,9 @@
 #include "AutoCalText.h"
 #include "ErrorChartView.h"
 #include "Ranges.h"
+#include "WholeLinesPane.h"
 
 #include <QHeaderView>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
@@ -14,6 +14,9 @@
 #include <algorithm>
 
 namespace {
+
+// The diagnoses of several failed channels whole, each wrapped; more scroll.
+constexpr int DiagnosisLines = 8;
 
 enum Column { ChannelColumn, FoundMin, FoundFull, TrimMin, TrimFull, LeftMin, LeftFull, VerdictColumn, Columns };
 
@@ -43,9 +46,8 @@ AutoCalResultsView::AutoCalResultsView(QWidget *parent)
     Table->setMinimumHeight(120);
     rowsLayout->addWidget(Table, 1);
 
-    Diagnoses = new QPlainTextEdit(rows);
-    Diagnoses->setReadOnly(true);
-    Diagnoses->setMaximumHeight(70);
+    Diagnoses = new WholeLinesPane(DiagnosisLines, rows);
+    Diagnoses->setObjectName(QStringLiteral("Diagnoses"));
     Diagnoses->hide();
     rowsLayout->addWidget(Diagnoses);
     m_splitter->addWidget(rows);
@@ -120,7 +122,7 @@ void AutoCalResultsView::showDiagnoses()
     QStringList lines;
     for (const auto &[channel, diagnosis] : m_diagnoses)
         lines << QString::fromStdString(diagnosis);
-    Diagnoses->setPlainText(lines.join(QLatin1Char('\n')));
+    Diagnoses->setText(lines.join(QLatin1Char('\n')));
     Diagnoses->setVisible(!lines.isEmpty());
 }
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-class QPlainTextEdit;
 class QSplitter;
 class QTableWidget;
 class ErrorChartView;
+class WholeLinesPane;
 
 class AutoCalResultsView : public QWidget
 {
@@ -31,7 +31,7 @@ public:
     void clear();
 
     QTableWidget *Table;       // a row per channel
-    QPlainTextEdit *Diagnoses; // of the failed channels
+    WholeLinesPane *Diagnoses; // of the failed channels, each whole
     ErrorChartView *Chart = nullptr; // after a run
 
 private:

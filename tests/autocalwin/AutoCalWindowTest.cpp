@@ -17,10 +17,12 @@
 #include "Record.h"
 #include "SimCards.h"
 #include "StandardsFile.h"
+#include "WholeLinesPane.h"
 
 #include "ModalWatcher.h"
 #include "PrivateHomes.h"
 #include "SimulatedMeter.h"
+#include "UrlRequests.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTcpSocket>
 #include <QTest>
@@ -67,7 +70,7 @@ protected:
         services.keepRecord = [this, keep = services.keepRecord](const autocal::RunResult &result,
                                                                  autocal::RecordInfo info) {
             keptInfo.push_back(info);
-            keep(result, std::move(info));
+            return keep(result, std::move(info));
         };
         entry = new AutoCalEntry(*frm, std::move(services));
         window = entry->AutoWindow;
@@ -201,8 +204,19 @@ TEST_F(AutoCalWindowTest, CalibratesADetunedCardWithTheSimulatedMeter)
 
     const std::vector<autocal::HistoryEntry> history = autocal::listEntries({0x48F0, 0xE800});
     ASSERT_FALSE(history.empty());
-    EXPECT_TRUE(std::filesystem::exists(history.front().folder / "certificate.pdf"));
+    const std::filesystem::path certificate = history.front().folder / "certificate.pdf";
+    EXPECT_TRUE(std::filesystem::exists(certificate));
     EXPECT_TRUE(std::filesystem::exists(history.front().folder / "record.json"));
+
+    // Its certificate beside the verdict: the number it carries, and the PDF opened.
+    EXPECT_TRUE(window->CertificateLabel->isVisibleTo(window));
+    EXPECT_EQ(window->CertificateLabel->text().toStdString(),
+              "Certificate " + autocal::readRecord(history.front().folder / "record.json").info.certificateNumber);
+    {
+        UrlRequests viewer(QStringLiteral("file"));
+        QTest::mouseClick(window->CertificateButton, Qt::LeftButton);
+        EXPECT_EQ(viewer.Asked, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(certificate.string()))});
+    }
 
     // The calibration window shows what the card now holds.
     EXPECT_TRUE(frm->isEnabled());
@@ -238,6 +252,7 @@ TEST_F(AutoCalWindowTest, AnOverdueReferenceMeterStopsTheRunUnlessAllowed)
     QTest::mouseClick(window->StartButton, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
     EXPECT_EQ(window->VerdictLabel->text(), "NOT RUN");
+    EXPECT_FALSE(window->CertificateButton->isVisibleTo(window)) << "no certificate for a run that never began";
     EXPECT_EQ(window->StatusLabel->text(), "the reference meter SN SIM000011 was due for calibration on 2020-03-01; "
                                            "use another or tick \"Allow an overdue reference meter\"");
     EXPECT_EQ(Block(), before);
@@ -250,6 +265,7 @@ TEST_F(AutoCalWindowTest, AnOverdueReferenceMeterStopsTheRunUnlessAllowed)
     ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
     EXPECT_EQ(window->VerdictLabel->text(), "PASS") << window->StatusLabel->text().toStdString();
     EXPECT_EQ(autocal::listEntries({0x48F0, 0xE800}).size(), events + 1);
+    EXPECT_TRUE(window->CertificateButton->isVisibleTo(window));
     EXPECT_TRUE(window->StandardLabel->text().endsWith("calibration overdue"));
 }
 
@@ -383,6 +399,7 @@ TEST_F(AutoCalWindowTest, WhatStartsAnewClearsTheOldVerdict)
         EXPECT_TRUE(window->StatusLabel->text().startsWith(c.Status)) << window->StatusLabel->text().toStdString();
         EXPECT_EQ(window->Results->Table->rowCount(), c.RowsKept ? 1 : 0);
         EXPECT_EQ(window->Results->Chart != nullptr, c.RowsKept);
+        EXPECT_EQ(window->CertificateButton->isVisibleTo(window), c.RowsKept) << "the certificate goes with the rows";
     }
 }
 
@@ -524,6 +541,62 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
     EXPECT_EQ(next.TemperatureEdit->text(), "");
     EXPECT_EQ(next.HumidityEdit->text(), "");
     EXPECT_EQ(next.LaboratoryLabel->text(), "Calibration Lab North");
+}
+
+// The diagnoses of a run with several failed channels, each a long sentence that wraps: all of
+// them shown at once while they fit the pane's lines; more scroll, and no line ever shows cut
+// at the pane's bottom edge, wherever it is scrolled to.
+TEST(AutoCalResultsViewTest, DiagnosesShowWholeLines)
+{
+    const struct
+    {
+        int Failed; // channels with a diagnosis
+        bool Scrolls;
+    } cases[] = {{3, false}, {16, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Failed);
+        autocal::RunResult result;
+        for (int channel = 0; channel < c.Failed; ++channel) {
+            result.spec.channels.push_back(channel);
+            autocal::ChannelResult row;
+            row.channel = channel;
+            row.verdict = autocal::Verdict::Fail;
+            row.diagnosis = "Channel " + std::to_string(channel)
+                            + ": the as-left error is beyond the limit of +/-0.70 mV and its uncertainty although the "
+                              "trims were found; check the meter's leads and the load on the channel.";
+            result.channels.push_back(row);
+        }
+        AutoCalResultsView view;
+        view.resize(700, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.startRun(result.spec.channels, 0, false);
+        view.showResult(result);
+        QTest::qWait(50);
+        WholeLinesPane &pane = *view.Diagnoses;
+        ASSERT_TRUE(pane.isVisible());
+        EXPECT_EQ(pane.toPlainText().count(QLatin1Char('\n')), c.Failed - 1) << "one line each";
+        EXPECT_GT(pane.wrappedLines(), c.Failed) << "each diagnosis wraps";
+        QScrollBar &scroll = *pane.verticalScrollBar();
+        EXPECT_EQ(scroll.maximum() > 0, c.Scrolls);
+        // Every place the pane can be scrolled to: no line straddles the bottom edge, give or
+        // take the pixel that a line's height, a fraction of a pixel included, rounds to.
+        const int bottom = pane.viewport()->height();
+        for (int at = scroll.minimum(); at <= scroll.maximum(); ++at) {
+            scroll.setValue(at);
+            QTextCursor cursor(pane.document());
+            do {
+                const QRect line = pane.cursorRect(cursor);
+                EXPECT_FALSE(line.top() < bottom - 1 && line.bottom() > bottom)
+                    << "line at " << line.top() << " to " << line.bottom() << " cut at " << bottom << ", scrolled to " << at;
+            } while (cursor.movePosition(QTextCursor::Down));
+        }
+        if (!c.Scrolls) {
+            QTextCursor end(pane.document());
+            end.movePosition(QTextCursor::End);
+            EXPECT_LE(pane.cursorRect(end).bottom(), bottom) << "the last line shown";
+        }
+    }
 }
 
 } // namespace
