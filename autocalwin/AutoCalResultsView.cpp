@@ -18,6 +18,10 @@ namespace {
 // The diagnoses of several failed channels whole, each wrapped; more scroll.
 constexpr int DiagnosisLines = 8;
 
+// The chart's width below which its axes and legend do not fit beside the table.
+constexpr int ChartWidthBeside = 440;
+constexpr int TableMinHeight = 120; // beside the chart
+
 enum Column { ChannelColumn, FoundMin, FoundFull, TrimMin, TrimFull, LeftMin, LeftFull, VerdictColumn, Columns };
 
 } // namespace
@@ -43,7 +47,7 @@ AutoCalResultsView::AutoCalResultsView(QWidget *parent)
     // Rows as high as their text, so that a 16-channel card's rows fit without scrolling.
     Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
-    Table->setMinimumHeight(120);
+    Table->setMinimumHeight(TableMinHeight);
     rowsLayout->addWidget(Table, 1);
 
     Diagnoses = new WholeLinesPane(DiagnosisLines, rows);
@@ -150,11 +154,43 @@ void AutoCalResultsView::showResult(const autocal::RunResult &result)
         m_splitter->addWidget(Chart);
         m_splitter->setStretchFactor(1, 1);
         Chart->show();
-        // The table keeps its whole width, verdicts included; the chart takes the rest.
-        const int tableWidth = Table->horizontalHeader()->length() + 2 * Table->frameWidth()
-                               + Table->verticalScrollBar()->sizeHint().width();
-        m_splitter->setSizes({tableWidth, std::max(m_splitter->width() - tableWidth, Chart->minimumWidth())});
+        arrange(true);
     }
+}
+
+int AutoCalResultsView::tableWidth() const
+{
+    return Table->horizontalHeader()->length() + 2 * Table->frameWidth() + Table->verticalScrollBar()->sizeHint().width();
+}
+
+void AutoCalResultsView::arrange(bool anew)
+{
+    if (!Chart)
+        return;
+    // The table keeps its whole width, verdicts included; the chart takes the rest where that
+    // holds its axes and legend, else it goes under the table (in a window too small for both).
+    const int table = tableWidth();
+    const Qt::Orientation orientation
+        = width() >= table + m_splitter->handleWidth() + ChartWidthBeside ? Qt::Horizontal : Qt::Vertical;
+    if (!anew && orientation == m_splitter->orientation())
+        return;
+    m_splitter->setOrientation(orientation);
+    // Over the chart, the table is as high as its rows, so that the window, which then scrolls,
+    // does not scroll them a second time.
+    Table->setMinimumHeight(orientation == Qt::Horizontal ? TableMinHeight
+                                                          : Table->horizontalHeader()->height()
+                                                                + Table->verticalHeader()->length()
+                                                                + 2 * Table->frameWidth());
+    if (orientation == Qt::Horizontal)
+        m_splitter->setSizes({table, std::max(width() - table, Chart->minimumWidth())});
+    else
+        m_splitter->setSizes({Table->minimumHeight(), Chart->minimumHeight()});
+}
+
+void AutoCalResultsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange(false);
 }
 
 void AutoCalResultsView::clear()

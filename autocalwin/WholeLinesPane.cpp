@@ -39,31 +39,39 @@ void WholeLinesPane::setText(const QString &text)
 
 int WholeLinesPane::wrappedLines() const
 {
+    return std::max<int>(lineHeights().size(), 1);
+}
+
+std::vector<qreal> WholeLinesPane::lineHeights() const
+{
     // Laid out as the pane lays its blocks out: at the viewport's width less the document's
-    // margins, wrapped at word boundaries or anywhere in a word longer than the line.
+    // margins, wrapped at word boundaries or anywhere in a word longer than the line, in the
+    // document's font, whose lines may be higher or lower than its metrics say.
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * document()->documentMargin());
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(wordWrapMode());
-    int lines = 0;
+    std::vector<qreal> heights;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block.text(), font());
+        QTextLayout layout(block.text(), document()->defaultFont());
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            ++lines;
+            heights.push_back(line.height());
         }
         layout.endLayout();
     }
-    return std::max(lines, 1);
+    return heights;
 }
 
 void WholeLinesPane::fitHeight()
 {
-    // Lines are as high as the font, a fraction of a pixel included. The pane takes a line as
-    // shown whole once a pixel more than it is in view, so that pixel is added.
+    // The pane takes a line as shown whole once a pixel more than it is in view, so that pixel
+    // is added.
+    const std::vector<qreal> heights = lineHeights();
+    const qreal lineHeight = heights.empty() ? QFontMetricsF(document()->defaultFont()).height() : heights.front();
     const int lines = std::min(wrappedLines(), m_maxLines);
-    const int text = int(std::ceil(lines * QFontMetricsF(font()).height())) + 1;
+    const int text = int(std::ceil(lines * lineHeight)) + 1;
     const QMargins frame = contentsMargins();
     setFixedHeight(text + frame.top() + frame.bottom() + viewportMargins().top() + viewportMargins().bottom());
 }

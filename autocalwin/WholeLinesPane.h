@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+#include <vector>
+
 class WholeLinesPane : public QPlainTextEdit
 {
     Q_OBJECT
@@ -19,6 +21,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Each line's height as the text wraps at the pane's present width.
+    std::vector<qreal> lineHeights() const;
     void fitHeight();
 
     int m_maxLines;

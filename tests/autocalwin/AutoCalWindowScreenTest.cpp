@@ -1,8 +1,8 @@
 // The calibration program's windows on a laptop's screen, 1366 x 768 under openbox (run through
 // tests/support/with-x.sh), at 100 % and, registered a second time, at QT_SCALE_FACTOR=1.5:
 // every window opens whole with its controls on the screen, the Automatic window opens where it
-// was left, a place that no longer fits is brought back onto the screen, and closing it during a
-// run asks first.
+// was left, a place that no longer fits is brought back onto the screen, closing it during a
+// run asks first, and its diagnoses show in whole lines in the screen's fonts.
 #include "AutoCalEntry.h"
 #include "AutoCalPrompt.h"
 #include "AutoCalResultsView.h"
@@ -14,6 +14,7 @@
 #include "MainUnit.h"
 #include "RunDetailsPanel.h"
 #include "SetTagDialog.h"
+#include "WholeLinesPane.h"
 
 #include "History.h"
 #include "ProgramSettings.h"
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QWindow>
@@ -361,6 +363,62 @@ TEST_F(AutoCalWindowScreenTest, ClosingDuringARunAsksFirst)
     EXPECT_FALSE(window->running());
     EXPECT_EQ((CalRegisters{0xE800, 0xE400}.ReadBlock()), asFound);
     Close();
+}
+
+// The diagnoses of a run with several failed channels, each a long sentence that wraps: all of
+// them shown at once while they fit the pane's lines; more scroll, and no line ever shows cut
+// at the pane's bottom edge, wherever it is scrolled to.
+TEST(AutoCalResultsViewTest, DiagnosesShowWholeLines)
+{
+    const struct
+    {
+        int Failed; // channels with a diagnosis
+        bool Scrolls;
+    } cases[] = {{3, false}, {16, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Failed);
+        autocal::RunResult result;
+        for (int channel = 0; channel < c.Failed; ++channel) {
+            result.spec.channels.push_back(channel);
+            autocal::ChannelResult row;
+            row.channel = channel;
+            row.verdict = autocal::Verdict::Fail;
+            row.diagnosis = "Channel " + std::to_string(channel)
+                            + ": the as-left error is beyond the limit of +/-0.70 mV and its uncertainty although the "
+                              "trims were found; check the meter's leads and the load on the channel.";
+            result.channels.push_back(row);
+        }
+        AutoCalResultsView view;
+        view.resize(700, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.startRun(result.spec.channels, 0, false);
+        view.showResult(result);
+        QTest::qWait(50);
+        WholeLinesPane &pane = *view.Diagnoses;
+        ASSERT_TRUE(pane.isVisible());
+        EXPECT_EQ(pane.toPlainText().count(QLatin1Char('\n')), c.Failed - 1) << "one line each";
+        EXPECT_GT(pane.wrappedLines(), c.Failed) << "each diagnosis wraps";
+        QScrollBar &scroll = *pane.verticalScrollBar();
+        EXPECT_EQ(scroll.maximum() > 0, c.Scrolls);
+        // Every place the pane can be scrolled to: no line straddles the bottom edge, give or
+        // take the pixel that a line's height, a fraction of a pixel included, rounds to.
+        const int bottom = pane.viewport()->height();
+        for (int at = scroll.minimum(); at <= scroll.maximum(); ++at) {
+            scroll.setValue(at);
+            QTextCursor cursor(pane.document());
+            do {
+                const QRect line = pane.cursorRect(cursor);
+                EXPECT_FALSE(line.top() < bottom - 1 && line.bottom() > bottom)
+                    << "line at " << line.top() << " to " << line.bottom() << " cut at " << bottom << ", scrolled to " << at;
+            } while (cursor.movePosition(QTextCursor::Down));
+        }
+        if (!c.Scrolls) {
+            QTextCursor end(pane.document());
+            end.movePosition(QTextCursor::End);
+            EXPECT_LE(pane.cursorRect(end).bottom(), bottom) << "the last line shown";
+        }
+    }
 }
 
 } // namespace
