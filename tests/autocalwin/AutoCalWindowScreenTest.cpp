@@ -22,8 +22,10 @@
 
 #include "ModalWatcher.h"
 #include "PrivateHomes.h"
+#include "SimulatedMeter.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -59,11 +61,19 @@ std::string Text(const QRect &rect)
     return text.str();
 }
 
+// The window's frame as the window system reports it now: QWidget::frameGeometry() may keep the
+// frame it knew when the window last moved, none for a window framed after that.
+QRect Frame(const QWidget &window)
+{
+    return window.windowHandle() ? window.geometry().marginsAdded(window.windowHandle()->frameMargins())
+                                 : window.frameGeometry();
+}
+
 // Mapped, and framed by the window manager.
 bool Framed(const QWidget &window)
 {
     return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed()
-           && window.frameGeometry() != window.geometry();
+           && Frame(window) != window.geometry();
 }
 
 // The window's frame lies within its screen, and each control is shown whole within the
@@ -71,8 +81,7 @@ bool Framed(const QWidget &window)
 void ExpectWhole(const QWidget &window, const std::vector<QWidget *> &controls)
 {
     const QRect screen = window.screen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(window.frameGeometry()))
-        << "frame " << Text(window.frameGeometry()) << " on a screen of " << Text(screen);
+    EXPECT_TRUE(screen.contains(Frame(window))) << "frame " << Text(Frame(window)) << " on a screen of " << Text(screen);
     for (QWidget *control : controls) {
         const QString name = control->objectName().isEmpty() ? control->property("text").toString() : control->objectName();
         const QRect global(control->mapToGlobal(QPoint(0, 0)), control->size());
@@ -151,7 +160,10 @@ protected:
     // Until the window is framed, and placed again with its frame where needed.
     static void WaitFramed(const QWidget &shown)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(shown); }, WindowWait)) << shown.objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(shown); }, WindowWait))
+            << shown.objectName().toStdString() << (shown.isVisible() ? " shown" : " hidden")
+            << (shown.windowHandle() && shown.windowHandle()->isExposed() ? " exposed" : " not exposed") << ", frame "
+            << Text(Frame(shown)) << ", client " << Text(shown.geometry());
         QTest::qWait(300);
     }
 
@@ -177,15 +189,22 @@ TEST_F(AutoCalWindowScreenTest, EveryWindowOpensWholeOnTheScreen)
     const CalRegisters card{0xE800, 0xE400};
     std::filesystem::remove_all(autocal::cardHistoryFolder(Card));
     autocal::beginEntry(Card, autocal::EntryKind::Load, EveryByteOtherThan(card.ReadBlock()));
+    const SimulatedMeter meter;
+    ASSERT_NE(meter.port(), 0) << "veldrv-sim dmm did not start";
     Open();
     HistoryWindow &history = *entry->History;
     RunDetailsPanel &details = *window->Details;
 
     // A box is looked at once it is framed on the screen, then answered.
     int boxesSeen = 0;
+    QElapsedTimer boxShown;
     watcher.ReadyToAnswer = [&](QMessageBox &box) {
-        if (!Framed(box))
+        if (!boxShown.isValid())
+            boxShown.start();
+        if (!Framed(box) && !boxShown.hasExpired(WindowWait))
             return false;
+        boxShown.invalidate();
+        EXPECT_TRUE(Framed(box)) << box.text().toStdString() << ", frame " << Text(Frame(box));
         QTest::qWait(300); // placed again with its frame
         std::vector<QWidget *> buttons;
         for (QAbstractButton *button : box.buttons())
@@ -208,6 +227,21 @@ TEST_F(AutoCalWindowScreenTest, EveryWindowOpensWholeOnTheScreen)
          [&] {
              return std::vector<QWidget *>{details.LaboratoryButton, window->HistoryButton, details.HumidityEdit,
                                            window->StartButton, window->MeterBox};
+         },
+         [] {}},
+        {"Automatic window after a run",
+         [&] {
+             window->MeterBox->setCurrentText(meter.resource());
+             window->ScannerCheck->setChecked(true);
+             for (int channel = 0; channel < ChannelCapacity; ++channel)
+                 window->ChannelChecks[channel]->setChecked(channel == 0);
+             window->VerifyButton->click();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 120000));
+             return window;
+         },
+         [&] {
+             return std::vector<QWidget *>{window->VerdictLabel, window->CertificateLabel, window->CertificateButton,
+                                           window->HistoryButton};
          },
          [] {}},
         {"Laboratory dialog",
@@ -245,7 +279,7 @@ TEST_F(AutoCalWindowScreenTest, EveryWindowOpensWholeOnTheScreen)
          [&] { history.TagDialog->reject(); }},
         {"restore's question",
          [&] {
-             history.Entries->selectRow(0);
+             history.Entries->selectRow(history.Entries->rowCount() - 1); // the load's backup
              watcher.QueueAnswer(QMessageBox::No);
              history.RestoreFoundButton->click();
              return nullptr;
@@ -260,6 +294,9 @@ TEST_F(AutoCalWindowScreenTest, EveryWindowOpensWholeOnTheScreen)
             EXPECT_EQ(boxesSeen, boxesBefore + 1) << "a message box";
             continue;
         }
+        // On top, as a window that another covers whole counts as not shown.
+        opened->raise();
+        opened->activateWindow();
         WaitFramed(*opened);
         ExpectWhole(*opened, c.Controls());
         c.Close();
@@ -270,30 +307,38 @@ TEST_F(AutoCalWindowScreenTest, EveryWindowOpensWholeOnTheScreen)
     Close();
 }
 
-// On a screen with room for it, the table of a 16-channel card's run and the whole chart show
-// beside each other without scrolling, a line of the records store's under the verdict too.
+// A 16-channel card's run, with a line of the records store's under the verdict: every column
+// and every channel of the table shown without the table scrolling; on a screen with room for
+// both, the whole chart beside the table on the screen; on a smaller one, the chart under the
+// table, as wide as the window, for the window to scroll to.
 TEST_F(AutoCalWindowScreenTest, ARunsResultsShowWhole)
 {
     ProgramSettings().remove(PlaceKey);
     Open();
-    if (Screen().height() < 700)
-        GTEST_SKIP() << "on a screen of " << Text(Screen()) << " the results are scrolled to";
     window->showStoreNotice(QStringLiteral("3 events kept in /home/a-long-user-name/.local/share/kordel-cards/history "
                                            "uploaded to the records store postgresql://calibration@records.lab.example/records"));
     window->Results->startRun(MeasuredRun().spec.channels, 0, false);
     window->Results->showResult(MeasuredRun());
     ASSERT_TRUE(window->Results->Chart);
     QTest::qWait(100);
-    for (QWidget *shown : {static_cast<QWidget *>(window->Results->Table), static_cast<QWidget *>(window->Results->Chart)}) {
-        const QRect global(shown->mapToGlobal(QPoint(0, 0)), shown->size());
-        EXPECT_TRUE(Screen().contains(global)) << shown->objectName().toStdString() << " at " << Text(global);
+    const QTableWidget &table = *window->Results->Table;
+    EXPECT_GE(table.viewport()->width(), table.horizontalHeader()->length())
+        << "every column of the table shown, the verdicts too";
+    EXPECT_GE(table.viewport()->height(), table.verticalHeader()->length())
+        << "every channel of a 16-channel card shown without scrolling";
+    const auto global = [](const QWidget &shown) { return QRect(shown.mapToGlobal(QPoint(0, 0)), shown.size()); };
+    const QWidget &chart = *window->Results->Chart;
+    if (Screen().height() < 700) {
+        EXPECT_GT(global(chart).top(), global(table).bottom()) << "the chart under the table";
+        EXPECT_GE(chart.width(), table.width());
+        return;
+    }
+    EXPECT_GT(global(chart).left(), global(table).right()) << "the chart beside the table";
+    for (const QWidget *shown : {static_cast<const QWidget *>(&table), &chart}) {
+        EXPECT_TRUE(Screen().contains(global(*shown))) << shown->objectName().toStdString() << " at " << Text(global(*shown));
         EXPECT_EQ(shown->visibleRegion().boundingRect(), shown->rect()) << shown->objectName().toStdString();
         EXPECT_GE(shown->height(), 200) << shown->objectName().toStdString();
     }
-    EXPECT_GE(window->Results->Table->viewport()->width(), window->Results->Table->horizontalHeader()->length())
-        << "every column of the table shown, the verdicts too";
-    EXPECT_GE(window->Results->Table->viewport()->height(), window->Results->Table->verticalHeader()->length())
-        << "every channel of a 16-channel card shown without scrolling";
     Close();
 }
 
@@ -336,6 +381,7 @@ TEST_F(AutoCalWindowScreenTest, ClosingDuringARunAsksFirst)
     Open();
     const CalImage asFound = CalRegisters{0xE800, 0xE400}.ReadBlock();
     window->MeterBox->setCurrentText(QStringLiteral("manual"));
+    window->ScannerCheck->setChecked(false);
     window->ChannelChecks[0]->setChecked(true);
     for (int channel = 1; channel < ChannelCapacity; ++channel)
         window->ChannelChecks[channel]->setChecked(false);
