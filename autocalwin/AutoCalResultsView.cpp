@@ -3,9 +3,9 @@
 #include "AutoCalText.h"
 #include "ErrorChartView.h"
 #include "Ranges.h"
+#include "WholeLinesPane.h"
 
 #include <QHeaderView>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
@@ -14,6 +14,13 @@
 #include <algorithm>
 
 namespace {
+
+// The diagnoses of several failed channels whole, each wrapped; more scroll.
+constexpr int DiagnosisLines = 8;
+
+// The chart's width below which its axes and legend do not fit beside the table.
+constexpr int ChartWidthBeside = 440;
+constexpr int TableMinHeight = 120; // beside the chart
 
 enum Column { ChannelColumn, FoundMin, FoundFull, TrimMin, TrimFull, LeftMin, LeftFull, VerdictColumn, Columns };
 
@@ -40,12 +47,11 @@ AutoCalResultsView::AutoCalResultsView(QWidget *parent)
     // Rows as high as their text, so that a 16-channel card's rows fit without scrolling.
     Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
-    Table->setMinimumHeight(120);
+    Table->setMinimumHeight(TableMinHeight);
     rowsLayout->addWidget(Table, 1);
 
-    Diagnoses = new QPlainTextEdit(rows);
-    Diagnoses->setReadOnly(true);
-    Diagnoses->setMaximumHeight(70);
+    Diagnoses = new WholeLinesPane(DiagnosisLines, rows);
+    Diagnoses->setObjectName(QStringLiteral("Diagnoses"));
     Diagnoses->hide();
     rowsLayout->addWidget(Diagnoses);
     m_splitter->addWidget(rows);
@@ -121,7 +127,7 @@ void AutoCalResultsView::showDiagnoses()
     QStringList lines;
     for (const auto &[channel, diagnosis] : m_diagnoses)
         lines << QString::fromStdString(diagnosis);
-    Diagnoses->setPlainText(lines.join(QLatin1Char('\n')));
+    Diagnoses->setText(lines.join(QLatin1Char('\n')));
     Diagnoses->setVisible(!lines.isEmpty());
 }
 
@@ -149,11 +155,43 @@ void AutoCalResultsView::showResult(const autocal::RunResult &result)
         m_splitter->addWidget(Chart);
         m_splitter->setStretchFactor(1, 1);
         Chart->show();
-        // The table keeps its whole width, verdicts included; the chart takes the rest.
-        const int tableWidth = Table->horizontalHeader()->length() + 2 * Table->frameWidth()
-                               + Table->verticalScrollBar()->sizeHint().width();
-        m_splitter->setSizes({tableWidth, std::max(m_splitter->width() - tableWidth, Chart->minimumWidth())});
+        arrange(true);
     }
+}
+
+int AutoCalResultsView::tableWidth() const
+{
+    return Table->horizontalHeader()->length() + 2 * Table->frameWidth() + Table->verticalScrollBar()->sizeHint().width();
+}
+
+void AutoCalResultsView::arrange(bool anew)
+{
+    if (!Chart)
+        return;
+    // The table keeps its whole width, verdicts included; the chart takes the rest where that
+    // holds its axes and legend, else it goes under the table (in a window too small for both).
+    const int table = tableWidth();
+    const Qt::Orientation orientation
+        = width() >= table + m_splitter->handleWidth() + ChartWidthBeside ? Qt::Horizontal : Qt::Vertical;
+    if (!anew && orientation == m_splitter->orientation())
+        return;
+    m_splitter->setOrientation(orientation);
+    // Over the chart, the table is as high as its rows, so that the window, which then scrolls,
+    // does not scroll them a second time.
+    Table->setMinimumHeight(orientation == Qt::Horizontal ? TableMinHeight
+                                                          : Table->horizontalHeader()->height()
+                                                                + Table->verticalHeader()->length()
+                                                                + 2 * Table->frameWidth());
+    if (orientation == Qt::Horizontal)
+        m_splitter->setSizes({table, std::max(width() - table, Chart->minimumWidth())});
+    else
+        m_splitter->setSizes({Table->minimumHeight(), Chart->minimumHeight()});
+}
+
+void AutoCalResultsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange(false);
 }
 
 void AutoCalResultsView::clear()

@@ -1,5 +1,6 @@
 // The results of a run in the automatic calibration window: a row per channel that fills as the
-// run goes, each failed channel's diagnosis once, and beside them the error chart at the end.
+// run goes, each failed channel's diagnosis once, and beside them the error chart at the end
+// (under them in a window too narrow for both).
 #pragma once
 
 #include "RunResult.h"
@@ -10,10 +11,10 @@
 #include <string>
 #include <vector>
 
-class QPlainTextEdit;
 class QSplitter;
 class QTableWidget;
 class ErrorChartView;
+class WholeLinesPane;
 
 class AutoCalResultsView : public QWidget
 {
@@ -31,10 +32,18 @@ public:
     void clear();
 
     QTableWidget *Table;       // a row per channel
-    QPlainTextEdit *Diagnoses; // of the failed channels
+    WholeLinesPane *Diagnoses; // of the failed channels, each whole
     ErrorChartView *Chart = nullptr; // after a run
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The table's width with every column whole.
+    int tableWidth() const;
+    // Chart beside the table, or under it where the view is too narrow; sizes them anew when
+    // anew or when that changes.
+    void arrange(bool anew);
     // The columns' headings with the unit of the errors: mV, or uA on a current range.
     void setHeadings(bool current);
     void fillRow(const autocal::ChannelResult &channel, bool final, bool rolledBack);

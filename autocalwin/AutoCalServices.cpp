@@ -16,16 +16,18 @@ AutoCalWindow::Services DefaultAutoCalServices()
         return meter::openMeter(resource, options);
     };
     services.findMeters = [] { return meter::findMeters(std::chrono::seconds(2)); };
-    services.keepRecord = [](const autocal::RunResult &result, autocal::RecordInfo info) {
+    services.keepRecord = [](const autocal::RunResult &result,
+                             autocal::RecordInfo info) -> std::optional<AutoCalWindow::Services::Certificate> {
         if (!result.history)
-            return;
+            return std::nullopt;
         const uint32_t deviceId = result.spec.deviceId;
         info.programVersion = PROJECT_VERSION;
         info.cardModel = cardmodel::cardModel(deviceId, ChannelCount(deviceId));
         if (const std::optional<cardmodel::FoundCard> card = cardmodel::cardAt(result.spec.cardBase))
             info.pciSlot = card->pciSlot;
         info.certificateNumber = autocal::certificateNumber(*result.history);
-        autocal::writeRecord(*result.history, result, info);
+        info = autocal::writeRecord(*result.history, result, info);
+        return AutoCalWindow::Services::Certificate{info.certificateNumber, result.history->folder / "certificate.pdf"};
     };
     return services;
 }

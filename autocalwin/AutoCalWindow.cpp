@@ -5,6 +5,7 @@
 #include "AutoCalText.h"
 #include "CalibrationWindowLink.h"
 #include "CardRegisterLine.h"
+#include "CertificateViewer.h"
 #include "HexText.h"
 #include "ProgramSettings.h"
 #include "Ranges.h"
@@ -30,6 +31,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -41,7 +43,7 @@ namespace {
 const QString ManualResource = QStringLiteral("manual");
 const QString PlaceKey = QStringLiteral("autocal/window");
 // Table and chart side by side at their natural sizes; RestoreWindowPlace fits it to the screen.
-constexpr QSize DefaultSize{1280, 680};
+constexpr QSize DefaultSize{1280, 700};
 
 bool SameCard(const cardmodel::CardKey &a, const cardmodel::CardKey &b)
 {
@@ -67,11 +69,14 @@ AutoCalWindow::AutoCalWindow(CalibrationWindowLink &link, Services services, QWi
     connect(CancelButton, &QPushButton::clicked, this, Guarded([this] { CancelButtonClick(); }));
     connect(FindButton, &QPushButton::clicked, this, Guarded([this] { FindButtonClick(); }));
     connect(HistoryButton, &QPushButton::clicked, this, &AutoCalWindow::historyWanted);
+    connect(CertificateButton, &QPushButton::clicked, this, Guarded([this] { OpenCertificate(this, m_certificate); }));
     connect(Prompt, &AutoCalPrompt::answered, m_run, &AutoCalRun::answer);
     connect(m_run, &AutoCalRun::progressed, this, &AutoCalWindow::runProgressed);
     connect(m_run, &AutoCalRun::channelChanged, Results, &AutoCalResultsView::showChannel);
     connect(m_run, &AutoCalRun::probeWanted, Prompt, &AutoCalPrompt::askProbe);
     connect(m_run, &AutoCalRun::readingWanted, Prompt, &AutoCalPrompt::askReading);
+    connect(m_run, &AutoCalRun::probeWanted, this, &AutoCalWindow::revealPrompt);
+    connect(m_run, &AutoCalRun::readingWanted, this, &AutoCalWindow::revealPrompt);
     connect(m_run, &AutoCalRun::finished, this, &AutoCalWindow::runFinished);
 
     const QSettings settings = ProgramSettings();
@@ -90,7 +95,18 @@ AutoCalWindow::~AutoCalWindow()
 
 void AutoCalWindow::buildControls()
 {
-    auto *layout = new QVBoxLayout(this);
+    // On a screen too small for the whole window (a laptop's at 150 %), the window still fits
+    // and its contents scroll.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("AutoCalScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    outer->addWidget(m_scroll);
+    auto *contents = new QWidget(m_scroll);
+    m_scroll->setWidget(contents);
+    auto *layout = new QVBoxLayout(contents);
     auto *cardRow = new QHBoxLayout;
     CardLabel = new QLabel(this);
     Register = new CardRegisterLine(this);
@@ -199,10 +215,19 @@ void AutoCalWindow::buildControls()
     verdictFont.setBold(true);
     VerdictLabel->setFont(verdictFont);
     layout->addWidget(Progress);
+    CertificateLabel = new QLabel(this);
+    CertificateLabel->setObjectName(QStringLiteral("CertificateLabel"));
+    CertificateLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CertificateButton = new QPushButton(QStringLiteral("Open Cert&ificate"), this);
+    CertificateButton->setObjectName(QStringLiteral("CertificateButton"));
+    CertificateButton->setToolTip(QStringLiteral("Open the run's certificate in the viewer for PDF files"));
     auto *outcome = new QHBoxLayout;
     outcome->addWidget(VerdictLabel);
     outcome->addWidget(StatusLabel, 1);
+    outcome->addWidget(CertificateLabel);
+    outcome->addWidget(CertificateButton);
     layout->addLayout(outcome);
+    showCertificate(std::nullopt);
     NoticeLabel = new QLabel(this);
     NoticeLabel->setObjectName(QStringLiteral("NoticeLabel"));
     NoticeLabel->setTextFormat(Qt::PlainText);
@@ -447,6 +472,12 @@ void AutoCalWindow::showStanding(const std::optional<autocal::MeterStanding> &st
                                                                : QString());
 }
 
+void AutoCalWindow::revealPrompt()
+{
+    // Once the question just shown has its place in the layout.
+    QMetaObject::invokeMethod(this, [this] { m_scroll->ensureWidgetVisible(Prompt); }, Qt::QueuedConnection);
+}
+
 void AutoCalWindow::runProgressed(const QString &text, int done, int total)
 {
     Progress->setRange(0, std::max(total, 1));
@@ -458,9 +489,10 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
 {
     // The record first: with the display gone, the first widget touched ends the program.
     std::optional<std::string> recordError;
+    std::optional<Services::Certificate> certificate;
     if (m_services.keepRecord) {
         try {
-            m_services.keepRecord(result, m_info);
+            certificate = m_services.keepRecord(result, m_info);
         } catch (const std::exception &error) {
             recordError = error.what();
         }
@@ -483,6 +515,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
                                 : verdict == QStringLiteral("INDETERMINATE") ? QStringLiteral("color: #a05a00")
                                                                        : QStringLiteral("color: #c00000"));
     StatusLabel->setText(RunStatusText(result));
+    showCertificate(certificate);
     for (const autocal::ChannelResult &channel : result.channels) {
         if (channel.verdict == autocal::Verdict::Fail || channel.verdict == autocal::Verdict::Indeterminate)
             m_failed.push_back(channel.channel);
@@ -499,6 +532,15 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     Progress->setFormat(FinalProgressFormat(reachedEnd, m_cancelled));
     if (recordError)
         Application::ShowException(std::runtime_error(*recordError));
+}
+
+void AutoCalWindow::showCertificate(const std::optional<Services::Certificate> &certificate)
+{
+    m_certificate = certificate ? certificate->pdf : std::filesystem::path();
+    CertificateLabel->setText(certificate ? QStringLiteral("Certificate %1").arg(QString::fromStdString(certificate->number))
+                                          : QString());
+    CertificateLabel->setVisible(certificate.has_value());
+    CertificateButton->setVisible(certificate.has_value());
 }
 
 void AutoCalWindow::setInputsEnabled(bool enabled)
@@ -524,6 +566,7 @@ void AutoCalWindow::clearVerdict()
 void AutoCalWindow::clearResults()
 {
     clearVerdict();
+    showCertificate(std::nullopt);
     Results->clear();
     m_resultsCard.reset();
     m_failed.clear();

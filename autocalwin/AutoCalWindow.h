@@ -2,9 +2,10 @@
 // the calibration window; the range-switch diagram to set first; the run's details
 // (RunDetailsPanel); Start, Verify (as found only) and Cancel, and after a run with failed
 // channels a re-run of just those; progress, the operator's questions, the results
-// (AutoCalResultsView) and the verdict. Beside the card, its asset tag and due date from the
-// lab's register, read again after each run; under the verdict, the records store's lines for
-// the user. It keeps its meter, size and place in the program's settings.
+// (AutoCalResultsView) and the verdict with the run's certificate. Beside the card, its asset
+// tag and due date from the lab's register, read again after each run; under the verdict, the
+// records store's lines for the user. It keeps its meter, size and place in the program's
+// settings; on a screen too small for it, its contents scroll.
 #pragma once
 
 #include "AutoCalRun.h"
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class AutoCalPrompt;
 class AutoCalResultsView;
@@ -42,10 +45,16 @@ public:
         AutoCalRun::Engine engine;
         AutoCalRun::MeterOpener openMeter;
         std::function<std::vector<meter::FoundMeter>()> findMeters; // the meters that answer
+        // A certificate as kept in a run's history folder.
+        struct Certificate
+        {
+            std::string number;
+            std::filesystem::path pdf;
+        };
         // Keeps the run's record and certificate in its history folder, with info as the window
-        // filled it (operator, authoriser, laboratory, environment); throws what it could not
-        // write.
-        std::function<void(const autocal::RunResult &, autocal::RecordInfo info)> keepRecord;
+        // filled it (operator, authoriser, laboratory, environment), and returns the certificate;
+        // nothing for a run that kept no history. Throws what it could not write.
+        std::function<std::optional<Certificate>(const autocal::RunResult &, autocal::RecordInfo info)> keepRecord;
     };
 
     AutoCalWindow(CalibrationWindowLink &link, Services services, QWidget *parent = nullptr);
@@ -86,6 +95,8 @@ public:
     QProgressBar *Progress;
     QLabel *StatusLabel;
     QLabel *VerdictLabel;
+    QLabel *CertificateLabel;  // the last run's certificate number; hidden until a run kept one
+    QPushButton *CertificateButton; // opens it in the desktop's viewer
     QLabel *NoticeLabel;       // the records store's last line; hidden until there is one
     AutoCalPrompt *Prompt;       // what the operator is to do now
     AutoCalResultsView *Results; // a row per channel, diagnoses, the error chart
@@ -123,8 +134,11 @@ private:
     // Shows the chosen meter's standing when its *IDN? answer is known (a meter found, a run).
     void showStanding(const std::optional<autocal::MeterStanding> &standing);
     void MeterBoxChange();
+    // Scrolls the operator's question into view where the window is too small for everything.
+    void revealPrompt();
     void runProgressed(const QString &text, int done, int total);
     void runFinished(const autocal::RunResult &result);
+    void showCertificate(const std::optional<Services::Certificate> &certificate);
     void setInputsEnabled(bool enabled);
     void clearVerdict();
     void clearResults();
@@ -132,12 +146,14 @@ private:
 
     CalibrationWindowLink &m_link;
     Services m_services;
+    QScrollArea *m_scroll; // holds every control
     AutoCalRun *m_run;
     int m_channels = 0;      // of the card shown
     RunRequest m_request;    // of the run going on or the last one
     autocal::RecordInfo m_info; // likewise, for its record
     std::vector<int> m_failed; // channels the last run failed or could not decide
     std::optional<cardmodel::CardKey> m_resultsCard; // whose results are shown
+    std::filesystem::path m_certificate; // of the results shown; empty when there is none
     bool m_cancelled = false; // the run going on or the last one was cancelled
     bool m_displayGone = false; // the run was stopped for a lost display: no widget may be touched
     std::thread m_discovery; // looks for meters without freezing the window

@@ -2,8 +2,10 @@
 
 #include "CalibrationWindowLink.h"
 #include "CardRegisterLine.h"
+#include "CertificateViewer.h"
 #include "DriftPage.h"
 #include "SetTagDialog.h"
+#include "WindowPlacement.h"
 
 #include "AutoCalText.h"
 #include "HexText.h"
@@ -15,22 +17,37 @@
 #include "Application.h"
 #include "MessageBoxes.h"
 
-#include <QDesktopServices>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
-constexpr int MaxListedDifferences = 40; // in the question, so that it fits on the screen
+const QString PlaceKey = QStringLiteral("history/window");
+constexpr QSize DefaultSize{620, 420};
+// The most differences the restore's question lists; fewer where its screen has less room.
+constexpr int MaxListedDifferences = 40;
+
+// As many differences as the question can list and still fit window's screen.
+int ListedDifferences(const QWidget *window)
+{
+    const int lineHeight = window->fontMetrics().lineSpacing();
+    // The question's other lines, wrapped, its buttons, margins and frame.
+    const int rest = 12 * lineHeight + 120;
+    return std::clamp((window->screen()->availableGeometry().height() - rest) / lineHeight, 5, MaxListedDifferences);
+}
 
 enum Column { DateColumn, KindColumn, RangeColumn, VerdictColumn, Columns };
 
@@ -73,7 +90,6 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
 {
     setObjectName(QStringLiteral("HistoryForm"));
     setWindowTitle(QStringLiteral("Calibration History"));
-    resize(620, 420);
 
     auto *layout = new QVBoxLayout(this);
     CardLabel = new QLabel(this);
@@ -123,7 +139,7 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
     StatusLabel->setTextFormat(Qt::PlainText);
     StatusLabel->setWordWrap(true);
     StatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton = new QPushButton(QStringLiteral("&Close"), this);
     bottom->addWidget(StatusLabel, 1);
     bottom->addWidget(CloseButton, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
@@ -140,10 +156,20 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
                         Restore(*block, QStringLiteral("as left by"));
             }));
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     connect(SetTagButton, &QPushButton::clicked, this, Guarded([this] { SetTagButtonClick(); }));
     connect(Register, &CardRegisterLine::read, this, &HistoryWindow::updateSetTagButton);
     connect(Register, &CardRegisterLine::read, this, [this] { DriftTab->lookUp(Register->asset()); });
     showCard();
+    RestoreWindowPlace(this, PlaceKey, DefaultSize);
+}
+
+void HistoryWindow::closeEvent(QCloseEvent *event)
+{
+    // As the Automatic window: only a window on the screen has a place of its own.
+    if (isVisible())
+        SaveWindowPlace(this, PlaceKey);
+    QWidget::closeEvent(event);
 }
 
 void HistoryWindow::showEvent(QShowEvent *event)
@@ -279,9 +305,7 @@ void HistoryWindow::CertificateButtonClick()
     const autocal::HistoryEntry *entry = selectedEntry();
     if (!entry)
         return;
-    const QString pdf = QString::fromStdString((entry->folder / "certificate.pdf").string());
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(pdf)))
-        ShowErrorBox(this, QStringLiteral("No viewer for PDF files could be started. The certificate is %1.").arg(pdf));
+    OpenCertificate(this, entry->folder / "certificate.pdf");
 }
 
 void HistoryWindow::Restore(const CalImage &block, const QString &what)
@@ -319,9 +343,10 @@ void HistoryWindow::Restore(const CalImage &block, const QString &what)
             << QString::fromStdString(autocal::differenceText(difference));
     }
     lines << trims;
-    QString listed = lines.mid(0, MaxListedDifferences).join(QLatin1Char('\n'));
-    if (lines.size() > MaxListedDifferences)
-        listed += QStringLiteral("\n... and %1 more").arg(lines.size() - MaxListedDifferences);
+    const int listable = ListedDifferences(this);
+    QString listed = lines.mid(0, listable).join(QLatin1Char('\n'));
+    if (lines.size() > listable)
+        listed += QStringLiteral("\n... and %1 more").arg(lines.size() - listable);
     QMessageBox box(QMessageBox::Question, windowTitle(),
                     QStringLiteral("Restore the calibration block %1 %2?\n\nWhat changes (now -> after the restore):\n%3\n\n"
                                    "The block the card holds now is kept in its history first.")

@@ -1,8 +1,10 @@
 // The calibration history of the card selected in the calibration window: its asset tag,
 // interval and due date from the lab's register (a tag is set here too), and on the Events
 // page its automatic runs, verifications and the backups kept before loads and restores,
-// newest first; on the Drift page its channels' as-found errors over its runs. A certificate opens in the desktop's viewer; an earlier block can be brought
-// back. The records store's lines for the user show in the status line at the bottom.
+// newest first; on the Drift page its channels' as-found errors over its runs. A certificate
+// opens in the desktop's viewer; an earlier block can be brought back. The records store's
+// lines for the user show in the status line at the bottom. Esc closes it; it opens where it
+// was left, kept in the program's settings.
 #pragma once
 
 #include "History.h"
@@ -58,6 +60,7 @@ signals:
     void tagChanged();
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 

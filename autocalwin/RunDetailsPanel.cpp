@@ -74,20 +74,25 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     nplcLabel->setBuddy(NplcEdit);
     form->addRow(nplcLabel, nplcRow);
 
-    auto *ambientRow = new QHBoxLayout;
-    TemperatureEdit = NumberField(this, ambientRow, QStringLiteral("\u00B0C"), numberWidth);
+    // Temperature and humidity a row each, so that the panel stays narrow beside the meter's.
+    auto *temperatureRow = new QHBoxLayout;
+    TemperatureEdit = NumberField(this, temperatureRow, QStringLiteral("\u00B0C"), numberWidth);
     TemperatureEdit->setObjectName(QStringLiteral("TemperatureEdit"));
-    ambientRow->addSpacing(12);
-    HumidityEdit = NumberField(this, ambientRow, QStringLiteral("% humidity"), numberWidth);
+    temperatureRow->addStretch(1);
+    auto *humidityRow = new QHBoxLayout;
+    HumidityEdit = NumberField(this, humidityRow, QStringLiteral("%"), numberWidth);
     HumidityEdit->setObjectName(QStringLiteral("HumidityEdit"));
-    ambientRow->addStretch(1);
+    humidityRow->addStretch(1);
     for (QLineEdit *edit : {TemperatureEdit, HumidityEdit})
         edit->setPlaceholderText(QStringLiteral("not recorded"));
     TemperatureEdit->setToolTip(QStringLiteral("The room's temperature during the run, for the certificate."));
     HumidityEdit->setToolTip(QStringLiteral("The room's relative humidity during the run, for the certificate."));
-    auto *ambientLabel = new QLabel(QStringLiteral("Ambi&ent:"), this);
-    ambientLabel->setBuddy(TemperatureEdit);
-    form->addRow(ambientLabel, ambientRow);
+    auto *temperatureLabel = new QLabel(QStringLiteral("T&emperature:"), this);
+    temperatureLabel->setBuddy(TemperatureEdit);
+    form->addRow(temperatureLabel, temperatureRow);
+    auto *humidityLabel = new QLabel(QStringLiteral("H&umidity:"), this);
+    humidityLabel->setBuddy(HumidityEdit);
+    form->addRow(humidityLabel, humidityRow);
 
     const QSettings settings = ProgramSettings();
     OperatorEdit->setText(settings.value(OperatorKey, QString::fromStdString(autocal::loginName())).toString());

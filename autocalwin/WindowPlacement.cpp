@@ -54,21 +54,25 @@ void RestoreWindowPlace(QWidget *window, const QString &key, const QSize &defaul
 {
     const QSettings settings = ProgramSettings();
     const QRect saved = settings.value(key).toRect();
-    if (!saved.isValid()) {
-        // Nothing kept: the default size, as far as the screen the window manager will choose
-        // (the primary) holds it.
+    // saved is the frame's top left with the client's size. Nothing kept: the default size,
+    // centred on the screen the window manager would choose (the primary).
+    const QSize client = saved.isValid() ? saved.size() : defaultSize;
+    const auto origin = [saved](const QSize &frameSize) {
         const QList<QRect> areas = WorkAreas();
-        const QSize room = areas.isEmpty() ? defaultSize : areas.front().size().shrunkBy(FrameEstimate);
-        window->resize(defaultSize.boundedTo(room));
-        return;
-    }
-    // saved is the frame's top left with the client's size.
-    const QRect fitted = FitFrame({saved.topLeft(), saved.size().grownBy(FrameEstimate)}, WorkAreas());
-    window->resize(fitted.size().shrunkBy(FrameEstimate));
+        if (saved.isValid() || areas.isEmpty())
+            return saved.topLeft();
+        const QRect &area = areas.front();
+        return area.topLeft() + QPoint((area.width() - frameSize.width()) / 2, (area.height() - frameSize.height()) / 2);
+    };
+    const QSize estimated = client.grownBy(FrameEstimate);
+    const QRect fitted = FitFrame({origin(estimated), estimated}, WorkAreas());
+    // Never below what its layout needs, which the window takes anyway once shown.
+    window->resize(fitted.size().shrunkBy(FrameEstimate).expandedTo(window->minimumSizeHint()));
     PlaceWindowFrame(
         window,
-        [window, saved](const QMargins &frame) {
-            return FitFrame({saved.topLeft(), window->size().grownBy(frame)}, WorkAreas()).topLeft();
+        [window, origin](const QMargins &frame) {
+            const QSize size = window->size().grownBy(frame);
+            return FitFrame({origin(size), size}, WorkAreas()).topLeft();
         },
         FrameEstimate);
 }

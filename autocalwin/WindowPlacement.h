@@ -14,7 +14,8 @@ class QWidget;
 QRect FitFrame(const QRect &frame, const QList<QRect> &workAreas);
 
 // Sizes and places window as it was when SaveWindowPlace last kept it under key in the
-// program's settings, brought onto a screen; a window never kept gets defaultSize, fitted
-// to its screen, and the window manager's place.
+// program's settings, brought onto a screen; a window never kept gets defaultSize, centred on
+// the primary screen. Either way its frame lies within the screen's work area, as far as the
+// window's layout lets it shrink.
 void RestoreWindowPlace(QWidget *window, const QString &key, const QSize &defaultSize);
 void SaveWindowPlace(const QWidget *window, const QString &key);

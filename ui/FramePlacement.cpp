@@ -31,9 +31,15 @@ public:
             // A window manager frames a window without moving its client area, so the frame
             // shows only by the paint that follows the mapping; the check waits until it is done.
             if (type == QEvent::Paint)
-                QMetaObject::invokeMethod(this, &FramePlacer::placeWithRealFrame, Qt::QueuedConnection);
+                checkLater();
             else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show)
                 placeWithRealFrame();
+            if (type == QEvent::Show)
+                watchNativeWindow();
+        } else if (watched == native_ && type == QEvent::Expose) {
+            // A window that its children cover whole gets no paint of its own: its native
+            // window's exposure tells of the mapping instead.
+            checkLater();
         } else if (watched == follow_ && (type == QEvent::Move || type == QEvent::Resize) && stillPlaced()) {
             place();
         }
@@ -41,6 +47,17 @@ public:
     }
 
 private:
+    void checkLater() { QMetaObject::invokeMethod(this, &FramePlacer::placeWithRealFrame, Qt::QueuedConnection); }
+
+    void watchNativeWindow()
+    {
+        QWindow *handle = window_->windowHandle();
+        if (!handle || handle == native_)
+            return;
+        native_ = handle;
+        handle->installEventFilter(this);
+    }
+
     // The window's own frame once the window system has reported one (it reports none while
     // the window is hidden), the estimate before; on a bare X server the estimate is no frame.
     QMargins frame()
@@ -87,6 +104,7 @@ private:
     FrameTarget target_;
     QMargins estimate_;
     QPointer<QWidget> follow_;
+    QPointer<QWindow> native_;
     std::optional<QMargins> known_;
     QMargins placedFrame_;
     QPoint placedClient_;

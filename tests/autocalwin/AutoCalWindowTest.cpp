@@ -17,10 +17,12 @@
 #include "Record.h"
 #include "SimCards.h"
 #include "StandardsFile.h"
+#include "WholeLinesPane.h"
 
 #include "ModalWatcher.h"
 #include "PrivateHomes.h"
 #include "SimulatedMeter.h"
+#include "UrlRequests.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +69,7 @@ protected:
         services.keepRecord = [this, keep = services.keepRecord](const autocal::RunResult &result,
                                                                  autocal::RecordInfo info) {
             keptInfo.push_back(info);
-            keep(result, std::move(info));
+            return keep(result, std::move(info));
         };
         entry = new AutoCalEntry(*frm, std::move(services));
         window = entry->AutoWindow;
@@ -201,8 +203,19 @@ TEST_F(AutoCalWindowTest, CalibratesADetunedCardWithTheSimulatedMeter)
 
     const std::vector<autocal::HistoryEntry> history = autocal::listEntries({0x48F0, 0xE800});
     ASSERT_FALSE(history.empty());
-    EXPECT_TRUE(std::filesystem::exists(history.front().folder / "certificate.pdf"));
+    const std::filesystem::path certificate = history.front().folder / "certificate.pdf";
+    EXPECT_TRUE(std::filesystem::exists(certificate));
     EXPECT_TRUE(std::filesystem::exists(history.front().folder / "record.json"));
+
+    // Its certificate beside the verdict: the number it carries, and the PDF opened.
+    EXPECT_TRUE(window->CertificateLabel->isVisibleTo(window));
+    EXPECT_EQ(window->CertificateLabel->text().toStdString(),
+              "Certificate " + autocal::readRecord(history.front().folder / "record.json").info.certificateNumber);
+    {
+        UrlRequests viewer(QStringLiteral("file"));
+        QTest::mouseClick(window->CertificateButton, Qt::LeftButton);
+        EXPECT_EQ(viewer.Asked, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(certificate.string()))});
+    }
 
     // The calibration window shows what the card now holds.
     EXPECT_TRUE(frm->isEnabled());
@@ -238,6 +251,7 @@ TEST_F(AutoCalWindowTest, AnOverdueReferenceMeterStopsTheRunUnlessAllowed)
     QTest::mouseClick(window->StartButton, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
     EXPECT_EQ(window->VerdictLabel->text(), "NOT RUN");
+    EXPECT_FALSE(window->CertificateButton->isVisibleTo(window)) << "no certificate for a run that never began";
     EXPECT_EQ(window->StatusLabel->text(), "the reference meter SN SIM000011 was due for calibration on 2020-03-01; "
                                            "use another or tick \"Allow an overdue reference meter\"");
     EXPECT_EQ(Block(), before);
@@ -250,6 +264,7 @@ TEST_F(AutoCalWindowTest, AnOverdueReferenceMeterStopsTheRunUnlessAllowed)
     ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
     EXPECT_EQ(window->VerdictLabel->text(), "PASS") << window->StatusLabel->text().toStdString();
     EXPECT_EQ(autocal::listEntries({0x48F0, 0xE800}).size(), events + 1);
+    EXPECT_TRUE(window->CertificateButton->isVisibleTo(window));
     EXPECT_TRUE(window->StandardLabel->text().endsWith("calibration overdue"));
 }
 
@@ -383,6 +398,7 @@ TEST_F(AutoCalWindowTest, WhatStartsAnewClearsTheOldVerdict)
         EXPECT_TRUE(window->StatusLabel->text().startsWith(c.Status)) << window->StatusLabel->text().toStdString();
         EXPECT_EQ(window->Results->Table->rowCount(), c.RowsKept ? 1 : 0);
         EXPECT_EQ(window->Results->Chart != nullptr, c.RowsKept);
+        EXPECT_EQ(window->CertificateButton->isVisibleTo(window), c.RowsKept) << "the certificate goes with the rows";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ModalWatcher.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -163,6 +164,29 @@ TEST_F(HistoryWindowTest, RestoreNowOfAnInterruptedRunIsRefusedWhileAnotherProgr
         << watcher.Boxes[1].Text.toStdString();
     EXPECT_EQ(card.ReadBlock(), halfWritten);
     EXPECT_EQ(autocal::listEntries(Card).size(), 1u) << "no restore event kept";
+}
+
+// Esc closes the window, as Alt+C does (its Close button), whichever control has the focus.
+TEST_F(HistoryWindowTest, EscAndAltCClose)
+{
+    HistoryWindow &history = *entry->History;
+    const struct
+    {
+        const char *Keys;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+    } cases[] = {{"Esc", Qt::Key_Escape, Qt::NoModifier}, {"Alt+C", Qt::Key_C, Qt::AltModifier}};
+    for (const auto &c : cases) {
+        for (QWidget *focused : {static_cast<QWidget *>(history.Entries), static_cast<QWidget *>(history.Pages)}) {
+            SCOPED_TRACE(c.Keys);
+            entry->ShowHistory();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&history));
+            focused->setFocus();
+            QTest::keyClick(focused, c.Key, c.Modifiers);
+            // A mnemonic presses its button visibly: the click follows a moment later.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !history.isVisible(); }, 5000)) << focused->metaObject()->className();
+        }
+    }
 }
 
 } // namespace

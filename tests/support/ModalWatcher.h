@@ -43,12 +43,17 @@ public:
     QStringList DialogFolders; // the folder each file dialog opened in
     // Called with each file dialog before it is answered, as a user's typing would be.
     std::function<void(QFileDialog &)> BeforeAnswer;
+    // When set, a message box is answered only once this returns true for it (say, once it is
+    // seen on the screen); it is asked again meanwhile.
+    std::function<bool(QMessageBox &)> ReadyToAnswer;
 
 private:
     void Answer()
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (ReadyToAnswer && !ReadyToAnswer(*box))
+                return;
             Boxes.push_back({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())});
             QAbstractButton *queued = m_answers.isEmpty() ? nullptr : box->button(m_answers.takeFirst());
             (queued ? queued : box->buttons().value(0))->click();
