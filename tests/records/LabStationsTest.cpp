@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <regex>
 
@@ -223,6 +224,45 @@ TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].lastVerdict, "pass");
     EXPECT_EQ(all[0].due, addInterval(all[0].lastVerdictUtc, DefaultInterval));
+}
+
+// A store of schema 3 counted every pass; migrated, it notes each verdict again with its
+// traceability, read from the records (older ones assessed from what they hold), so that a
+// partial pass no longer renews the due date. The chain is not touched.
+TEST_P(LabStations, MigrationCountsOnlyFullTraceablePasses)
+{
+    const auto olderRecord = [](const autocal::Record &record) {
+        QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                       autocal::recordJson(record.result, record.info)))
+                               .object();
+        json.remove("traceability");
+        return QJsonDocument(json).toJson().toStdString();
+    };
+    const CardInfo card{{"bench-1", 0x48F0, 0xE800}, "Vantor-16", "", ""};
+    const auto now = std::chrono::system_clock::now();
+    {
+        auto store = Store::open(location());
+        for (const auto &[daysAgo, record] : {std::pair{100, sample::passedRun()}, std::pair{50, sample::partialRun()}}) {
+            const EventRef event =
+                store->begin(card, autocal::EntryKind::Auto, CalImage{}, now - std::chrono::days(daysAgo));
+            store->settle(event);
+            store->keepRecord(event, olderRecord(record), "%PDF");
+        }
+    }
+    sql("ALTER TABLE verdicts DROP COLUMN traceability");
+    sql("UPDATE verdicts SET verdict = 'pass'");
+    sql("DELETE FROM schema_version WHERE version >= 4");
+    const std::string hashes = sql("SELECT hash FROM events ORDER BY card_id, sequence");
+    auto store = Store::open(location());
+    const std::vector<Asset> all = assets(*store);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].lastVerdict, "pass");
+    EXPECT_EQ(all[0].lastTraceability, "partial");
+    ASSERT_TRUE(all[0].lastPassUtc);
+    EXPECT_LT(*all[0].lastPassUtc, all[0].lastVerdictUtc) << "the due date comes from the full pass before";
+    EXPECT_EQ(all[0].due, addInterval(*all[0].lastPassUtc, DefaultInterval));
+    EXPECT_EQ(sql("SELECT hash FROM events ORDER BY card_id, sequence"), hashes);
+    EXPECT_TRUE(store->audit().empty());
 }
 
 INSTANTIATE_FOR_BOTH_STORES(LabStations);
