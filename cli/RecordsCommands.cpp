@@ -44,12 +44,13 @@ QJsonObject dueJson(const records::Asset &asset, const std::string &today)
             {"last_verdict_utc", text(asset.lastVerdictUtc)}};
 }
 
-// "pass 2026-12-16", "pass (partial, not traceable) 2026-12-17", "-": the newest recorded event.
+// "pass 2026-12-16", "pass (partial, not traceable) 2026-12-17", "-": the newest recorded event;
+// a pass says when it renewed nothing.
 std::string lastVerdictText(const records::Asset &asset)
 {
     if (asset.lastVerdict.empty())
         return "-";
-    const bool full = asset.lastTraceability == autocal::FullTraceable;
+    const bool full = asset.lastVerdict != "pass" || asset.lastTraceability == autocal::FullTraceable;
     return asset.lastVerdict + (full ? "" : " (" + asset.lastTraceability + ")") + " " + asset.lastVerdictUtc.substr(0, 10);
 }
 

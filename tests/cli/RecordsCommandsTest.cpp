@@ -269,7 +269,7 @@ TEST_F(RecordsCommands, DueListsEveryCardByDateWithOverdueMarked)
     r = cli({"list"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "BASE: E800:E400:16  Vantor-16  due " + records::addInterval(date(-400), {12, 'm'}) +
-                                    " overdue\n"))
+                                    " overdue (from the full traceable pass of " + date(-400) + ")\n"))
         << r.out;
 }
 

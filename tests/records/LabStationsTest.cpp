@@ -67,7 +67,8 @@ protected:
     }
 
     // An automatic calibration of the station's scrambled card on +/-10V, measured by the
-    // simulated meter on a free port.
+    // simulated meter on a free port, registered as the station's reference meter (the run is a
+    // full traceable pass).
     static Outcome calibrate(const QProcessEnvironment &environment)
     {
         QProcess tool;
@@ -84,6 +85,19 @@ protected:
         }
         banner = dmm.readLine().toStdString();
         if (!std::regex_search(banner, port, std::regex(R"(127\.0\.0\.1:(\d+))")))
+            return {};
+        while (!dmm.canReadLine() && dmm.waitForReadyRead(30000)) {
+        }
+        const QString printed = QString::fromUtf8(dmm.readLine()).trimmed(); // "Serial number S; accuracy ...: A B"
+        const QStringList words = printed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() < 3 || !printed.contains(QLatin1String("takes it: ")))
+            return {};
+        QStringList add{"standards", "add", "--serial", words[2].chopped(1), "--certificate", "CAL-1", "--calibrated",
+                        "2020-01-15", "--due", "2099-01-15"};
+        add << printed.section(QLatin1String("takes it: "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QProcess registering;
+        start(registering, environment, add);
+        if (finish(registering).status != 0)
             return {};
         QProcess cli;
         start(cli, environment, {"auto", "E800", "--meter", QString::fromStdString("TCPIP::127.0.0.1::" + port[1].str() + "::SOCKET"),
