@@ -101,16 +101,9 @@ void printLimit(const autocal::RunResult &result, std::ostream &out)
 // A pass that was partial or not traceable leaves the card's due date as it was: say why.
 void printNotRenewed(const autocal::RunResult &result, std::ostream &out)
 {
-    const autocal::Traceability traceability = autocal::assessTraceability(result);
-    if (autocal::renewsDue(result.verdict, traceability))
-        return;
-    std::string why;
-    if (traceability.partial)
-        why = "partial (" + autocal::partialText(result.spec.channels, traceability) + ")";
-    if (!traceability.traceable)
-        why += (why.empty() ? "" : " and ") + std::string("not traceable (") + traceability.reason + ")";
-    out << "NOT RENEWED: this run was " << why
-        << ", so the card's due date stays that of its last full traceable pass.\n";
+    if (const std::string why = autocal::notRenewedReason(result); !why.empty())
+        out << "NOT RENEWED: this run was " << why
+            << ", so the card's due date stays that of its last full traceable pass.\n";
 }
 
 } // namespace

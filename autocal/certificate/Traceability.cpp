@@ -78,4 +78,17 @@ std::string partialText(const std::vector<int> &channels, const Traceability &tr
            (traceability.cardChannels ? std::to_string(traceability.cardChannels) : std::string("unknown number"));
 }
 
+std::string notRenewedReason(const RunResult &result)
+{
+    const Traceability traceability = assessTraceability(result);
+    if (result.verdict != Verdict::Pass || renewsDue(result.verdict, traceability))
+        return {};
+    std::string why;
+    if (traceability.partial)
+        why = "partial (" + partialText(result.spec.channels, traceability) + ")";
+    if (!traceability.traceable)
+        why += (why.empty() ? "" : " and ") + std::string("not traceable (") + traceability.reason + ")";
+    return why;
+}
+
 } // namespace autocal

@@ -39,4 +39,8 @@ inline constexpr const char *FullTraceable = "full traceable";
 // "channels 0-3 of the card's 16"; empty for a run of every channel.
 std::string partialText(const std::vector<int> &channels, const Traceability &traceability);
 
+// Why a pass renews no due date: "partial (channels 0-2 of the card's 16) and not traceable
+// (REASON)"; empty for a run that renews it or did not pass.
+std::string notRenewedReason(const RunResult &result);
+
 } // namespace autocal

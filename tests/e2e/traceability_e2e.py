@@ -132,7 +132,7 @@ def main():
                  [f"Traceability: not traceable: the reference meter SN {dmm.serial} was used after its calibration "
                   "due date 2020-03-01 (overdue allowed). The reference meter", NOT_RENEWED + "not traceable"],
                  "not traceable"),
-                ("no registered accuracy for the range", in_date + ["CURR:0.1=50+5"], ["--channels", "0-3"],
+                ("no registered accuracy for the range", in_date + ["--accuracy", "CURR:0.1=50+5"], ["--channels", "0-3"],
                  {"partial": True, "cardChannels": 16, "traceable": False,
                   "reason": f"the reference meter SN {dmm.serial} has no registered accuracy for the range measured: "
                             "a default accuracy was used"},
