@@ -165,8 +165,11 @@ int dueCommand(const std::vector<std::string> &args, Context &context)
         row("DUE", "", "FROM PASS", "ASSET", "MODEL", "BASE", "LAST VERDICT", "STATION");
         for (const records::Asset &asset : assets)
             row(asset.due.empty() || !asset.outOfLimits.empty() ? "now" : asset.due,
-                asset.due.empty() ? "never" : records::isOverdue(&asset, today) ? "OVERDUE" : "",
-                asset.lastPassUtc ? asset.lastPassUtc->substr(0, 10) : "-", asset.tag.empty() ? "-" : asset.tag,
+                asset.due.empty() && asset.lastVerdict.empty() ? "never"
+                : records::isOverdue(&asset, today)               ? "OVERDUE"
+                                                                   : "",
+                asset.lastPassUtc && asset.outOfLimits.empty() ? asset.lastPassUtc->substr(0, 10) : "-",
+                asset.tag.empty() ? "-" : asset.tag,
                 asset.card.model.empty() ? "-" : asset.card.model, cardmodel::hexText(asset.card.key.ioBase),
                 lastVerdictText(asset), asset.card.key.station);
         return 0;

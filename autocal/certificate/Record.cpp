@@ -69,8 +69,9 @@ EntrySummary summarizeEntry(const HistoryEntry &entry)
     try {
         const Record record = readRecord(file);
         const Traceability traceability = traceabilityOf(record);
-        const bool full = !traceability.partial && traceability.traceable;
-        return {record.result.spec.range, record.result.verdict, full ? std::string() : traceabilityWord(traceability), {}};
+        const bool renewing = record.result.verdict != Verdict::Pass || renewsDue(record.result.verdict, traceability);
+        return {record.result.spec.range, record.result.verdict, renewing ? std::string() : traceabilityWord(traceability),
+                {}};
     } catch (const NewerRecordError &) {
         return {std::nullopt, std::nullopt, {}, "made by a newer program"};
     } catch (const std::exception &) {

@@ -96,8 +96,8 @@ Record readRecord(const std::filesystem::path &recordFile);
 struct EntrySummary {
     std::optional<int> range;       // from the event's record; nothing without one
     std::optional<Verdict> verdict; // likewise
-    std::string traceability;       // likewise, its traceability word when the run was partial or
-                                    // not traceable; empty for a full traceable one
+    std::string traceability;       // likewise, for a pass that renews no due date its traceability
+                                    // word ("partial", ...); empty otherwise
     std::string problem;            // why the event's record cannot be read: "unreadable" or
                                     // "made by a newer program"; empty when it can or there is none
 };
