@@ -123,9 +123,11 @@ std::vector<Asset> assets(Store &store)
         facts.intervalRow = query.value(0).toLongLong();
         facts.interval = query.value(2).toString().toStdString();
     }
-    query = connection.run(QStringLiteral(
-        "SELECT card_id, max(time_utc) FROM verdicts WHERE verdict = 'pass' AND traceability = ? GROUP BY card_id"),
-                           {QString::fromLatin1(autocal::FullTraceable)});
+    // Only a full traceable pass renews the due date.
+    query = connection.run(
+        QStringLiteral("SELECT card_id, max(time_utc) FROM verdicts WHERE verdict = 'pass' AND traceability = ? "
+                       "GROUP BY card_id"),
+        {QString::fromLatin1(autocal::FullTraceable)});
     while (query.next())
         cards[query.value(0).toLongLong()].lastPass = query.value(1).toString().toStdString();
     query = connection.run(QStringLiteral(

@@ -358,7 +358,7 @@ TEST_F(RecordsWindowsTest, TheDriftPageChartsTheRunsOfTheCardShown)
 // After a run the window reads the due date again: a verification of one channel with an
 // unregistered meter passes but leaves it where the last full traceable pass put it, and says
 // so; a run whose store cannot be reached tells so from the engine's thread, in both windows.
-TEST_F(RecordsWindowsTest, AfterARunTheDueDateMovesAndTheStoresLinesReachTheWindows)
+TEST_F(RecordsWindowsTest, AfterARunTheDueDateIsReadAgainAndTheStoresLinesReachTheWindows)
 {
     RunSim({"reset", "E800"});
     const SimulatedMeter meter;
