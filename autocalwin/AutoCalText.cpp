@@ -2,6 +2,7 @@
 
 #include "Conformity.h"
 #include "Ranges.h"
+#include "Traceability.h"
 
 #include <QStringList>
 
@@ -93,11 +94,18 @@ QString RunStatusText(const autocal::RunResult &result)
             failure.chop(1);
         return QStringLiteral("%1. Test limit: %2.").arg(failure, limit);
     }
+    // A pass that renews no due date says so.
+    const std::string why = autocal::notRenewedReason(result);
+    const QString notRenewed = why.empty() ? QString()
+                                           : QStringLiteral(" The due date is not renewed: this run was %1.")
+                                                 .arg(QString::fromStdString(why));
     if (result.asLeft)
-        return QStringLiteral("Every channel is within the test limit of %1; the new trims are stored.").arg(limit);
+        return QStringLiteral("Every channel is within the test limit of %1; the new trims are stored.").arg(limit) +
+               notRenewed;
     if (result.spec.verifyOnly && result.verdict == autocal::Verdict::Pass)
         return QStringLiteral("Every channel is within the test limit of %1 as found; nothing was written to the card.")
-            .arg(limit);
+                   .arg(limit) +
+               notRenewed;
     return QStringLiteral("Finished; the calibration block is as it was found.");
 }
 

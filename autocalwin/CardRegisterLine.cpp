@@ -34,7 +34,9 @@ CardRegisterLine::CardRegisterLine(QWidget *parent)
     }
     layout->addWidget(TagLabel);
     layout->addSpacing(16);
-    // The due date takes what is left, so that the line keeps to the left.
+    // The due date takes what is left, so that the line keeps to the left; the pass it comes
+    // from never widens the window (the tip shows it whole where the line is short).
+    DueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(DueLabel, 1);
 }
 
@@ -97,6 +99,7 @@ void CardRegisterLine::showAsset(const std::optional<records::Asset> &asset)
                       + QStringLiteral(", calibration interval %1")
                             .arg(Text(records::intervalText(asset ? asset->interval : records::DefaultInterval))));
     DueLabel->setText(QStringLiteral("Due: %1").arg(Text(records::dueText(asset ? &*asset : nullptr, today))));
+    DueLabel->setToolTip(DueLabel->text());
     DueLabel->setStyleSheet(records::isOverdue(asset ? &*asset : nullptr, today) ? Red + QStringLiteral("; font-weight: bold") : QString());
     DueLabel->show();
     emit read();

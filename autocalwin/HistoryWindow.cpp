@@ -275,6 +275,8 @@ void HistoryWindow::showCard()
             verdict = !summary.problem.empty() ? QStringLiteral("record ") + QString::fromStdString(summary.problem)
                       : summary.verdict  ? VerdictText(*summary.verdict)
                                          : QString();
+        if (!summary.traceability.empty())
+            verdict += QStringLiteral(" (%1)").arg(QString::fromStdString(summary.traceability));
         if (!entry.otherOwner.empty())
             verdict += QStringLiteral(" (made by user %1)").arg(QString::fromStdString(entry.otherOwner));
         Entries->setItem(row, VerdictColumn, new QTableWidgetItem(verdict.trimmed()));

@@ -42,7 +42,9 @@ std::pair<std::string, std::string> recordSummary(const autocal::HistoryEntry &e
     if (!summary.problem.empty())
         return {"?", summary.problem};
     return {summary.range ? cardmodel::rangeText(*summary.range) : "-",
-            summary.verdict ? autocal::verdictWord(*summary.verdict) : "-"};
+            summary.verdict ? autocal::verdictWord(*summary.verdict) +
+                                  (summary.traceability.empty() ? "" : " (" + summary.traceability + ")")
+                            : "-"};
 }
 
 void tellLeftOut(const std::string &command, const std::vector<std::string> &lines, const Context &context)

@@ -8,6 +8,7 @@
 #include "HexText.h"
 #include "HistoryFolders.h"
 #include "RecordsUsage.h"
+#include "Traceability.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,7 +41,18 @@ QJsonObject dueJson(const records::Asset &asset, const std::string &today)
             {"interval", QString::fromStdString(records::intervalText(asset.interval))},
             {"last_pass_utc", text(asset.lastPassUtc.value_or(""))},
             {"last_verdict", text(asset.lastVerdict)},
+            {"last_traceability", text(asset.lastTraceability)},
             {"last_verdict_utc", text(asset.lastVerdictUtc)}};
+}
+
+// "pass 2026-12-16", "pass (partial, not traceable) 2026-12-17", "-": the newest recorded event;
+// a pass says when it renewed nothing.
+std::string lastVerdictText(const records::Asset &asset)
+{
+    if (asset.lastVerdict.empty())
+        return "-";
+    const bool full = asset.lastVerdict != "pass" || asset.lastTraceability == autocal::FullTraceable;
+    return asset.lastVerdict + (full ? "" : " (" + asset.lastTraceability + ")") + " " + asset.lastVerdictUtc.substr(0, 10);
 }
 
 // One line per event of a card's chain with the hash of its settle row, which the event's
@@ -180,20 +192,23 @@ int dueCommand(const std::vector<std::string> &args, Context &context)
                         << '\n';
             return 0;
         }
-        const auto row = [&](const std::string &due, const std::string &state, const std::string &asset,
-                             const std::string &model, const std::string &base, const std::string &verdict,
-                             const std::string &station) {
-            context.out << std::left << std::setw(10) << due << ' ' << std::setw(7) << state << ' ' << std::setw(12)
-                        << asset << ' ' << std::setw(9) << model << ' ' << std::setw(4) << base << ' ' << std::setw(24)
-                        << verdict << ' ' << station << '\n';
+        const auto row = [&](const std::string &due, const std::string &state, const std::string &from,
+                             const std::string &asset, const std::string &model, const std::string &base,
+                             const std::string &verdict, const std::string &station) {
+            context.out << std::left << std::setw(10) << due << ' ' << std::setw(7) << state << ' ' << std::setw(10)
+                        << from << ' ' << std::setw(12) << asset << ' ' << std::setw(9) << model << ' ' << std::setw(4)
+                        << base << ' ' << std::setw(24) << verdict << ' ' << station << '\n';
         };
-        row("DUE", "", "ASSET", "MODEL", "BASE", "LAST VERDICT", "STATION");
+        row("DUE", "", "FROM PASS", "ASSET", "MODEL", "BASE", "LAST VERDICT", "STATION");
         for (const records::Asset &asset : assets)
             row(asset.due.empty() || !asset.outOfLimits.empty() ? "now" : asset.due,
-                asset.due.empty() ? "never" : records::isOverdue(&asset, today) ? "OVERDUE" : "", asset.tag.empty() ? "-" : asset.tag,
+                asset.due.empty() && asset.lastVerdict.empty() ? "never"
+                : records::isOverdue(&asset, today)               ? "OVERDUE"
+                                                                   : "",
+                asset.lastPassUtc && asset.outOfLimits.empty() ? asset.lastPassUtc->substr(0, 10) : "-",
+                asset.tag.empty() ? "-" : asset.tag,
                 asset.card.model.empty() ? "-" : asset.card.model, cardmodel::hexText(asset.card.key.ioBase),
-                asset.lastVerdict.empty() ? "-" : asset.lastVerdict + " " + asset.lastVerdictUtc.substr(0, 10),
-                asset.card.key.station);
+                lastVerdictText(asset), asset.card.key.station);
         return 0;
     });
 }

@@ -4,6 +4,7 @@
 #include "DecisionRule.h"
 #include "HexText.h"
 #include "Ranges.h"
+#include "Traceability.h"
 #include "ValueText.h"
 
 #include <cmath>
@@ -97,6 +98,14 @@ void printLimit(const autocal::RunResult &result, std::ostream &out)
     out << (low ? "; below 4:1" : "") << '\n';
 }
 
+// A pass that was partial or not traceable leaves the card's due date as it was: say why.
+void printNotRenewed(const autocal::RunResult &result, std::ostream &out)
+{
+    if (const std::string why = autocal::notRenewedReason(result); !why.empty())
+        out << "NOT RENEWED: this run was " << why
+            << ", so the card's due date stays that of its last full traceable pass.\n";
+}
+
 } // namespace
 
 void printResultTable(const autocal::RunResult &result, const std::string &cardModel, std::ostream &out,
@@ -128,6 +137,7 @@ void printResultTable(const autocal::RunResult &result, const std::string &cardM
         out << ". The whole record follows as JSON.\n";
     } else if (result.verdict == Verdict::Pass && result.failure.empty()) {
         out << "PASS: " << within << (result.spec.verifyOnly ? "." : "; the new trims are stored.") << '\n';
+        printNotRenewed(result, out);
     } else if (result.verdict == Verdict::Pass && result.returnedAsFound) {
         // Undone, with the card conforming as found: not a pass of what was asked.
         out << "NOT ADJUSTED: " << result.failure << "; as found " << within << ".\n";

@@ -5,6 +5,7 @@
 #include "Chain.h"
 #include "Connection.h"
 #include "HexText.h"
+#include "Traceability.h"
 #include "UtcText.h"
 
 #include <QSqlQuery>
@@ -45,7 +46,7 @@ struct CardFacts {
     qlonglong intervalRow = 0;
     std::string interval;
     std::optional<std::string> lastPass;
-    std::string lastVerdict, lastVerdictUtc;
+    std::string lastVerdict, lastTraceability, lastVerdictUtc;
     std::string lastOut, lastOutUtc; // its newest fail or indeterminate verdict
 };
 
@@ -122,8 +123,11 @@ std::vector<Asset> assets(Store &store)
         facts.intervalRow = query.value(0).toLongLong();
         facts.interval = query.value(2).toString().toStdString();
     }
-    query = connection.run(QStringLiteral(
-        "SELECT card_id, max(time_utc) FROM verdicts WHERE verdict = 'pass' GROUP BY card_id"));
+    // Only a full traceable pass renews the due date.
+    query = connection.run(
+        QStringLiteral("SELECT card_id, max(time_utc) FROM verdicts WHERE verdict = 'pass' AND traceability = ? "
+                       "GROUP BY card_id"),
+        {QString::fromLatin1(autocal::FullTraceable)});
     while (query.next())
         cards[query.value(0).toLongLong()].lastPass = query.value(1).toString().toStdString();
     query = connection.run(QStringLiteral(
@@ -136,13 +140,14 @@ std::vector<Asset> assets(Store &store)
         }
     }
     query = connection.run(QStringLiteral(
-        "SELECT v.card_id, v.verdict, v.time_utc FROM verdicts v JOIN "
+        "SELECT v.card_id, v.verdict, v.time_utc, v.traceability FROM verdicts v JOIN "
         "(SELECT card_id, max(event) AS event FROM verdicts GROUP BY card_id) n "
         "ON v.card_id = n.card_id AND v.event = n.event"));
     while (query.next()) {
         CardFacts &facts = cards[query.value(0).toLongLong()];
         facts.lastVerdict = query.value(1).toString().toStdString();
         facts.lastVerdictUtc = query.value(2).toString().toStdString();
+        facts.lastTraceability = query.value(3).toString().toStdString();
     }
 
     // A tag's cards are one asset: the card it was put on last is where the asset is now.
@@ -173,6 +178,7 @@ std::vector<Asset> assets(Store &store)
                 asset.lastPassUtc = facts.lastPass;
             if (!facts.lastVerdict.empty() && facts.lastVerdictUtc >= asset.lastVerdictUtc) {
                 asset.lastVerdict = facts.lastVerdict;
+                asset.lastTraceability = facts.lastTraceability;
                 asset.lastVerdictUtc = facts.lastVerdictUtc;
             }
             if (!facts.lastOut.empty() && facts.lastOutUtc >= lastOutUtc) {

@@ -46,13 +46,17 @@ struct Asset {
     qlonglong cardId = 0;      // that card's row
     std::vector<CardKey> keys; // every card key its events are kept under, card's first
     Interval interval = DefaultInterval;
-    std::optional<std::string> lastPassUtc; // start of the newest passing calibration or verification
+    // Start of the newest full traceable pass (a calibration or verification of every channel
+    // with a traceable reference): the due date comes from it; partial or untraceable passes
+    // do not count.
+    std::optional<std::string> lastPassUtc;
     std::string lastVerdict;                // of the newest recorded event; empty without one
+    std::string lastTraceability;           // its traceability word ("partial", ...)
     std::string lastVerdictUtc;
     // "fail" or "indeterminate" when a calibration or verification since the last pass was
     // (the newest such): the card is due now, since that event's date (due); empty otherwise.
     std::string outOfLimits;
-    std::string due; // the date it is due ("2027-06-16"); empty when never calibrated: due now
+    std::string due; // the date it is due ("2027-06-16"); empty without a full traceable pass: due now
 };
 
 // Every asset of every station, by due date (never calibrated first), in one pass over the store.

@@ -20,10 +20,16 @@ bool isOverdue(const Asset *asset, const std::string &today)
 std::string dueText(const Asset *asset, const std::string &today)
 {
     if (!asset || asset->due.empty())
-        return "now (never calibrated)";
+        return asset && !asset->lastVerdict.empty() ? "now (no full traceable pass)" : "now (never calibrated)";
     if (!asset->outOfLimits.empty())
         return "now (" + asset->outOfLimits + " " + asset->due + ")";
-    return asset->due < today ? asset->due + " overdue" : asset->due;
+    const std::string source = dueSourceText(*asset);
+    return (asset->due < today ? asset->due + " overdue" : asset->due) + (source.empty() ? "" : " (" + source + ")");
+}
+
+std::string dueSourceText(const Asset &asset)
+{
+    return asset.lastPassUtc ? "from the full traceable pass of " + asset.lastPassUtc->substr(0, 10) : std::string();
 }
 
 std::string tagChangeText(const TagChange &change, const std::string &tag, uint16_t base)

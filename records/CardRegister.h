@@ -17,9 +17,13 @@ const Asset *assetAt(const std::vector<Asset> &assets, const CardKey &key);
 // Whether the asset (nothing: a card the store holds nothing of) is due before today, found
 // out of its limits, or never calibrated.
 bool isOverdue(const Asset *asset, const std::string &today);
-// "2027-06-16", "2026-01-01 overdue", "now (fail 2026-12-16)", "now (never calibrated)": when
-// the asset is due.
+// "2027-06-16 (from the full traceable pass of 2026-06-16)", "2026-01-01 overdue (from ...)",
+// "now (fail 2026-12-16)", "now (no full traceable pass)", "now (never calibrated)": when the
+// asset is due.
 std::string dueText(const Asset *asset, const std::string &today);
+// "from the full traceable pass of 2026-06-16": the pass the asset's due date comes from; empty
+// without one.
+std::string dueSourceText(const Asset &asset);
 
 // What assignTag did, as a sentence: "The card at E800 has the asset tag LAB-0042 (it was
 // LAB-0001).", or that it had it already, or that the tag moved here with its history.

@@ -65,6 +65,13 @@ const std::vector<QStringList> &migrations()
                            " time_utc TEXT NOT NULL, station TEXT NOT NULL)"),
             QStringLiteral("CREATE INDEX card_slots_card ON card_slots (card_id, slot_id)"),
         },
+        // 4: beside each verdict, whether its run covered the whole card with a traceable
+        // reference ("full traceable"): only such a pass renews the due date. The verdicts are
+        // noted again from the records (the chain itself is not touched).
+        {
+            QStringLiteral("ALTER TABLE verdicts ADD COLUMN traceability TEXT NOT NULL DEFAULT 'not traceable'"),
+            QStringLiteral("DELETE FROM verdicts"),
+        },
     };
     return all;
 }
@@ -110,7 +117,8 @@ void migrate(Connection &connection)
         for (int next = version + 1; next <= SchemaVersion; ++next) {
             for (const QString &statement : migrations()[static_cast<size_t>(next - 1)])
                 connection.run(dialect(statement, connection.isPostgresql()));
-            if (next == 2)
+            // Verdicts are noted from the records once their table has every column.
+            if (next == 4)
                 noteVerdictsOfRecords(connection);
             connection.run(QStringLiteral("INSERT INTO schema_version (version, applied_utc) VALUES (?, ?)"),
                            {next, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});

@@ -13,19 +13,22 @@ namespace {
 void insertVerdict(Connection &connection, qlonglong cardId, qlonglong event, const QString &kind, const QString &timeUtc,
                    const std::string &recordJson)
 {
-    connection.run(QStringLiteral("INSERT INTO verdicts (card_id, event, kind, time_utc, verdict) VALUES (?, ?, ?, ?, ?) "
-                                  "ON CONFLICT DO NOTHING"),
-                   {cardId, event, kind, timeUtc, QString::fromStdString(recordVerdict(recordJson))});
+    const RecordVerdict verdict = recordVerdict(recordJson);
+    connection.run(QStringLiteral("INSERT INTO verdicts (card_id, event, kind, time_utc, verdict, traceability) "
+                                  "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                   {cardId, event, kind, timeUtc, QString::fromStdString(verdict.verdict),
+                    QString::fromStdString(verdict.traceability)});
 }
 
 } // namespace
 
-std::string recordVerdict(const std::string &recordJson)
+RecordVerdict recordVerdict(const std::string &recordJson)
 {
     try {
-        return autocal::verdictWord(autocal::parseRecordJson(recordJson).result.verdict);
+        const autocal::Record record = autocal::parseRecordJson(recordJson);
+        return {autocal::verdictWord(record.result.verdict), autocal::traceabilityWord(autocal::traceabilityOf(record))};
     } catch (const std::runtime_error &) {
-        return "unreadable";
+        return {"unreadable", "not traceable"};
     }
 }
 

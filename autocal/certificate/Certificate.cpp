@@ -86,20 +86,25 @@ QString turText(const RunResult &r, bool &low)
                : ratio;
 }
 
-QString traceabilityText(const RunResult &r)
+QString traceabilityText(const Record &record, const Traceability &traceability)
 {
-    if (!r.meterStanding)
-        return QStringLiteral("Traceability: not stated; the run was recorded before reference meters were registered.");
-    const MeterStanding &standing = *r.meterStanding;
-    if (!standing.standard)
-        return QStringLiteral("Traceability: reference meter not registered: results not traceable (meter %1).")
-            .arg(q(r.meterIdentity));
-    const Standard &s = *standing.standard;
-    QString text = QStringLiteral("Traceability: the results are traceable through the reference meter %1, serial "
-                                  "number %2, calibrated on %3 under certificate %4, due for calibration on %5.")
-                       .arg(q(r.meterIdentity), q(s.serial), q(dateText(s.calibrated)), q(s.certificate), q(dateText(s.due)));
-    if (standing.overdue)
-        text += QStringLiteral(" Calibration overdue: the meter was used after its due date.");
+    const RunResult &r = record.result;
+    const std::optional<Standard> standard = r.meterStanding ? r.meterStanding->standard : std::nullopt;
+    QString text;
+    if (traceability.traceable && standard)
+        text = QStringLiteral("Traceability: the results are traceable through the reference meter %1, serial number "
+                              "%2, calibrated on %3 under certificate %4, due for calibration on %5.")
+                   .arg(q(r.meterIdentity), q(standard->serial), q(dateText(standard->calibrated)),
+                        q(standard->certificate), q(dateText(standard->due)));
+    else if (standard)
+        text = QStringLiteral("Traceability: not traceable: %1. The reference meter %2, serial number %3, was calibrated "
+                              "on %4 under certificate %5, due for calibration on %6.")
+                   .arg(q(traceability.reason), q(r.meterIdentity), q(standard->serial), q(dateText(standard->calibrated)),
+                        q(standard->certificate), q(dateText(standard->due)));
+    else
+        text = QStringLiteral("Traceability: not traceable: %1 (meter %2).").arg(q(traceability.reason), q(r.meterIdentity));
+    if (traceability.partial)
+        text += QStringLiteral(" Partial: %1.").arg(q(partialText(r.spec.channels, traceability)));
     return text;
 }
 
@@ -181,7 +186,9 @@ void drawParticulars(CertificatePages &pages, const Record &record)
         rows.insert(7, Row{QStringLiteral("Reference"), q(standingText(*r.meterStanding)), !r.meterStanding->traceable});
     // After the dates; records from before the store sealed events say nothing of either.
     if (const std::optional<StoreSeal> &seal = record.info.store) {
-        rows.insert(5, Row{QStringLiteral("Next due"), q(nextDueText(*seal, r.verdict)), r.verdict != Verdict::Pass});
+        const Traceability traceability = traceabilityOf(record);
+        rows.insert(5, Row{QStringLiteral("Next due"), q(nextDueText(*seal, r.verdict, traceability)),
+                           !renewsDue(r.verdict, traceability)});
         rows.append(Row{QStringLiteral("Records store"), q(storeSealText(*seal))});
     }
     drawRows(pages, rows);
@@ -213,11 +220,13 @@ void drawChart(CertificatePages &pages, const RunResult &r)
     pages.skip(line * 0.4);
 }
 
-void drawStatements(CertificatePages &pages, const RunResult &r)
+void drawStatements(CertificatePages &pages, const Record &record)
 {
+    const RunResult &r = record.result;
     const QFont text = certificateFont(9.5);
-    const bool traceable = r.meterStanding && r.meterStanding->traceable;
-    drawParagraph(pages, traceabilityText(r), text, traceable ? QColor(Qt::black) : FailColour);
+    const Traceability traceability = traceabilityOf(record);
+    drawParagraph(pages, traceabilityText(record, traceability), text,
+                  traceability.traceable && !traceability.partial ? QColor(Qt::black) : FailColour);
     drawParagraph(pages, QStringLiteral("Decision rule: %1.").arg(q(decisionRuleText(r))), text, Qt::black);
     drawParagraph(pages, QStringLiteral("Statement of conformity: %1").arg(q(conformityStatement(r))), text, Qt::black);
     drawParagraph(pages,
@@ -278,7 +287,7 @@ int render(QPdfWriter &writer, const Record &record, int totalPages)
     drawFindings(pages, record.result);
     drawBudgetTable(pages, record.result);
     drawChart(pages, record.result);
-    drawStatements(pages, record.result);
+    drawStatements(pages, record);
     drawSignatures(pages, record.info);
     drawEndMark(pages);
     painter.end();

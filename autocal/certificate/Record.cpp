@@ -32,7 +32,8 @@ RecordInfo writeRecord(const HistoryEntry &entry, const RunResult &result, Recor
     if (result.asLeft)
         keepAsLeft(entry, *result.asLeft);
     // The event has settled: its settle row is in the store when the store could be reached.
-    info.store = storeSeal(eventSeal(entry), result.verdict);
+    info.traceability = assessTraceability(result);
+    info.store = storeSeal(eventSeal(entry), renewsDue(result.verdict, *info.traceability));
     writeFileDurably(entry.folder / "record.json", recordJson(result, info));
     writeCertificate(entry.folder / "certificate.pdf", Record{result, info});
     historyChanged(entry);
@@ -67,12 +68,15 @@ EntrySummary summarizeEntry(const HistoryEntry &entry)
         return {};
     try {
         const Record record = readRecord(file);
-        return {record.result.spec.range, record.result.verdict, {}};
+        const Traceability traceability = traceabilityOf(record);
+        const bool renewing = record.result.verdict != Verdict::Pass || renewsDue(record.result.verdict, traceability);
+        return {record.result.spec.range, record.result.verdict, renewing ? std::string() : traceabilityWord(traceability),
+                {}};
     } catch (const NewerRecordError &) {
-        return {std::nullopt, std::nullopt, "made by a newer program"};
+        return {std::nullopt, std::nullopt, {}, "made by a newer program"};
     } catch (const std::exception &) {
         // A damaged record must not hide the rest of the history.
-        return {std::nullopt, std::nullopt, "unreadable"};
+        return {std::nullopt, std::nullopt, {}, "unreadable"};
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "History.h"
 #include "RunResult.h"
+#include "Traceability.h"
 
 #include <filesystem>
 #include <optional>
@@ -52,6 +53,9 @@ struct RecordInfo {
     std::string certificateNumber; // unique; printed on every page of the certificate
     std::optional<StoreSeal> store; // nothing before the record is written, and in records
                                     // made before the store sealed events
+    // What the run covered and whether it is traceable (traceabilityOf reads it): nothing before
+    // the record is written, and in records made before records stated it.
+    std::optional<Traceability> traceability;
 };
 
 struct Record {
@@ -92,6 +96,8 @@ Record readRecord(const std::filesystem::path &recordFile);
 struct EntrySummary {
     std::optional<int> range;       // from the event's record; nothing without one
     std::optional<Verdict> verdict; // likewise
+    std::string traceability;       // likewise, for a pass that renews no due date its traceability
+                                    // word ("partial", ...); empty otherwise
     std::string problem;            // why the event's record cannot be read: "unreadable" or
                                     // "made by a newer program"; empty when it can or there is none
 };

@@ -348,6 +348,27 @@ std::optional<MeterStanding> readStanding(const Fields &meter)
     return standing;
 }
 
+QJsonObject traceabilityObject(const Traceability &traceability)
+{
+    return {{"partial", traceability.partial},
+            {"cardChannels", traceability.cardChannels},
+            {"traceable", traceability.traceable},
+            {"reason", QString::fromStdString(traceability.reason)}};
+}
+
+// Records from before records stated it have none: traceabilityOf assesses their run.
+std::optional<Traceability> readTraceability(const Fields &root)
+{
+    if (!root.has("traceability"))
+        return std::nullopt;
+    const Fields t = root.object("traceability");
+    Traceability traceability{t.boolean("partial"), t.integer("cardChannels", 0, ChannelCapacity), t.boolean("traceable"),
+                              t.string("reason")};
+    if (traceability.traceable != traceability.reason.empty())
+        throw std::runtime_error("field traceability.reason must be empty exactly when traceability.traceable is true");
+    return traceability;
+}
+
 } // namespace
 
 std::string recordJson(const RunResult &result, const RecordInfo &info)
@@ -423,6 +444,7 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
         {"returnedAsFound", result.returnedAsFound},
         {"failure", QString::fromStdString(result.failure)},
         {"store", storeObject(info.store)},
+        {"traceability", traceabilityObject(info.traceability.value_or(assessTraceability(result)))},
     };
     return QJsonDocument(record).toJson(QJsonDocument::Indented).toStdString();
 }
@@ -528,6 +550,7 @@ Record parseRecordJson(const std::string &text)
     result.failure = root.string("failure");
     if (format >= 2)
         record.info.store = readStore(root);
+    record.info.traceability = readTraceability(root);
     return record;
 }
 

@@ -2,14 +2,14 @@
 
 namespace autocal {
 
-StoreSeal storeSeal(const std::optional<EventSeal> &seal, Verdict verdict)
+StoreSeal storeSeal(const std::optional<EventSeal> &seal, bool renewsDue)
 {
     if (!seal)
         return {};
-    return {seal->event, seal->settleHash, verdict == Verdict::Pass ? seal->dueIfPassed : std::string()};
+    return {seal->event, seal->settleHash, renewsDue ? seal->dueIfPassed : std::string()};
 }
 
-std::string nextDueText(const StoreSeal &seal, Verdict verdict)
+std::string nextDueText(const StoreSeal &seal, Verdict verdict, const Traceability &traceability)
 {
     const std::string again = ", so it is due for calibration before it is used again";
     switch (verdict) {
@@ -18,6 +18,9 @@ std::string nextDueText(const StoreSeal &seal, Verdict verdict)
     case Verdict::NotRun: return "now: the run ended before conformity was decided" + again;
     case Verdict::Pass: break;
     }
+    if (!renewsDue(verdict, traceability))
+        return "not renewed: this run was " + traceabilityWord(traceability) +
+               ", so the item stays due on the date of its last full traceable pass";
     if (seal.nextDue.empty())
         return "not stated: the calibration interval is kept in the records store, which could not be reached";
     return seal.nextDue + " (the date of this run plus the item's calibration interval)";

@@ -18,6 +18,9 @@ std::string certificateText(const fs::path &pdf, const autocal::Record &record)
     return squeezed(pdfText(pdf));
 }
 
+// The "Next due" line of a pass that does not renew the due date, up to its reason.
+const std::string NotRenewed = "Next due not renewed: this run was ";
+
 void expectParts(const std::string &text, const std::vector<std::string> &parts)
 {
     for (const std::string &part : parts)
@@ -164,16 +167,46 @@ TEST_F(Certificates, SaysWhatIsMissingOrDoubtful)
         {"an unregistered meter",
          [](autocal::Record &r) { r.result.meterStanding = autocal::MeterStanding{"OTHER9", std::nullopt, false, false}; },
          {"Reference SN OTHER9, reference meter not registered: results not traceable",
-          "Traceability: reference meter not registered: results not traceable"}},
-        {"an overdue meter",
+          "Traceability: not traceable: the reference meter SN OTHER9 is not registered (meter "
+          "Simulated,DMM-6500,SIM0001,1.0).",
+          NotRenewed + "not traceable, so the item stays due on the date of its last full traceable pass"},
+         {"traceable through", "Partial", "2027-12-16"}},
+        {"an overdue meter allowed",
          [](autocal::Record &r) {
              r.result.meterStanding->overdue = true;
              r.result.meterStanding->traceable = false;
          },
          {"Reference SN SIM0001, certificate LAB-7, due 2027-01-15, calibration overdue",
-          "Calibration overdue: the meter was used after its due date."}},
+          "Traceability: not traceable: the reference meter SN SIM0001 was used after its calibration due date "
+          "2027-01-15 (overdue allowed). The reference meter Simulated,DMM-6500,SIM0001,1.0, serial number SIM0001, "
+          "was calibrated on 2026-01-15 under certificate LAB-7, due for calibration on 2027-01-15.",
+          NotRenewed + "not traceable"},
+         {"traceable through", "2027-12-16"}},
+        {"a range without registered accuracy",
+         [](autocal::Record &r) {
+             for (auto &budget : r.result.budgets)
+                 budget.accuracy = "VOLT:10=100+20 (default: SN SIM0001 has no accuracy for this range)";
+         },
+         {"Traceability: not traceable: the reference meter SN SIM0001 has no registered accuracy for the range "
+          "measured: a default accuracy was used. The reference meter",
+          NotRenewed + "not traceable"},
+         {"traceable through"}},
+        {"a partial run", [](autocal::Record &r) { r = sample::partialRun(); },
+         {"Range +/-10V, channels 0-2",
+          "Traceability: the results are traceable through the reference meter Simulated,DMM-6500,SIM0001,1.0",
+          "Partial: channels 0-2 of the card's 16.",
+          NotRenewed + "partial, so the item stays due on the date of its last full traceable pass"},
+         {"2027-12-16"}},
+        {"a partial run with an unregistered meter",
+         [](autocal::Record &r) {
+             r = sample::partialRun();
+             r.result.meterStanding = autocal::MeterStanding{"OTHER9", std::nullopt, false, false};
+         },
+         {"Traceability: not traceable: the reference meter SN OTHER9 is not registered (meter "
+          "Simulated,DMM-6500,SIM0001,1.0). Partial: channels 0-2 of the card's 16.",
+          NotRenewed + "partial, not traceable"}},
         {"a record from before the registry", [](autocal::Record &r) { r.result.meterStanding.reset(); },
-         {"Traceability: not stated"}},
+         {"Traceability: not traceable: the run was recorded before reference meters were registered"}},
         {"a verification",
          [](autocal::Record &r) { r.result.spec.verifyOnly = true; },
          {"Verification certificate", "Method Automatic verification", "Channels 0-15 conform to the test limit as found"}},

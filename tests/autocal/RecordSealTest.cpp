@@ -61,6 +61,7 @@ TEST_F(Records, WriteRecordSealsTheRecordWithTheStoresAnswer)
         {"passed", sample::passedRun(), answer, {answer.event, answer.settleHash, answer.dueIfPassed}},
         {"failed", sample::failedRun(), answer, {answer.event, answer.settleHash, ""}},
         {"store not reached", sample::passedRun(), std::nullopt, {}},
+        {"passed on three channels", sample::partialRun(), answer, {answer.event, answer.settleHash, ""}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,18 +80,19 @@ TEST_F(Records, WriteRecordSealsTheRecordWithTheStoresAnswer)
     }
 }
 
-// The register counts only passing runs, so only they carry a due date; an unreached store
-// leaves nothing to print but that it was not reached.
+// The register counts only full traceable passes, so only they carry a due date; an unreached
+// store leaves nothing to print but that it was not reached.
 TEST(RecordSeal, KeepsTheDueDateOnlyForARunThatPassed)
 {
     const autocal::EventSeal answer{"bench-2/E800:4", sample::SettleHash, "2027-06-16"};
+    const autocal::Traceability full{false, 16, true, ""};
     for (const auto verdict : {autocal::Verdict::Pass, autocal::Verdict::Fail, autocal::Verdict::Indeterminate,
                                autocal::Verdict::NotRun}) {
-        const autocal::StoreSeal seal = autocal::storeSeal(answer, verdict);
+        const autocal::StoreSeal seal = autocal::storeSeal(answer, autocal::renewsDue(verdict, full));
         EXPECT_EQ(seal, (autocal::StoreSeal{answer.event, answer.settleHash,
                                             verdict == autocal::Verdict::Pass ? answer.dueIfPassed : ""}));
-        EXPECT_EQ(autocal::nextDueText(seal, verdict).rfind("now: ", 0) == 0, verdict != autocal::Verdict::Pass);
-        const autocal::StoreSeal unreached = autocal::storeSeal(std::nullopt, verdict);
+        EXPECT_EQ(autocal::nextDueText(seal, verdict, full).rfind("now: ", 0) == 0, verdict != autocal::Verdict::Pass);
+        const autocal::StoreSeal unreached = autocal::storeSeal(std::nullopt, autocal::renewsDue(verdict, full));
         EXPECT_FALSE(unreached.reached());
         EXPECT_EQ(unreached.nextDue, "");
         EXPECT_FALSE(contains(autocal::storeSealText(unreached), "SHA-256"));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -161,6 +162,11 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"store.event", Type::StringOrNull},
     {"store.settleHash", Type::StringOrNull},
     {"store.nextDue", Type::StringOrNull},
+    {"traceability", Type::Object},
+    {"traceability.partial", Type::Bool},
+    {"traceability.cardChannels", Type::Integer},
+    {"traceability.traceable", Type::Bool},
+    {"traceability.reason", Type::String},
 };
 
 // Every path in a record, lists by their first item ("readings.0.step").
@@ -515,6 +521,7 @@ TEST_F(Records, FormatOneRecordsStillRead)
     EXPECT_EQ(summary.range, 5);
     EXPECT_EQ(summary.verdict, autocal::Verdict::Pass);
     EXPECT_EQ(summary.problem, "");
+    EXPECT_EQ(summary.traceability, "partial, not traceable") << "two channels, an unregistered meter";
     EXPECT_EQ(autocal::readRecord(entry.folder / "record.json").info.certificateNumber,
               autocal::certificateNumber(entry));
 
@@ -544,4 +551,77 @@ TEST(RecordJson, KeepsTheMeterAsReference)
                   standing.has_value());
         EXPECT_EQ(autocal::parseRecordJson(json).result.meterStanding, standing);
     }
+}
+
+// Whether a run renews its card's due date: only a pass of every channel of the card with a
+// registered meter in date, with registered accuracy for the range, does. The record states it
+// with the reason; a record from before that is assessed from what it holds, and what it does
+// not show counts against it.
+TEST(RecordJson, StatesWhetherTheRunIsFullAndTraceable)
+{
+    struct Case {
+        const char *name;
+        std::function<void(autocal::Record &)> change;
+        autocal::Traceability expected;
+    };
+    const autocal::Standard standard = *sample::passedRun().result.meterStanding->standard;
+    const std::vector<Case> cases{
+        {"every channel, a registered meter", [](autocal::Record &) {}, {false, 16, true, ""}},
+        {"channels 0-2 of 16", [](autocal::Record &r) { r = sample::partialRun(); }, {true, 16, true, ""}},
+        {"an unregistered meter",
+         [](autocal::Record &r) { r.result.meterStanding = autocal::MeterStanding{"OTHER9", std::nullopt, false, false}; },
+         {false, 16, false, "the reference meter SN OTHER9 is not registered"}},
+        {"an overdue meter allowed",
+         [&](autocal::Record &r) { r.result.meterStanding = autocal::MeterStanding{"SIM0001", standard, true, false}; },
+         {false, 16, false, "the reference meter SN SIM0001 was used after its calibration due date 2027-01-15 "
+                            "(overdue allowed)"}},
+        {"a range without registered accuracy",
+         [](autocal::Record &r) {
+             r.result.budgets[1].accuracy = "VOLT:10=100+20 (default: SN SIM0001 has no accuracy for this range)";
+         },
+         {false, 16, false, "the reference meter SN SIM0001 has no registered accuracy for the range measured: a "
+                            "default accuracy was used"}},
+        {"partial and unregistered",
+         [](autocal::Record &r) {
+             r = sample::partialRun();
+             r.result.meterStanding = autocal::MeterStanding{"OTHER9", std::nullopt, false, false};
+         },
+         {true, 16, false, "the reference meter SN OTHER9 is not registered"}},
+        {"a record from before the registry", [](autocal::Record &r) { r.result.meterStanding.reset(); },
+         {false, 16, false, "the run was recorded before reference meters were registered"}},
+        {"a record without uncertainty budgets", [](autocal::Record &r) { r.result.budgets.clear(); },
+         {false, 16, false, "the run recorded no accuracy of the reference meter"}},
+        {"a card this program does not know", [](autocal::Record &r) { r.result.spec.deviceId = 0x1234; },
+         {true, 0, true, ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = sample::passedRun();
+        c.change(record);
+        const std::string json = autocal::recordJson(record.result, record.info);
+        const QJsonObject written = parsed(json);
+        EXPECT_EQ(at(written, "traceability.partial").toBool(), c.expected.partial);
+        EXPECT_EQ(at(written, "traceability.cardChannels").toInt(), c.expected.cardChannels);
+        EXPECT_EQ(at(written, "traceability.traceable").toBool(), c.expected.traceable);
+        EXPECT_EQ(at(written, "traceability.reason").toString().toStdString(), c.expected.reason);
+        EXPECT_EQ(autocal::parseRecordJson(json).info.traceability, c.expected);
+
+        // Without the field (an older record), the same from what the record holds.
+        QJsonObject older = written;
+        older.remove("traceability");
+        const autocal::Record read = autocal::parseRecordJson(QJsonDocument(older).toJson().toStdString());
+        EXPECT_FALSE(read.info.traceability);
+        EXPECT_EQ(autocal::traceabilityOf(read), c.expected);
+        EXPECT_EQ(autocal::renewsDue(autocal::Verdict::Pass, c.expected), !c.expected.partial && c.expected.traceable);
+    }
+    // The record's statement is what counts, not a later assessment of it.
+    auto record = sample::passedRun();
+    record.info.traceability = autocal::Traceability{true, 16, false, "stated"};
+    EXPECT_EQ(autocal::traceabilityOf(autocal::parseRecordJson(autocal::recordJson(record.result, record.info))),
+              *record.info.traceability);
+    QJsonObject contradicting = parsed(autocal::recordJson(record.result, record.info));
+    QJsonObject t = contradicting["traceability"].toObject();
+    t["traceable"] = true;
+    contradicting["traceability"] = t;
+    EXPECT_THROW(autocal::parseRecordJson(QJsonDocument(contradicting).toJson().toStdString()), std::runtime_error);
 }

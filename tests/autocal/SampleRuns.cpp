@@ -50,7 +50,8 @@ autocal::Record passedRun()
     record.info = {"Ada Meyer", "1.0.0", "Vantor-16", "", "Lena Voss",
                    {"Kordel Test Laboratory", "1 Bench Street\n12345 Springfield"}, {23.4, 41.0},
                    "48F0-E800-000012-20261216T070102Z",
-                   autocal::StoreSeal{"bench-1/E800:12", SettleHash, "2027-12-16"}};
+                   autocal::StoreSeal{"bench-1/E800:12", SettleHash, "2027-12-16"},
+                   std::nullopt};
     autocal::RunResult &r = record.result;
     r.spec.deviceId = 0x48F0;
     r.spec.cardBase = 0xE800;
@@ -109,6 +110,17 @@ autocal::Record failedRun()
     autocal::judgeAsReturned(r);
     r.verdict = autocal::Verdict::Fail;
     record.info.store->nextDue.clear(); // a run that failed is due now
+    return record;
+}
+
+autocal::Record partialRun()
+{
+    autocal::Record record = passedRun();
+    autocal::RunResult &r = record.result;
+    r.spec.channels = {0, 1, 2};
+    r.channels.resize(3);
+    std::erase_if(r.readings, [](const autocal::Reading &reading) { return reading.channel > 2; });
+    record.info.store->nextDue.clear(); // a partial run renews nothing
     return record;
 }
 

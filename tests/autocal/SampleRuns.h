@@ -15,4 +15,7 @@ inline constexpr const char *SettleHash = "9f86d081884c7d659a2feaa0c55ad015a3bf4
 // The same run where channel 5 failed with a diagnosis and the run stopped.
 autocal::Record failedRun();
 
+// The same run on channels 0-2 alone: it passed, but renews no due date.
+autocal::Record partialRun();
+
 } // namespace sample

@@ -141,30 +141,60 @@ TEST(AutoCalText, TheRunVerdictSaysPassOnlyForAPassThatKeptItsTrims)
     }
 }
 
-// The test limit stands beside every run that decided a channel, whatever its verdict.
+// A run of every channel of a Vantor-16 through a registered meter in date: it renews the due
+// date when it passes.
+autocal::RunResult fullTraceableRun()
+{
+    autocal::RunResult result;
+    result.spec.deviceId = 0x48F0;
+    for (int channel = 0; channel < 16; ++channel)
+        result.spec.channels.push_back(channel);
+    result.meterStanding = autocal::MeterStanding{
+        "SIM0001", autocal::makeStandard({"SIM0001", "LAB-7", "2026-01-15", "2027-01-15", {"VOLT:10=35+5"}}), false,
+        true};
+    autocal::UncertaintyBudget budget;
+    budget.accuracy = "VOLT:10=35+5 (the certificate of SN SIM0001)";
+    result.budgets.push_back(budget);
+    return result;
+}
+
+// The test limit stands beside every run that decided a channel, whatever its verdict; a pass
+// that renews no due date says why.
 TEST(AutoCalText, TheStatusAtTheEndNamesTheTestLimitOfADecidedRun)
 {
     using autocal::Verdict;
+    const auto nothing = [](autocal::RunResult &) {};
     const struct
     {
         const char *What;
         Verdict Decided;
         const char *Failure;
         bool KeptTrims, VerifyOnly;
+        std::function<void(autocal::RunResult &)> Change;
         const char *Text;
     } cases[] = {
-        {"calibrated", Verdict::Pass, "", true, false,
+        {"calibrated", Verdict::Pass, "", true, false, nothing,
          "Every channel is within the test limit of \u00B14.88 mV (default); the new trims are stored."},
-        {"verified", Verdict::Pass, "", false, true,
+        {"verified", Verdict::Pass, "", false, true, nothing,
          "Every channel is within the test limit of \u00B14.88 mV (default) as found; nothing was written to the card."},
         {"a channel failed", Verdict::Fail, "channel 1 failed; the calibration block was put back as found", false,
-         false, "channel 1 failed; the calibration block was put back as found. Test limit: \u00B14.88 mV (default)."},
-        {"a failure with its full stop", Verdict::Fail, "channels 0, 2 out of tolerance.", false, true,
+         false, nothing, "channel 1 failed; the calibration block was put back as found. Test limit: \u00B14.88 mV (default)."},
+        {"a failure with its full stop", Verdict::Fail, "channels 0, 2 out of tolerance.", false, true, nothing,
          "channels 0, 2 out of tolerance. Test limit: \u00B14.88 mV (default)."},
-        {"nothing decided: no limit", Verdict::NotRun, "cancelled by the user", false, false, "cancelled by the user"},
+        {"nothing decided: no limit", Verdict::NotRun, "cancelled by the user", false, false, nothing,
+         "cancelled by the user"},
+        {"verified on channel 0 alone", Verdict::Pass, "", false, true,
+         [](autocal::RunResult &r) { r.spec.channels = {0}; },
+         "Every channel is within the test limit of \u00B14.88 mV (default) as found; nothing was written to the card. "
+         "The due date is not renewed: this run was partial (channel 0 of the card's 16)."},
+        {"calibrated with an unregistered meter", Verdict::Pass, "", true, false,
+         [](autocal::RunResult &r) { r.meterStanding = autocal::MeterStanding{"OTHER9", std::nullopt, false, false}; },
+         "Every channel is within the test limit of \u00B14.88 mV (default); the new trims are stored. The due date is "
+         "not renewed: this run was not traceable (the reference meter SN OTHER9 is not registered)."},
     };
     for (const auto &c : cases) {
-        autocal::RunResult result;
+        autocal::RunResult result = fullTraceableRun();
+        c.Change(result);
         result.spec.range = 5; // +/-10V
         result.spec.verifyOnly = c.VerifyOnly;
         result.limit = {0.0048828, autocal::LimitSource::Default, ""};

@@ -162,8 +162,10 @@ TEST_F(RecordsWindowsTest, BothWindowsShowTheDueDateInRedOnceOverdue)
         std::string Due;
         bool Red;
     } cases[] = {
-        {"within its interval", 30, -1, "90d", "No asset tag, calibration interval 90d", "Due: " + Date(60), false},
-        {"past its interval", 100, -1, "90d", "No asset tag, calibration interval 90d", "Due: " + Date(-10) + " overdue", true},
+        {"within its interval", 30, -1, "90d", "No asset tag, calibration interval 90d",
+         "Due: " + Date(60) + " (from the full traceable pass of " + Date(-30) + ")", false},
+        {"past its interval", 100, -1, "90d", "No asset tag, calibration interval 90d",
+         "Due: " + Date(-10) + " overdue (from the full traceable pass of " + Date(-100) + ")", true},
         {"failed since its last pass", 30, 15, "90d", "No asset tag, calibration interval 90d",
          "Due: now (fail " + Date(-15) + ")", true},
         {"never calibrated", -1, -1, nullptr, "No asset tag, calibration interval 12m", "Due: now (never calibrated)", true},
@@ -353,9 +355,10 @@ TEST_F(RecordsWindowsTest, TheDriftPageChartsTheRunsOfTheCardShown)
     EXPECT_FALSE(page.NoteLabel->isVisible());
 }
 
-// A run's verdict moves the due date, and the window shows it; a run whose store cannot be
-// reached tells so from the engine's thread, in both windows.
-TEST_F(RecordsWindowsTest, AfterARunTheDueDateMovesAndTheStoresLinesReachTheWindows)
+// After a run the window reads the due date again: a verification of one channel with an
+// unregistered meter passes but leaves it where the last full traceable pass put it, and says
+// so; a run whose store cannot be reached tells so from the engine's thread, in both windows.
+TEST_F(RecordsWindowsTest, AfterARunTheDueDateIsReadAgainAndTheStoresLinesReachTheWindows)
 {
     RunSim({"reset", "E800"});
     const SimulatedMeter meter;
@@ -364,7 +367,9 @@ TEST_F(RecordsWindowsTest, AfterARunTheDueDateMovesAndTheStoresLinesReachTheWind
     AutoCalWindow &window = *entry->AutoWindow;
     entry->AutoButtonClick();
     ASSERT_TRUE(WaitRead(window.Register));
-    EXPECT_EQ(window.Register->DueLabel->text().toStdString(), "Due: " + records::addInterval(Date(-400), {12, 'm'}) + " overdue");
+    const QString overdue = QString::fromStdString("Due: " + records::addInterval(Date(-400), {12, 'm'}) +
+                                                   " overdue (from the full traceable pass of " + Date(-400) + ")");
+    EXPECT_EQ(window.Register->DueLabel->text(), overdue);
     EXPECT_TRUE(IsRed(window.Register->DueLabel));
     const auto verify = [&] {
         window.MeterBox->setCurrentText(meter.resource());
@@ -378,10 +383,14 @@ TEST_F(RecordsWindowsTest, AfterARunTheDueDateMovesAndTheStoresLinesReachTheWind
         ASSERT_EQ(window.VerdictLabel->text(), "PASS") << window.StatusLabel->text().toStdString();
     };
     verify();
-    const QString due = QStringLiteral("Due: ") + QString::fromStdString(records::addInterval(Date(0), {12, 'm'}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Register->DueLabel->text() == due; }, Wait))
-        << window.Register->DueLabel->text().toStdString();
-    EXPECT_FALSE(IsRed(window.Register->DueLabel));
+    const QString status = window.StatusLabel->text();
+    EXPECT_TRUE(status.contains("The due date is not renewed: this run was partial (channel 0 of the card's 16) and "
+                                "not traceable (the reference meter SN ") &&
+                status.endsWith(" is not registered)."))
+        << status.toStdString();
+    ASSERT_TRUE(WaitRead(window.Register));
+    EXPECT_EQ(window.Register->DueLabel->text(), overdue);
+    EXPECT_TRUE(IsRed(window.Register->DueLabel));
     EXPECT_FALSE(window.NoticeLabel->isVisible()) << "nothing to tell while the store is there";
 
     entry->ShowHistory();

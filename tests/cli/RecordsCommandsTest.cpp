@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -93,11 +94,15 @@ protected:
     // An automatic run on card, daysAgo, with its record.
     void recordRun(records::CardInfo card, int daysAgo, bool passed, double minScaleError = 0.0002)
     {
+        recordRun(card, daysAgo, runRecord(passed, minScaleError));
+    }
+    void recordRun(records::CardInfo card, int daysAgo, const std::string &recordJson)
+    {
         card.key.station = records::thisStation();
         auto s = store();
         const auto event = s->begin(card, autocal::EntryKind::Auto, CalImage{}, system_clock::now() - days(daysAgo));
         s->settle(event);
-        s->keepRecord(event, runRecord(passed, minScaleError), "%PDF");
+        s->keepRecord(event, recordJson, "%PDF");
     }
 
     std::string sqlite(const std::string &statement)
@@ -287,7 +292,7 @@ TEST_F(RecordsCommands, DueListsEveryCardByDateWithOverdueMarked)
     std::istringstream lines(r.out);
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_LE(line.size(), 96u) << line;
         rows.push_back(line);
     }
     ASSERT_EQ(rows.size(), 5u) << r.out;
@@ -315,8 +320,77 @@ TEST_F(RecordsCommands, DueListsEveryCardByDateWithOverdueMarked)
     r = cli({"list"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "BASE: E800:E400:16  Vantor-16  due " + records::addInterval(date(-400), {12, 'm'}) +
-                                    " overdue\n"))
+                                    " overdue (from the full traceable pass of " + date(-400) + ")\n"))
         << r.out;
+}
+
+// Only a full traceable pass renews the due date: passes on some channels, with an unregistered
+// meter, an overdue one or a default accuracy are listed as such and leave the date where the
+// full pass put it, and due and list name that pass; a failed partial run makes the card due now.
+TEST_F(RecordsCommands, DueComesFromTheLastFullTraceablePass)
+{
+    const auto json = [](const std::function<void(autocal::Record &)> &change) {
+        autocal::Record record = sample::passedRun();
+        change(record);
+        return autocal::recordJson(record.result, record.info);
+    };
+    const auto unregistered = [](autocal::Record &r) {
+        r.result.meterStanding = autocal::MeterStanding{"OTHER9", std::nullopt, false, false};
+    };
+    const auto overdue = [](autocal::Record &r) {
+        r.result.meterStanding->overdue = true;
+        r.result.meterStanding->traceable = false;
+    };
+    const auto defaultAccuracy = [](autocal::Record &r) {
+        r.result.budgets[0].accuracy = "VOLT:10=100+20 (default: SN SIM0001 has no accuracy for this range)";
+    };
+    const auto partial = [](autocal::Record &r) { r = sample::partialRun(); };
+    recordRun(E800, 100, true);
+    const std::string due = records::addInterval(date(-100), records::DefaultInterval);
+    const std::string from = "(from the full traceable pass of " + date(-100) + ")";
+    const struct {
+        const char *name;
+        std::function<void(autocal::Record &)> change;
+        std::string word; // its traceability
+    } cases[] = {
+        {"channels 0-2 of 16", partial, "partial"},
+        {"an unregistered meter", unregistered, "not traceable"},
+        {"an overdue meter allowed", overdue, "not traceable"},
+        {"a default accuracy on one step", defaultAccuracy, "not traceable"},
+        {"partial with an unregistered meter",
+         [&](autocal::Record &r) {
+             partial(r);
+             unregistered(r);
+         },
+         "partial, not traceable"},
+    };
+    int daysAgo = 90;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        recordRun(E800, daysAgo, json(c.change));
+        Outcome r = cli({"due"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.out, "FROM PASS")) << r.out;
+        EXPECT_TRUE(contains(r.out, due + "         " + date(-100) + " -")) << r.out;
+        EXPECT_TRUE(contains(r.out, "pass (" + c.word + ") " + date(-daysAgo))) << r.out;
+        r = cli({"list"});
+        EXPECT_TRUE(contains(r.out, "  due " + due + " " + from + "\n")) << r.out;
+        r = cli({"due", "--json"});
+        const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
+        ASSERT_EQ(list.size(), 1) << r.out;
+        EXPECT_EQ(list[0]["due"].toString().toStdString(), due);
+        EXPECT_EQ(list[0]["last_pass_utc"].toString().left(10).toStdString(), date(-100));
+        EXPECT_EQ(list[0]["last_traceability"].toString().toStdString(), c.word);
+        daysAgo -= 10;
+    }
+
+    // A partial run that fails makes the card due now, as any failed run does.
+    autocal::Record failed = sample::failedRun();
+    failed.result.spec.channels = {5};
+    failed.result.channels = {failed.result.channels[5]};
+    recordRun(E800, 5, autocal::recordJson(failed.result, failed.info));
+    const Outcome r = cli({"list"});
+    EXPECT_TRUE(contains(r.out, "  due now (fail " + date(-5) + ")\n")) << r.out;
 }
 
 TEST_F(RecordsCommands, HistoryFoldersAreImportedBeforeACommandShowsAnything)

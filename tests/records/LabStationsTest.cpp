@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <regex>
 
@@ -66,7 +67,8 @@ protected:
     }
 
     // An automatic calibration of the station's scrambled card on +/-10V, measured by the
-    // simulated meter on a free port.
+    // simulated meter on a free port, registered as the station's reference meter (the run is a
+    // full traceable pass).
     static Outcome calibrate(const QProcessEnvironment &environment)
     {
         QProcess tool;
@@ -83,6 +85,19 @@ protected:
         }
         banner = dmm.readLine().toStdString();
         if (!std::regex_search(banner, port, std::regex(R"(127\.0\.0\.1:(\d+))")))
+            return {};
+        while (!dmm.canReadLine() && dmm.waitForReadyRead(30000)) {
+        }
+        const QString printed = QString::fromUtf8(dmm.readLine()).trimmed(); // "Serial number S; accuracy ...: A B"
+        const QStringList words = printed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() < 3 || !printed.contains(QLatin1String("takes it: ")))
+            return {};
+        QStringList add{"standards", "add", "--serial", words[2].chopped(1), "--certificate", "CAL-1", "--calibrated",
+                        "2020-01-15", "--due", "2099-01-15"};
+        add << printed.section(QLatin1String("takes it: "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QProcess registering;
+        start(registering, environment, add);
+        if (finish(registering).status != 0)
             return {};
         QProcess cli;
         start(cli, environment, {"auto", "E800", "--meter", QString::fromStdString("TCPIP::127.0.0.1::" + port[1].str() + "::SOCKET"),
@@ -223,6 +238,45 @@ TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].lastVerdict, "pass");
     EXPECT_EQ(all[0].due, addInterval(all[0].lastVerdictUtc, DefaultInterval));
+}
+
+// A store of schema 3 counted every pass; migrated, it notes each verdict again with its
+// traceability, read from the records (older ones assessed from what they hold), so that a
+// partial pass no longer renews the due date. The chain is not touched.
+TEST_P(LabStations, MigrationCountsOnlyFullTraceablePasses)
+{
+    const auto olderRecord = [](const autocal::Record &record) {
+        QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(
+                                                       autocal::recordJson(record.result, record.info)))
+                               .object();
+        json.remove("traceability");
+        return QJsonDocument(json).toJson().toStdString();
+    };
+    const CardInfo card{{"bench-1", 0x48F0, 0xE800}, "Vantor-16", "", ""};
+    const auto now = std::chrono::system_clock::now();
+    {
+        auto store = Store::open(location());
+        for (const auto &[daysAgo, record] : {std::pair{100, sample::passedRun()}, std::pair{50, sample::partialRun()}}) {
+            const EventRef event =
+                store->begin(card, autocal::EntryKind::Auto, CalImage{}, now - std::chrono::days(daysAgo));
+            store->settle(event);
+            store->keepRecord(event, olderRecord(record), "%PDF");
+        }
+    }
+    sql("ALTER TABLE verdicts DROP COLUMN traceability");
+    sql("UPDATE verdicts SET verdict = 'pass'");
+    sql("DELETE FROM schema_version WHERE version >= 4");
+    const std::string hashes = sql("SELECT hash FROM events ORDER BY card_id, sequence");
+    auto store = Store::open(location());
+    const std::vector<Asset> all = assets(*store);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].lastVerdict, "pass");
+    EXPECT_EQ(all[0].lastTraceability, "partial");
+    ASSERT_TRUE(all[0].lastPassUtc);
+    EXPECT_LT(*all[0].lastPassUtc, all[0].lastVerdictUtc) << "the due date comes from the full pass before";
+    EXPECT_EQ(all[0].due, addInterval(*all[0].lastPassUtc, DefaultInterval));
+    EXPECT_EQ(sql("SELECT hash FROM events ORDER BY card_id, sequence"), hashes);
+    EXPECT_TRUE(store->audit().empty());
 }
 
 INSTANTIATE_FOR_BOTH_STORES(LabStations);
