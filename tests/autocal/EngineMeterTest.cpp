@@ -94,13 +94,15 @@ TEST(ScpiMeter, DetunedSixteenChannelCardComesBackToItsFactoryTrims)
         // 2 ppm at 1 power-line cycle, more at the run's shorter integration.
         expectFactoryTrims(Card16, 5, card.readBlock(),
                            2 / std::sqrt(scannerSpec(Card16, 5, seed).nplc) + SystematicAsNoisePpm);
-        EXPECT_LE(double(result.readings.size() - 2) / (2.0 * Card16.channels), 3.25);
+        // Single readings, besides the first channel's four for the scatter.
+        EXPECT_LE(double(result.readings.size() - 4) / (2.0 * Card16.channels), 3.25);
     }
 }
 
 // The simulated meter with --noise 400 (4 mV at 1 power-line cycle on its 10 V range, most of
-// a trim step): points its noise leaves undecided get up to 16 readings, channels still
-// undecided fail as too noisy, the block goes back as found, and the limit stays one trim step.
+// a trim step): its points get 16 readings, planned before they are read; channels still
+// undecided are indeterminate as too noisy, the block goes back as found (the detuned card
+// fails as found), and the limit stays one trim step.
 TEST(ScpiMeter, NoisyMeterAveragesThenFailsAsTooNoisyAndTheLimitStays)
 {
     detune(Card8, 5, 23);
