@@ -136,17 +136,29 @@ private:
             throw std::runtime_error(overdueRefusal(*m_result.meterStanding, m_spec.allowOverdueBy));
         if (!(m_spec.limit.value > 0))
             throw std::runtime_error("no test limit was given for the run");
+        m_meter.reset();
+        const meter::Function function = m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage;
+        const double range = std::max(std::abs(m_ends.minimum), std::abs(m_ends.maximum)) / m_unitsPerReading;
+        m_meter.configure(function, range, m_spec.nplc);
+        // The accuracy holds on the range the meter measures on, which it may have rounded up.
+        m_figures = meterFigures(m_result.meterStanding->standard, m_spec.range, m_spec.nplc, reportedRange(function));
         // A meter whose accuracy alone leaves no room below the limit can pass nothing.
-        m_figures = meterFigures(m_result.meterStanding->standard, m_spec.range, m_spec.nplc);
         for (const double target : {m_ends.minimum, m_ends.maximum}) {
             if (const std::string why = notAccurateEnough(m_spec.range, target, *m_figures, m_spec.limit.value);
                 !why.empty())
                 throw std::runtime_error(why);
         }
-        m_meter.reset();
-        const double range = std::max(std::abs(m_ends.minimum), std::abs(m_ends.maximum)) / m_unitsPerReading;
-        m_meter.configure(m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage, range,
-                          m_spec.nplc);
+    }
+
+    ReportedRange reportedRange(meter::Function function)
+    {
+        const std::optional<meter::ReportedConfiguration> reported = m_meter.configuration();
+        if (!reported)
+            return {};
+        if (reported->configuration && reported->configuration->function == function)
+            return {reported->configuration->range, {}};
+        return {std::nullopt, "on the range asked: the meter's answer to CONF? (" + reported->answer.substr(0, 60) +
+                                  ") names no range of the function asked"};
     }
 
     void measureChannels()

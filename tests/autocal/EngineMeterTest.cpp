@@ -132,6 +132,34 @@ TEST(ScpiMeter, NoisyMeterAveragesThenFailsAsTooNoisyAndTheLimitStays)
     EXPECT_EQ(most, size_t(autocal::MaxReadingsPerPoint));
 }
 
+// 0-2.5V asks the meter for 2.5 V; the simulated meter measures on its 10 V range and says so
+// to CONF?. A meter not registered counts with the default accuracy on that range: 100 ppm of
+// the reading + 20 ppm of 10 V, not of 2.5 V.
+TEST(ScpiMeter, DefaultAccuracyIsTakenOnTheRangeTheMeterMeasuresOn)
+{
+    ServedCard served(Card2);
+    SimulatedMeterServer server(served.card(), 24, 2);
+    const std::unique_ptr<meter::Meter> meter = connect(server);
+    autocal::RegisterAccess card = access(Card2);
+    card.writeBlock(factoryBlock(Card2));
+    TestObserver observer;
+    autocal::RunSpec runSpec = scannerSpec(Card2, 1, 24);
+    runSpec.standards.clear();
+    runSpec.verifyOnly = true;
+
+    const autocal::RunResult result = autocal::runCalibration(card, *meter, runSpec, observer, NotCancelled);
+
+    ASSERT_EQ(result.budgets.size(), 2u) << result.failure;
+    for (const autocal::UncertaintyBudget &budget : result.budgets) {
+        SCOPED_TRACE("at " + std::to_string(budget.target) + " V");
+        EXPECT_EQ(budget.meterRange, 10);
+        EXPECT_EQ(budget.accuracy.rfind("VOLT:10=100+20 (default for a meter not registered)", 0), 0u) << budget.accuracy;
+        const double mean = budget.target; // within some 0.5 mV of it: 0.05 ppm of 10 V
+        EXPECT_NEAR(budget.fromAccuracy, (100e-6 * mean + 20e-6 * 10) / std::sqrt(3.0), 1e-7);
+    }
+    EXPECT_NEAR(result.budgets[1].fromAccuracy, 259.8e-6, 0.1e-6); // 2.5 V: (250 + 200) uV / sqrt(3)
+}
+
 struct ServerFaultCase {
     const char *name;
     ChannelFault fault;

@@ -616,6 +616,55 @@ TEST(NoisyMeter, TrimSearchAveragesAndFindsTheFactoryTrims)
     expectFactoryTrims(Card16, Range, card.readBlock(), NoisePpm / std::sqrt(fewest));
 }
 
+struct ReportedRangeCase {
+    const char *name;
+    std::optional<meter::ReportedConfiguration> reported;
+    double meterRange; // [V]
+    const char *accuracy; // how the budget states it
+};
+
+class ReportedRange : public ::testing::TestWithParam<ReportedRangeCase> {};
+
+// The accuracy is taken on the range the meter says it measures on: the certificate's entry for
+// it, else the default on it; a meter whose answer to CONF? names no range counts on the range
+// asked and the budget says why. +/-5V asks for 5 V.
+TEST_P(ReportedRange, GivesTheAccuracyOfTheRangeMeasuredOn)
+{
+    const ReportedRangeCase &c = GetParam();
+    autocal::RegisterAccess card = access(Card2);
+    card.writeBlock(factoryBlock(Card2));
+    LiveMeter meter(Card2, 2, 5);
+    meter.reported = c.reported;
+    TestObserver observer(&meter);
+    autocal::RunSpec runSpec = spec(Card2, 3);
+    runSpec.verifyOnly = true;
+    runSpec.limit.value = 0.01; // so that the default accuracy on 100 V leaves room
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, NotCancelled);
+
+    ASSERT_EQ(result.budgets.size(), 2u) << result.failure;
+    EXPECT_EQ(result.budgets[1].meterRange, c.meterRange);
+    EXPECT_NE(result.budgets[1].accuracy.find(c.accuracy), std::string::npos) << result.budgets[1].accuracy;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ReportedRange,
+    ::testing::Values(
+        ReportedRangeCase{"no_query", std::nullopt, 10, "VOLT:10=35+5 (the certificate of SN LIVE1)"},
+        ReportedRangeCase{"its_10V_range", meter::ReportedConfiguration{"\"VOLT +1.0E+01,+1.0E-05\"", {{meter::Function::DcVoltage, 10}}},
+                          10, "VOLT:10=35+5 (the certificate of SN LIVE1)"},
+        ReportedRangeCase{"a_range_the_certificate_lacks",
+                          meter::ReportedConfiguration{"\"VOLT +1.0E+02,+1.0E-04\"", {{meter::Function::DcVoltage, 100}}},
+                          100, "VOLT:100=100+20 (default: SN LIVE1 has no accuracy for this range)"},
+        // Asked 5 V: the certificate's smallest range that holds it.
+        ReportedRangeCase{"unreadable", meter::ReportedConfiguration{"\"VOLT DEF,DEF\"", std::nullopt}, 10,
+                          "VOLT:10=35+5 (the certificate of SN LIVE1; on the range asked: "
+                          "the meter's answer to CONF? (\"VOLT DEF,DEF\") names no range of the function asked)"},
+        ReportedRangeCase{"another_function",
+                          meter::ReportedConfiguration{"\"CURR +1.0E-01,+1.0E-07\"", {{meter::Function::DcCurrent, 0.1}}}, 10,
+                          "on the range asked"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // On 4-20mA the default accuracy of a meter not registered (+/-12 uA at 20 mA) leaves no room
 // under one trim step (3.9 uA): the run says so before it reads the card or keeps anything.
 TEST(InaccurateMeter, StopsTheRunBeforeTheCardIsRead)
