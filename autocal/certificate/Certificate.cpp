@@ -77,11 +77,11 @@ QString limitText(const RunResult &r)
 // The test uncertainty ratio, and in plain words when it is low.
 QString turText(const RunResult &r, bool &low)
 {
-    const std::optional<double> tur = turOfRange(r);
-    low = tur && *tur < MinimumTur;
+    const std::optional<RangeTur> tur = turOfRange(r);
+    low = tur && tur->ratio < MinimumTur;
     if (!tur)
         return QStringLiteral("not evaluated: no measurement uncertainty recorded");
-    const QString ratio = QStringLiteral("%1:1 (test uncertainty ratio: the limit over the largest U of the range)").arg(QString::number(*tur, 'f', 1));
+    const QString ratio = QStringLiteral("%1:1 (test uncertainty ratio: the limit over the largest U of the range)").arg(QString::number(tur->ratio, 'f', 1));
     return low ? ratio + QStringLiteral("; below 4:1: the measurement uncertainty takes a large share of the limit")
                : ratio;
 }

@@ -532,7 +532,9 @@ INSTANTIATE_TEST_SUITE_P(
     Verdicts, ReportedLimit,
     ::testing::Values(
         LimitCase{{}, "5.0002", 0,
-                  {"Limit: +/-1.221 mV (default: one trim step)", "Test uncertainty ratio (limit / largest U): ",
+                  // The certificate's ratio, over the largest U of any point.
+                  {"Limit: +/-1.221 mV (default: one trim step)",
+                   "Test uncertainty ratio (limit / largest U): 1.8 at 5.0000 V (U = 0.693 mV); below 4:1\n",
                    "0.100 +/-0.116 pass", "0.200 +/-0.693 pass", "  pass\n", "PASS: every channel within +/-1.221 mV"}},
         LimitCase{{}, "5.0012", 1,
                   {"1.200 +/-0.693 indeterminate", "  indeterminate\n", "FAIL: channel 0 indeterminate"}},
