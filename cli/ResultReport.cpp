@@ -86,15 +86,14 @@ void printLimit(const autocal::RunResult &result, std::ostream &out)
     if (result.budgets.empty())
         return;
     out << "Meter accuracy: " << result.budgets.front().accuracy << '\n';
-    out << "Test uncertainty ratio (limit / largest U):";
-    bool low = false;
-    for (size_t i = 0; i < result.budgets.size(); ++i) {
-        const autocal::UncertaintyBudget &budget = result.budgets[i];
-        const double ratio = autocal::testUncertaintyRatio(result.limit.value, budget.expanded);
-        low = low || ratio < 4;
-        out << (i ? ", " : " ") << number(ratio, "%.1f") << " at " << autocal::formatValue(budget.target, range)
-            << " (U = " << autocal::smallValueText(budget.expanded, range) << ")";
-    }
+    // The certificate's ratio: the one over the largest U of any point.
+    const std::optional<autocal::RangeTur> tur = autocal::turOfRange(result);
+    if (!tur)
+        return;
+    const bool low = tur->ratio < 4;
+    out << "Test uncertainty ratio (limit / largest U): " << number(tur->ratio, "%.1f") << " at "
+        << autocal::formatValue(tur->target, range) << " (U = " << autocal::smallValueText(tur->uncertainty, range)
+        << ")";
     out << (low ? "; below 4:1" : "") << '\n';
 }
 

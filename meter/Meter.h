@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +44,19 @@ public:
     MeterCancelled() : MeterError("cancelled by the user") {}
 };
 
+// The function and measuring range [V or A] a meter is set to.
+struct Configuration {
+    Function function = Function::DcVoltage;
+    double range = 0;
+    bool operator==(const Configuration &) const = default;
+};
+
+// A meter's answer to CONF?, and what it says when it can be read.
+struct ReportedConfiguration {
+    std::string answer;
+    std::optional<Configuration> configuration;
+};
+
 class Meter {
 public:
     virtual ~Meter() = default;
@@ -60,6 +74,9 @@ public:
     // DC voltage or current with the given range [V or A] and integration time in power-line
     // cycles; then reads the error queue and throws MeterError when the meter refused anything.
     virtual void configure(Function function, double range, double nplc) = 0;
+    // What the meter says it measures on once configured (CONF?); nothing from a meter without
+    // the query (typed readings).
+    virtual std::optional<ReportedConfiguration> configuration() { return std::nullopt; }
     // One reading [V or A]; throws MeterError on a timeout or an answer that is not a number.
     // An overloaded meter's reading comes back as the meter sends it: +/-9.9E37.
     virtual double read(const ReadingRequest &request, std::chrono::milliseconds timeout) = 0;

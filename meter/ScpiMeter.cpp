@@ -66,6 +66,32 @@ std::optional<double> parseReading(const std::string &answer)
     return value;
 }
 
+std::optional<Configuration> parseConfiguration(const std::string &answer)
+{
+    std::string text = answer;
+    text.erase(0, text.find_first_not_of(" \t"));
+    text.erase(text.find_last_not_of(" \t") + 1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    const size_t blank = text.find(' ');
+    if (blank == std::string::npos)
+        return std::nullopt;
+    std::string name = text.substr(0, blank);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    Configuration configuration;
+    if (name == "VOLT" || name == "VOLT:DC")
+        configuration.function = Function::DcVoltage;
+    else if (name == "CURR" || name == "CURR:DC")
+        configuration.function = Function::DcCurrent;
+    else
+        return std::nullopt;
+    const std::optional<double> range = parseReading(text.substr(blank + 1, text.find(',') - blank - 1));
+    if (!range || !(*range > 0) || *range >= 1e37) // auto range's "DEF" or an overload's 9.9E37
+        return std::nullopt;
+    configuration.range = *range;
+    return configuration;
+}
+
 bool isIdentity(const std::string &answer)
 {
     return std::count(answer.begin(), answer.end(), ',') == 3 &&
@@ -107,6 +133,13 @@ void ScpiMeter::configure(Function function, double range, double nplc)
     const std::string name = function == Function::DcVoltage ? "VOLT" : "CURR";
     sendChecked("CONF:" + name + ":DC " + numberText(range));
     sendChecked(name + ":DC:NPLC " + numberText(nplc));
+}
+
+std::optional<ReportedConfiguration> ScpiMeter::configuration()
+{
+    std::string answer = query("CONF?", m_commandTimeout);
+    std::optional<Configuration> configuration = parseConfiguration(answer);
+    return ReportedConfiguration{std::move(answer), configuration};
 }
 
 double ScpiMeter::read(const ReadingRequest &, std::chrono::milliseconds timeout)

@@ -20,6 +20,7 @@ public:
     std::string identity() override;
     void reset() override;
     void configure(Function function, double range, double nplc) override;
+    std::optional<ReportedConfiguration> configuration() override;
     double read(const ReadingRequest &request, std::chrono::milliseconds timeout) override;
     void closeChannel(int scannerChannel) override;
     std::vector<std::string> errors() override;
@@ -38,6 +39,11 @@ private:
 // The number a meter sent, e.g. "+4.99998710E+00", also with the unit some meters add
 // ("+1.00000000E+00VDC", "-2.5E-03 ADC"); nothing for anything else.
 std::optional<double> parseReading(const std::string &answer);
+
+// The function and measuring range [V or A] a meter reports in its answer to CONF?, e.g.
+// "VOLT +1.000000000E+01,+1.000000000E-05" (in quotes or not, the function also as VOLT:DC or
+// CURR:DC, the resolution after the comma optional); nothing for anything else.
+std::optional<Configuration> parseConfiguration(const std::string &answer);
 
 // Whether answer has the form IEEE 488.2 gives the answer to *IDN?: maker, model, serial
 // number and firmware, separated by commas, in printable characters.

@@ -30,6 +30,24 @@ QString title(const RunResult &r)
     return r.spec.verifyOnly ? QStringLiteral("Verification certificate") : QStringLiteral("Calibration certificate");
 }
 
+// Outside the temperatures its accuracy is stated for, the reference meter's figures, and so
+// the uncertainties, may not hold.
+bool outsideMeterConditions(const Environment &environment)
+{
+    return environment.temperature &&
+           (*environment.temperature < ReferenceTemperatureLow || *environment.temperature > ReferenceTemperatureHigh);
+}
+
+QString temperatureNote(const Environment &environment)
+{
+    if (!outsideMeterConditions(environment))
+        return {};
+    return QStringLiteral("; note: outside the %1 to %2 \u00b0C the reference meter's accuracy is stated for, "
+                          "so the uncertainties stated may not hold")
+        .arg(ReferenceTemperatureLow)
+        .arg(ReferenceTemperatureHigh);
+}
+
 QString environmentText(const Environment &environment)
 {
     if (!environment.temperature && !environment.humidity)
@@ -40,7 +58,7 @@ QString environmentText(const Environment &environment)
     const QString humidity = environment.humidity
                                  ? QStringLiteral("%1 % relative humidity").arg(QString::number(*environment.humidity, 'f', 0))
                                  : QStringLiteral("relative humidity not recorded");
-    return temperature + QStringLiteral(", ") + humidity;
+    return temperature + QStringLiteral(", ") + humidity + temperatureNote(environment);
 }
 
 QString itemText(const Record &record)
@@ -77,11 +95,11 @@ QString limitText(const RunResult &r)
 // The test uncertainty ratio, and in plain words when it is low.
 QString turText(const RunResult &r, bool &low)
 {
-    const std::optional<double> tur = turOfRange(r);
-    low = tur && *tur < MinimumTur;
+    const std::optional<RangeTur> tur = turOfRange(r);
+    low = tur && tur->ratio < MinimumTur;
     if (!tur)
         return QStringLiteral("not evaluated: no measurement uncertainty recorded");
-    const QString ratio = QStringLiteral("%1:1 (test uncertainty ratio: the limit over the largest U of the range)").arg(QString::number(*tur, 'f', 1));
+    const QString ratio = QStringLiteral("%1:1 (test uncertainty ratio: the limit over the largest U of the range)").arg(QString::number(tur->ratio, 'f', 1));
     return low ? ratio + QStringLiteral("; below 4:1: the measurement uncertainty takes a large share of the limit")
                : ratio;
 }
@@ -169,7 +187,8 @@ void drawParticulars(CertificatePages &pages, const Record &record)
         {QStringLiteral("As received"), QStringLiteral("as found: %1").arg(q(condition)), condition.rfind("within", 0) != 0},
         {QStringLiteral("Method"), methodText(record)},
         {QStringLiteral("Date"), QStringLiteral("%1 to %2 (UTC); issued %3").arg(q(r.startUtc), q(r.endUtc), q(r.endUtc.substr(0, 10)))},
-        {QStringLiteral("Environment"), environmentText(record.info.environment)},
+        {QStringLiteral("Environment"), environmentText(record.info.environment),
+         outsideMeterConditions(record.info.environment)},
         {QStringLiteral("Meter"), q(r.meterIdentity)},
         {QStringLiteral("Meter resource"),
          QStringLiteral("%1, %2 power-line %3, %4")

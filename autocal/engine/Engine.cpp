@@ -25,14 +25,19 @@ struct ChannelFailed {
     std::string diagnosis;
 };
 
-// Readings a channel takes when nothing needs refining: two as found, and for the
-// calibration one confirmation and one as left per trim.
+// Readings a channel takes on a quiet meter when nothing needs refining: two as found, and for
+// the calibration one confirmation and one as left per trim.
 constexpr int ReadingsPerChannel = 6;
 constexpr int VerifyReadingsPerChannel = 4;
-// Degrees of freedom of the pooled scatter before a point is taken as settled, and the readings
-// the first channel takes for them beyond its two pairs.
+// Degrees of freedom of the pooled scatter before counts are planned from it: fewer tell too
+// little of a meter's noise. The first channel reads each end as found three times for them.
 constexpr int MinScatterFreedom = 4;
-constexpr int FirstChannelScatterReadings = MinScatterFreedom - 2;
+constexpr int ScatterReadingsPerEnd = MinScatterFreedom / 2 + 1;
+constexpr int FirstChannelScatterReadings = 2 * (ScatterReadingsPerEnd - 1);
+// A verification reads each end at least twice, so that every channel adds to the scatter.
+constexpr int VerifyReadingsPerPoint = 2;
+// Output words between two trims.
+constexpr int TrimStepWords = 16;
 // Refinements of one trim before the channel is given up.
 constexpr int MaxRefinements = 3;
 // Meters send +/-9.9E37 for an input beyond their range.
@@ -131,17 +136,29 @@ private:
             throw std::runtime_error(overdueRefusal(*m_result.meterStanding, m_spec.allowOverdueBy));
         if (!(m_spec.limit.value > 0))
             throw std::runtime_error("no test limit was given for the run");
+        m_meter.reset();
+        const meter::Function function = m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage;
+        const double range = std::max(std::abs(m_ends.minimum), std::abs(m_ends.maximum)) / m_unitsPerReading;
+        m_meter.configure(function, range, m_spec.nplc);
+        // The accuracy holds on the range the meter measures on, which it may have rounded up.
+        m_figures = meterFigures(m_result.meterStanding->standard, m_spec.range, m_spec.nplc, reportedRange(function));
         // A meter whose accuracy alone leaves no room below the limit can pass nothing.
-        m_figures = meterFigures(m_result.meterStanding->standard, m_spec.range, m_spec.nplc);
         for (const double target : {m_ends.minimum, m_ends.maximum}) {
             if (const std::string why = notAccurateEnough(m_spec.range, target, *m_figures, m_spec.limit.value);
                 !why.empty())
                 throw std::runtime_error(why);
         }
-        m_meter.reset();
-        const double range = std::max(std::abs(m_ends.minimum), std::abs(m_ends.maximum)) / m_unitsPerReading;
-        m_meter.configure(m_ends.current ? meter::Function::DcCurrent : meter::Function::DcVoltage, range,
-                          m_spec.nplc);
+    }
+
+    ReportedRange reportedRange(meter::Function function)
+    {
+        const std::optional<meter::ReportedConfiguration> reported = m_meter.configuration();
+        if (!reported)
+            return {};
+        if (reported->configuration && reported->configuration->function == function)
+            return {reported->configuration->range, {}};
+        return {std::nullopt, "on the range asked: the meter's answer to CONF? (" + reported->answer.substr(0, 60) +
+                                  ") names no range of the function asked"};
     }
 
     void measureChannels()
@@ -172,8 +189,16 @@ private:
             m_observer.placeProbe(channel);
 
         announce("Channel " + std::to_string(channel) + ": as found");
-        const Point minFound = readAtStoredTrim(channel, Step::MinScale, row.minScale);
-        const Point fullFound = readAtStoredTrim(channel, Step::FullScale, row.fullScale);
+        const int minWord = m_card.readTrim(cmMinScale, m_spec.range, channel);
+        const int fullWord = m_card.readTrim(cmFullScale, m_spec.range, channel);
+        std::optional<int> planned;
+        if (runScatter(m_result.readings).degreesOfFreedom < MinScatterFreedom) {
+            readMean(channel, Step::MinScale, Phase::AsFound, minWord, ScatterReadingsPerEnd);
+            readMean(channel, Step::FullScale, Phase::AsFound, fullWord, ScatterReadingsPerEnd);
+            planned = plannedReadings(m_spec.limit.value);
+        }
+        const Point minFound = readPoint(channel, Step::MinScale, Phase::AsFound, minWord, planned, row.minScale);
+        const Point fullFound = readPoint(channel, Step::FullScale, Phase::AsFound, fullWord, planned, row.fullScale);
         m_observer.channelUpdated(row);
 
         if (previous) {
@@ -185,19 +210,15 @@ private:
         if (auto diagnosis = diagnoseLine(channel, m_spec.range, line))
             throw ChannelFailed{*diagnosis};
         m_lines[channel] = line;
-
-        if (m_spec.verifyOnly) {
-            // A second reading of each end tells the meter's noise.
-            read(channel, Step::MinScale, Phase::AsFound, static_cast<int>(minFound.word), m_ends.minimum);
-            read(channel, Step::FullScale, Phase::AsFound, static_cast<int>(fullFound.word), m_ends.maximum);
-            settle(channel, Phase::AsFound);
+        if (m_spec.verifyOnly)
             return;
-        }
 
-        const Point minConfirmed = search(channel, Step::MinScale, line, fullFound);
+        // Whether single readings can choose a trim is known before the first of them.
+        const int searchReadings = plannedReadings(TrimStepWords * std::abs(line.slope));
+        const Point minConfirmed = search(channel, Step::MinScale, line, fullFound, searchReadings);
         row.minScale.trim = static_cast<int>(minConfirmed.word);
         m_observer.channelUpdated(row);
-        const Point fullConfirmed = search(channel, Step::FullScale, line, minFound);
+        const Point fullConfirmed = search(channel, Step::FullScale, line, minFound, searchReadings);
         row.fullScale.trim = static_cast<int>(fullConfirmed.word);
         m_observer.channelUpdated(row);
 
@@ -205,52 +226,48 @@ private:
         storeTrim(channel, Step::FullScale, *row.fullScale.trim);
 
         announce("Channel " + std::to_string(channel) + ": as left");
-        readAtStoredTrim(channel, Step::MinScale, row.minScale, Phase::AsLeft);
-        readAtStoredTrim(channel, Step::FullScale, row.fullScale, Phase::AsLeft);
-        settle(channel, Phase::AsLeft);
+        for (const Step step : {Step::MinScale, Step::FullScale}) {
+            StepResult &result = step == Step::MinScale ? row.minScale : row.fullScale;
+            const int word = m_card.readTrim(trimMode(step), m_spec.range, channel);
+            readPoint(channel, step, Phase::AsLeft, word, std::nullopt, result);
+        }
         m_observer.channelUpdated(row);
     }
 
-    // While a judged point of the channel is undecided through the meter's noise, averages more
-    // readings there, up to MaxReadingsPerPoint; the scatter is pooled over the run so far. The
-    // first channel reads its points again until the pooled scatter rests on a few degrees of
-    // freedom: two pairs of readings tell too little to judge a meter's noise by.
-    void settle(int channel, Phase phase)
+    // The readings to average for a mean that is to reach MeanScatterShare of scale, from the
+    // run's scatter of one reading so far.
+    int plannedReadings(double scale) const
     {
-        for (const Step step : {Step::MinScale, Step::FullScale}) {
-            const double target = targetOf(step);
-            int word = 0;
-            for (const Reading &reading : m_result.readings) {
-                if (reading.channel == channel && reading.step == step && reading.phase == phase)
-                    word = reading.word;
-            }
-            for (;;) {
-                const std::vector<double> values = pointValues(m_result.readings, channel, step, phase);
-                const PooledScatter scatter = runScatter(m_result.readings);
-                const UncertaintyBudget budget = budgetOf(values, target, scatter, *m_figures);
-                const double error =
-                    std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size()) - target;
-                const bool noisy = needsMoreReadings(error, budget, m_spec.limit.value);
-                if (static_cast<int>(values.size()) >= MaxReadingsPerPoint ||
-                    (scatter.degreesOfFreedom >= MinScatterFreedom && !noisy))
-                    break;
-                if (noisy && (values.size() == 1 || values.size() % 4 == 0))
-                    announce("Channel " + std::to_string(channel) + ": averaging more readings at " +
-                             (step == Step::MinScale ? "minimum" : "full") + " scale (the meter is noisy)");
-                read(channel, step, phase, word, target);
-            }
-        }
+        return readingsToAverage(runScatter(m_result.readings), scale);
     }
 
-    // Drives the trim the card holds for step and reads it; fills the step's as-found or
-    // as-left error.
-    Point readAtStoredTrim(int channel, Step step, StepResult &result, Phase phase = Phase::AsFound)
+    // Reads a point of the channel at word until it holds its planned count of readings, and
+    // fills the step's as-found or as-left error with their mean. The count is decided before
+    // its readings (planned, or from the run's scatter now), never from what they show: reading
+    // on until a point is decided would pass points on a lucky reading.
+    Point readPoint(int channel, Step step, Phase phase, int word, std::optional<int> planned, StepResult &result)
     {
-        const int word = m_card.readTrim(trimMode(step), m_spec.range, channel);
-        const double target = targetOf(step);
-        const double value = read(channel, step, phase, word, target);
-        (phase == Phase::AsFound ? result.asFoundError : result.asLeftError) = value - target;
-        return {static_cast<double>(word), value};
+        const int least = m_spec.verifyOnly ? VerifyReadingsPerPoint : 1;
+        const int taken = static_cast<int>(pointValues(m_result.readings, channel, step, phase).size());
+        const int count = std::max({planned.value_or(plannedReadings(m_spec.limit.value)), least, taken});
+        if (count > std::max(taken, least))
+            announce("Channel " + std::to_string(channel) + ": averaging " + std::to_string(count) + " readings at " +
+                     (step == Step::MinScale ? "minimum" : "full") + " scale (the meter is noisy)");
+        m_total += count - std::max(taken, least);
+        readMean(channel, step, phase, word, count - taken);
+        const std::vector<double> values = pointValues(m_result.readings, channel, step, phase);
+        const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+        (phase == Phase::AsFound ? result.asFoundError : result.asLeftError) = mean - targetOf(step);
+        return {static_cast<double>(word), mean};
+    }
+
+    // The mean of count readings at word.
+    double readMean(int channel, Step step, Phase phase, int word, int count)
+    {
+        double sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += read(channel, step, phase, word, targetOf(step));
+        return sum / std::max(count, 1);
     }
 
     // The trim whose output is nearest the step's target, with its reading. The line from the
@@ -258,14 +275,16 @@ private:
     // target, and the far end says whether another trim is nearer. A card's target lies
     // anywhere between two trims, so a guess off by a little more than half a step is moved;
     // when two trims read straddle the target, the one read nearer it stays.
-    Point search(int channel, Step step, const Line &line, const Point &farEnd)
+    // With a noisy meter each reading of the search is the mean of readings readings.
+    Point search(int channel, Step step, const Line &line, const Point &farEnd, int readings)
     {
         announce("Channel " + std::to_string(channel) + ": searching the " +
                  (step == Step::MinScale ? "minimum" : "full") + "-scale trim");
         const TCalMode mode = trimMode(step);
         const double target = targetOf(step);
         const int first = trimFor(channel, mode, line, target);
-        Point last{static_cast<double>(first), read(channel, step, Phase::Search, first, target)};
+        m_total += readings - 1;
+        Point last{static_cast<double>(first), readMean(channel, step, Phase::Search, first, readings)};
         Point best = last;
         std::vector<int> tried{first};
         for (int refinement = 0;; ++refinement) {
@@ -274,7 +293,8 @@ private:
                 return best;
             if (refinement == MaxRefinements)
                 throw ChannelFailed{notConverging(channel, m_spec.range, mode, best.value - target)};
-            last = {static_cast<double>(better), read(channel, step, Phase::Search, better, target)};
+            m_total += readings;
+            last = {static_cast<double>(better), readMean(channel, step, Phase::Search, better, readings)};
             tried.push_back(better);
             if (std::abs(last.value - target) < std::abs(best.value - target))
                 best = last;

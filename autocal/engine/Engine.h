@@ -36,11 +36,12 @@ public:
 // calibration block is left byte for byte as found (result.asLeft empty, result.failure says
 // why); a verification always leaves it so. Before the first write the as-found block is kept
 // in the card's history (result.history); after a pass the as-left block beside it.
-// Readings: one as found per trim (two for a verification), then per trim one confirmation
-// (more only when it shows another trim nearer the target) and one as left; more at a judged
-// point (as left, or as found for a verification) while the meter's noise leaves it undecided,
-// up to MaxReadingsPerPoint. An overload reading is read again once before the channel fails
-// on it. Points are judged against spec.limit, which nothing the run
+// Readings on a quiet meter: one as found per trim (two for a verification), then per trim one
+// confirmation (more only when it shows another trim nearer the target) and one as left, and
+// four more on the first channel for the meter's scatter. On a noisy meter each point's count,
+// and the count averaged at each trim the search tries, is planned before its readings from
+// the run's scatter so far (readingsToAverage, up to MaxReadingsPerPoint), and the point is
+// judged once on them. An overload reading is read again once before the channel fails on it. Points are judged against spec.limit, which nothing the run
 // measures changes, by the decision rule (DecisionRule.h) with the uncertainty of each point
 // (RunJudgement.h); a meter whose accuracy alone leaves no room below the limit stops the run
 // before the card is read.

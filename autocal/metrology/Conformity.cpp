@@ -1,6 +1,7 @@
 #include "Conformity.h"
 
 #include "DecisionRule.h"
+#include "Ranges.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,18 +76,27 @@ std::string coverageText(const RunResult &result)
     return std::string(text) + ", from Student's t at each point's effective degrees of freedom";
 }
 
-std::optional<double> turOfRange(const RunResult &result)
+std::optional<RangeTur> turOfRange(const RunResult &result)
 {
-    double largest = 0;
+    RangeTur largest;
+    const auto consider = [&largest](std::optional<double> uncertainty, double target) {
+        if (uncertainty && *uncertainty > largest.uncertainty)
+            largest = {0, *uncertainty, target};
+    };
     for (const UncertaintyBudget &budget : result.budgets)
-        largest = std::max(largest, budget.expanded);
-    for (const ChannelResult &c : result.channels)
-        for (const StepResult *step : {&c.minScale, &c.fullScale})
-            for (const auto &u : {step->asFoundUncertainty, step->asLeftUncertainty})
-                largest = std::max(largest, u.value_or(0));
-    if (!(largest > 0))
+        consider(budget.expanded, budget.target);
+    const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(result.spec.range);
+    for (const ChannelResult &c : result.channels) {
+        for (const StepResult *step : {&c.minScale, &c.fullScale}) {
+            const double target = step == &c.minScale ? ends.minimum : ends.maximum;
+            consider(step->asFoundUncertainty, target);
+            consider(step->asLeftUncertainty, target);
+        }
+    }
+    if (!(largest.uncertainty > 0))
         return std::nullopt;
-    return testUncertaintyRatio(result.limit.value, largest);
+    largest.ratio = testUncertaintyRatio(result.limit.value, largest.uncertainty);
+    return largest;
 }
 
 std::string limitSourceText(const TestLimit &limit)

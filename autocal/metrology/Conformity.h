@@ -18,9 +18,16 @@ bool judgedWithUncertainty(const RunResult &result);
 // The decision rule the run's verdicts follow, one sentence.
 std::string decisionRuleText(const RunResult &result);
 
-// Test uncertainty ratio: the limit over the largest expanded uncertainty U of the range;
-// nothing when the run has no uncertainty or the largest U is 0.
-std::optional<double> turOfRange(const RunResult &result);
+// The test uncertainty ratio of a run, the one its certificate and calib-cli's report state:
+// the limit over the largest expanded uncertainty U of any point of the range (as found or as
+// left, and the steps' budgets), with that U and its point's target [V or mA]; nothing when
+// the run has no uncertainty or the largest U is 0.
+struct RangeTur {
+    double ratio = 0;
+    double uncertainty = 0;
+    double target = 0;
+};
+std::optional<RangeTur> turOfRange(const RunResult &result);
 
 // The coverage factors of the run's expanded uncertainties, e.g. "k = 2" or "k = 2.00 to 2.43,
 // from Student's t at each point's effective degrees of freedom".

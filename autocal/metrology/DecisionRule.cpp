@@ -1,5 +1,6 @@
 #include "DecisionRule.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace autocal {
@@ -39,9 +40,16 @@ bool noiseDominates(const UncertaintyBudget &budget)
            budget.fromAccuracy * budget.fromAccuracy + budget.resolution * budget.resolution;
 }
 
-bool needsMoreReadings(double error, const UncertaintyBudget &budget, double limit)
+int readingsToAverage(const PooledScatter &scatter, double scale)
 {
-    return judge(error, budget.expanded, limit) == Verdict::Indeterminate && noiseDominates(budget);
+    if (scatter.deviation <= 0)
+        return 1;
+    const double ratio = coverageFactorFor(scatter.degreesOfFreedom) * scatter.deviation / (MeanScatterShare * scale);
+    // Past the cap, the count stays the cap (also for a ratio too large for an int).
+    if (!(ratio * ratio < MaxReadingsPerPoint))
+        return MaxReadingsPerPoint;
+    // A little slack so that a deviation of exactly the target needs one reading, not two.
+    return std::max(1, static_cast<int>(std::ceil(ratio * ratio * (1 - 1e-12))));
 }
 
 } // namespace autocal

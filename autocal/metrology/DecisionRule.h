@@ -10,8 +10,16 @@
 
 namespace autocal {
 
-// At most this many readings are averaged at a judged point whose noise leaves it undecided.
+// At most this many readings are averaged at one point, however noisy the meter.
 inline constexpr int MaxReadingsPerPoint = 16;
+
+// What a run aims at for the mean of a point's readings: its scatter expanded with the coverage
+// factor of the scatter's degrees of freedom, k s / sqrt(n), at most this share of the scale the
+// readings serve. At a judged point the scale is the limit: noise then adds at most a quarter
+// of the limit to U, a 4:1 ratio of limit to noise. In the trim search it is a trim step: a
+// trim is then chosen wrongly only when the output lies within about a quarter of a step of the
+// middle between two trims.
+inline constexpr double MeanScatterShare = 1.0 / 4;
 
 Verdict judge(double error, double uncertainty, double limit);
 
@@ -27,7 +35,10 @@ double testUncertaintyRatio(double limit, double uncertainty);
 // shrinks U materially.
 bool noiseDominates(const UncertaintyBudget &budget);
 
-// Whether a point needs more readings: undecided, and undecided because of the meter's noise.
-bool needsMoreReadings(double error, const UncertaintyBudget &budget, double limit);
+// The readings to average at a point, decided before the first of them from the scatter of one
+// reading seen so far, so that the mean reaches MeanScatterShare of scale:
+// ceil((k s / (MeanScatterShare * scale))^2) with s the scatter's deviation and k the coverage
+// factor of its degrees of freedom (coverageFactorFor), at least 1, at most MaxReadingsPerPoint.
+int readingsToAverage(const PooledScatter &scatter, double scale);
 
 } // namespace autocal

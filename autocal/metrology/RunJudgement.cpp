@@ -70,17 +70,19 @@ double largestCoverageFactor(const std::vector<Reading> &readings)
 
 } // namespace
 
-MeterFigures meterFigures(const std::optional<Standard> &standard, int range, double nplc)
+MeterFigures meterFigures(const std::optional<Standard> &standard, int range, double nplc,
+                          const ReportedRange &reported)
 {
     const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(range);
     const double perReading = ends.current ? 1000.0 : 1.0; // meter units (V or A) to the range's
     const double asked = std::max(std::abs(ends.minimum), std::abs(ends.maximum)) / perReading;
-    const MeterAccuracy accuracy = meterAccuracy(standard, ends.current ? "CURR" : "VOLT", asked);
+    const MeterAccuracy accuracy = meterAccuracy(standard, ends.current ? "CURR" : "VOLT", reported.range.value_or(asked));
     MeterFigures figures;
     figures.meterRange = accuracy.figures.range * perReading;
     figures.readingPpm = accuracy.figures.readingPpm;
     figures.rangePpm = accuracy.figures.rangePpm;
-    figures.accuracy = accuracyText(accuracy.figures) + " (" + accuracy.source + ")";
+    figures.accuracy = accuracyText(accuracy.figures) + " (" + accuracy.source +
+                       (reported.note.empty() ? "" : "; " + reported.note) + ")";
     figures.resolution = resolutionFraction(nplc) * figures.meterRange;
     return figures;
 }

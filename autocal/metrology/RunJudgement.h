@@ -20,9 +20,18 @@ struct MeterFigures {
     double resolution = 0; // the smallest step of a reading [V or mA]
 };
 
-// The meter's figures for the run: its accuracy (meterAccuracy) on the range the run asks for
-// and the resolution at its integration time, in the range's unit.
-MeterFigures meterFigures(const std::optional<Standard> &standard, int range, double nplc);
+// The range a meter measures on, as it reported it [V or A]; not reported: the range the run
+// asked for, and note says why when the meter was asked (said after the accuracy's source).
+struct ReportedRange {
+    std::optional<double> range;
+    std::string note;
+};
+
+// The meter's figures for the run: its accuracy (meterAccuracy) on the range the meter
+// measures on (reported, else the one the run asks for) and the resolution at its integration
+// time, in the range's unit.
+MeterFigures meterFigures(const std::optional<Standard> &standard, int range, double nplc,
+                          const ReportedRange &reported = {});
 
 // The scatter of one reading, pooled over every output word the run read more than once on a
 // channel.

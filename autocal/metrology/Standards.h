@@ -54,6 +54,11 @@ struct Standard {
     bool operator==(const Standard &) const = default;
 };
 
+// The ambient temperatures a reference meter's accuracy is stated for [°C], the usual
+// 23 +/- 5 °C of bench meters: the registry holds no conditions of its own.
+inline constexpr double ReferenceTemperatureLow = 18;
+inline constexpr double ReferenceTemperatureHigh = 28;
+
 // A standard as typed: dates as YYYY-MM-DD, accuracies as parseAccuracy takes them.
 struct StandardText {
     std::string serial;

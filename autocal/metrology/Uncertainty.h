@@ -29,7 +29,7 @@ struct UncertaintyBudget {
 
 // What a run may assume of a meter it knows no accuracy of (unregistered, or registered
 // without the function and range): +/-(100 ppm of the reading + 20 ppm of the range) on DC
-// voltage, +/-(500 ppm + 100 ppm) on DC current, on the range the run asked for.
+// voltage, +/-(500 ppm + 100 ppm) on DC current, on the range the meter measures on.
 Accuracy defaultAccuracy(const std::string &function, double range);
 
 // The accuracy a run uses for its meter.
@@ -38,9 +38,10 @@ struct MeterAccuracy {
     std::string source; // "SN X's certificate" or "default for an unregistered meter" ...
 };
 
-// The meter's accuracy on function ("VOLT" or "CURR") for readings up to asked [V or A]:
-// the entry of standard for the smallest of its measuring ranges that holds asked (a meter
-// rounds a range up to one it has), else the default accuracy on the asked range.
+// The meter's accuracy on function ("VOLT" or "CURR") on the range asked [V or A] (the one
+// it reported it measures on, else the run's): the entry of standard for the smallest of its
+// measuring ranges that holds asked (a meter rounds a range up to one it has), else the
+// default accuracy on asked.
 MeterAccuracy meterAccuracy(const std::optional<Standard> &standard, const std::string &function, double asked);
 
 // The resolution of a bench meter's reading at an integration time [fraction of its range]:

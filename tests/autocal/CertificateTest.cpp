@@ -118,6 +118,12 @@ TEST_F(Certificates, SaysWhatIsMissingOrDoubtful)
          {"Environment not recorded", "Laboratory not set", "Authorised by: Date: Signature:"}},
         {"temperature alone", [](autocal::Record &r) { r.info.environment = {21.0, std::nullopt}; },
          {"Environment 21.0 \u00b0C, relative humidity not recorded"}},
+        // The reference meter's accuracy holds from 18 to 28 °C.
+        {"a cold room", [](autocal::Record &r) { r.info.environment = {16.5, 40.0}; },
+         {"Environment 16.5 \u00b0C, 40 % relative humidity; note: outside the 18 to 28 \u00b0C the reference "
+          "meter's accuracy is stated for, so the uncertainties stated may not hold"}},
+        {"at the edge", [](autocal::Record &r) { r.info.environment = {28.0, 40.0}; },
+         {"Environment 28.0 \u00b0C, 40 % relative humidity"}, {"note: outside"}},
         {"a real card's slot", [](autocal::Record &r) { r.info.pciSlot = "0000:03:00.0"; },
          {"calibration base E400, PCI slot 0000:03:00.0"}},
         {"a default limit and a good TUR",

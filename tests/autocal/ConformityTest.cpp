@@ -1,5 +1,6 @@
 // The words a certificate uses for a run's results: condition as received, conformity, TUR.
 #include "Conformity.h"
+#include "Ranges.h"
 #include "SampleRuns.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +52,16 @@ TEST(Conformity, ConditionAsReceived)
 TEST(Conformity, TurIsTheLimitOverTheLargestUncertaintyOfTheRange)
 {
     auto r = sample::passedRun().result; // limit 1.2 mV, U 0.462 mV everywhere
-    EXPECT_NEAR(*autocal::turOfRange(r), 0.0012 / 0.000462, 1e-9);
+    EXPECT_NEAR(autocal::turOfRange(r)->ratio, 0.0012 / 0.000462, 1e-9);
     r.channels[9].fullScale.asLeftUncertainty = 0.0006; // the largest U decides
-    EXPECT_NEAR(*autocal::turOfRange(r), 2.0, 1e-9);
+    EXPECT_NEAR(autocal::turOfRange(r)->ratio, 2.0, 1e-9);
+    EXPECT_EQ(autocal::turOfRange(r)->target, cardmodel::rangeEnds(r.spec.range).maximum);
+    r.channels[3].minScale.asFoundUncertainty = 0.0007; // as found counts too
+    EXPECT_NEAR(autocal::turOfRange(r)->ratio, 0.0012 / 0.0007, 1e-9);
+    EXPECT_EQ(autocal::turOfRange(r)->target, cardmodel::rangeEnds(r.spec.range).minimum);
     r.budgets[1].expanded = 0.0008;
-    EXPECT_NEAR(*autocal::turOfRange(r), 1.5, 1e-9);
+    EXPECT_NEAR(autocal::turOfRange(r)->ratio, 1.5, 1e-9);
+    EXPECT_EQ(autocal::turOfRange(r)->uncertainty, 0.0008);
 
     auto none = sample::passedRun().result;
     none.budgets.clear();

@@ -94,13 +94,15 @@ TEST(ScpiMeter, DetunedSixteenChannelCardComesBackToItsFactoryTrims)
         // 2 ppm at 1 power-line cycle, more at the run's shorter integration.
         expectFactoryTrims(Card16, 5, card.readBlock(),
                            2 / std::sqrt(scannerSpec(Card16, 5, seed).nplc) + SystematicAsNoisePpm);
-        EXPECT_LE(double(result.readings.size() - 2) / (2.0 * Card16.channels), 3.25);
+        // Single readings, besides the first channel's four for the scatter.
+        EXPECT_LE(double(result.readings.size() - 4) / (2.0 * Card16.channels), 3.25);
     }
 }
 
 // The simulated meter with --noise 400 (4 mV at 1 power-line cycle on its 10 V range, most of
-// a trim step): points its noise leaves undecided get up to 16 readings, channels still
-// undecided fail as too noisy, the block goes back as found, and the limit stays one trim step.
+// a trim step): its points get 16 readings, planned before they are read; channels still
+// undecided are indeterminate as too noisy, the block goes back as found (the detuned card
+// fails as found), and the limit stays one trim step.
 TEST(ScpiMeter, NoisyMeterAveragesThenFailsAsTooNoisyAndTheLimitStays)
 {
     detune(Card8, 5, 23);
@@ -128,6 +130,34 @@ TEST(ScpiMeter, NoisyMeterAveragesThenFailsAsTooNoisyAndTheLimitStays)
     }
     EXPECT_GT(tooNoisy, 0);
     EXPECT_EQ(most, size_t(autocal::MaxReadingsPerPoint));
+}
+
+// 0-2.5V asks the meter for 2.5 V; the simulated meter measures on its 10 V range and says so
+// to CONF?. A meter not registered counts with the default accuracy on that range: 100 ppm of
+// the reading + 20 ppm of 10 V, not of 2.5 V.
+TEST(ScpiMeter, DefaultAccuracyIsTakenOnTheRangeTheMeterMeasuresOn)
+{
+    ServedCard served(Card2);
+    SimulatedMeterServer server(served.card(), 24, 2);
+    const std::unique_ptr<meter::Meter> meter = connect(server);
+    autocal::RegisterAccess card = access(Card2);
+    card.writeBlock(factoryBlock(Card2));
+    TestObserver observer;
+    autocal::RunSpec runSpec = scannerSpec(Card2, 1, 24);
+    runSpec.standards.clear();
+    runSpec.verifyOnly = true;
+
+    const autocal::RunResult result = autocal::runCalibration(card, *meter, runSpec, observer, NotCancelled);
+
+    ASSERT_EQ(result.budgets.size(), 2u) << result.failure;
+    for (const autocal::UncertaintyBudget &budget : result.budgets) {
+        SCOPED_TRACE("at " + std::to_string(budget.target) + " V");
+        EXPECT_EQ(budget.meterRange, 10);
+        EXPECT_EQ(budget.accuracy.rfind("VOLT:10=100+20 (default for a meter not registered)", 0), 0u) << budget.accuracy;
+        const double mean = budget.target; // within some 0.5 mV of it: 0.05 ppm of 10 V
+        EXPECT_NEAR(budget.fromAccuracy, (100e-6 * mean + 20e-6 * 10) / std::sqrt(3.0), 1e-7);
+    }
+    EXPECT_NEAR(result.budgets[1].fromAccuracy, 259.8e-6, 0.1e-6); // 2.5 V: (250 + 200) uV / sqrt(3)
 }
 
 struct ServerFaultCase {

@@ -12,6 +12,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <set>
+#include <tuple>
 
 using namespace enginetest;
 using autocal::Step;
@@ -97,9 +100,9 @@ TEST_P(DetunedCard, ComesBackToItsFactoryTrims)
         }
     }
     // Three readings per trim, and a fourth for a few whose first guess lay on the far side of
-    // the middle between two trims, besides the first channel's two for the meter's scatter;
-    // the limit is the one the run was given.
-    EXPECT_LE(double(result.readings.size() - 2) / (2.0 * c.card.channels), 3.25);
+    // the middle between two trims, besides the first channel's four for the meter's scatter:
+    // none of these meters is noisy enough to average; the limit is the one the run was given.
+    EXPECT_LE(double(result.readings.size() - 4) / (2.0 * c.card.channels), 3.25);
     EXPECT_EQ(result.limit, runSpec.limit);
     // The history holds the block as found and as left.
     ASSERT_TRUE(result.history);
@@ -150,7 +153,7 @@ TEST(DetunedCard, FirstGuessPastTheMiddleBetweenTwoTrimsIsMovedToTheNearerOne)
     EXPECT_EQ(after[TrimOffset(cmFullScale, Range, 0)], factoryBlock(Card8)[TrimOffset(cmFullScale, Range, 0)]);
     // Less than half a step off: 7.44 words of 2.5 V over some 62600 words.
     EXPECT_LT(std::abs(*result.channels[0].minScale.asLeftError), 7.5 * 5.0 / 62600);
-    EXPECT_EQ(result.readings.size(), 9u) << "one reading more, at the nearer trim (and two for the scatter)";
+    EXPECT_EQ(result.readings.size(), 11u) << "one reading more, at the nearer trim (and four for the scatter)";
 }
 
 struct DiagnosisCase {
@@ -485,56 +488,182 @@ INSTANTIATE_TEST_SUITE_P(
                       SafeCase{"verify_pm2V5_back_in_4_20mA", 4, true, -1, {{2, Fault::Stuck}}, 6}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Checks that every point of result (the search's aside) got the count the run plans before its
+// readings, from the scatter of the readings before them (for the first channel's as-found
+// points, of its six scatter readings), at least two for a verification's: nothing a point's
+// own readings show changes how many it gets.
+void expectCountsPlannedUpFront(const autocal::RunResult &result)
+{
+    const std::vector<autocal::Reading> &readings = result.readings;
+    const auto scatterBefore = [&](size_t end) {
+        return autocal::runScatter({readings.begin(), readings.begin() + static_cast<std::ptrdiff_t>(end)});
+    };
+    size_t settled = 0; // where the scatter first rests on four degrees of freedom
+    while (settled < readings.size() && scatterBefore(settled).degreesOfFreedom < 4)
+        ++settled;
+    std::set<std::tuple<int, Step, autocal::Phase>> seen;
+    for (size_t first = 0; first < readings.size(); ++first) {
+        const autocal::Reading &reading = readings[first];
+        if (reading.phase == autocal::Phase::Search || !seen.insert({reading.channel, reading.step, reading.phase}).second)
+            continue;
+        const size_t planned = std::max(first, settled);
+        const size_t before = autocal::pointValues({readings.begin(), readings.begin() + static_cast<std::ptrdiff_t>(planned)},
+                                                   reading.channel, reading.step, reading.phase).size();
+        const size_t least = result.spec.verifyOnly ? 2 : 1;
+        const size_t expected =
+            std::max({size_t(autocal::readingsToAverage(scatterBefore(planned), result.limit.value)), least,
+                      before});
+        EXPECT_EQ(autocal::pointValues(readings, reading.channel, reading.step, reading.phase).size(), expected)
+            << "channel " << reading.channel << (reading.step == Step::MinScale ? " minimum" : " full") << " scale, "
+            << (reading.phase == autocal::Phase::AsFound ? "as found" : "as left");
+    }
+}
+
 struct NoiseCase {
     double noisePpm; // of the meter's 5 V range
-    bool passes;     // averaging more readings settles every channel
-    const char *says; // in each failed channel's diagnosis
-    friend void PrintTo(const NoiseCase &c, std::ostream *os) { *os << c.noisePpm << " ppm"; }
+    bool verifyOnly;
+    Verdict verdict;  // of the run
+    size_t most;      // readings at one point, at least
+    const char *says; // in some channel's diagnosis
+    friend void PrintTo(const NoiseCase &c, std::ostream *os)
+    {
+        *os << c.noisePpm << " ppm" << (c.verifyOnly ? ", verification" : "");
+    }
 };
 
 class NoisyMeter : public ::testing::TestWithParam<NoiseCase> {};
 
-// A trim step in +/-5V is 2.6 mV (520 ppm of 5 V), the limit one trim step. A noisy meter gets
-// more readings where its noise leaves a point undecided; where even the most it gets do not
-// settle it, the channel fails as too noisy. The limit never moves.
-TEST_P(NoisyMeter, AveragesMoreReadingsThenSaysTooNoisyNeverWidensTheLimit)
+// A trim step in +/-5V is 2.4 mV (490 ppm of 5 V), the limit one trim step. A noisy meter's
+// points get the readings its scatter calls for, decided before they are read and judged once;
+// where even 16 leave a point undecided, the channel is indeterminate as too noisy. The limit
+// never moves.
+TEST_P(NoisyMeter, ReadsEachPointItsPlannedCountThenJudgesItOnceNeverWidensTheLimit)
 {
     const NoiseCase &c = GetParam();
+    // A detuned card to calibrate, the factory's to verify.
     detune(Card2, 3, 8);
     autocal::RegisterAccess card = access(Card2);
+    if (c.verifyOnly)
+        card.writeBlock(factoryBlock(Card2));
     const CalImage before = card.readBlock();
     LiveMeter meter(Card2, c.noisePpm, 8);
     TestObserver observer(&meter);
-    const autocal::RunSpec runSpec = spec(Card2, 3);
+    autocal::RunSpec runSpec = spec(Card2, 3);
+    runSpec.verifyOnly = c.verifyOnly;
 
     const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, NotCancelled);
 
     EXPECT_EQ(result.limit, runSpec.limit);
+    EXPECT_EQ(result.verdict, c.verdict) << result.failure;
+    expectCountsPlannedUpFront(result);
     size_t mostAtAPoint = 0;
     bool said = false;
     for (const autocal::ChannelResult &row : result.channels) {
-        for (const Step step : {Step::MinScale, Step::FullScale})
-            mostAtAPoint = std::max(mostAtAPoint, autocal::pointValues(result.readings, row.channel, step,
-                                                                       autocal::Phase::AsLeft).size());
-        said = said || row.diagnosis.find(c.says) != std::string::npos;
+        for (const Step step : {Step::MinScale, Step::FullScale}) {
+            for (const autocal::Phase phase : {autocal::Phase::AsFound, autocal::Phase::AsLeft})
+                mostAtAPoint = std::max(mostAtAPoint, autocal::pointValues(result.readings, row.channel, step, phase).size());
+        }
+        said = said || (c.says[0] != '\0' && row.diagnosis.find(c.says) != std::string::npos);
     }
-    // A quiet meter reads a point at most three times (the first channel's, for the scatter).
-    EXPECT_GT(mostAtAPoint, 3u) << "no point was averaged";
+    EXPECT_GE(mostAtAPoint, c.most);
     EXPECT_LE(mostAtAPoint, size_t(autocal::MaxReadingsPerPoint));
-    if (c.passes) {
-        EXPECT_EQ(result.verdict, Verdict::Pass) << result.failure;
-    } else {
-        // Returned as found, the detuned card fails as it was found.
-        EXPECT_TRUE(said) << result.failure;
-        EXPECT_TRUE(result.returnedAsFound);
-        EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(said, c.says[0] != '\0') << result.failure;
+    if (result.verdict != Verdict::Pass)
         EXPECT_EQ(card.readBlock(), before);
-        EXPECT_EQ(mostAtAPoint, size_t(autocal::MaxReadingsPerPoint));
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, NoisyMeter,
-                         ::testing::Values(NoiseCase{150, true, ""}, NoiseCase{400, false, "the meter is too noisy for this limit"}));
+// 150 ppm (0.75 mV) needs some 6 readings a point; 1000 ppm (5 mV) 16, whose mean still
+// scatters by 1.25 mV: U is then near the limit and no channel can pass. Returned as found,
+// the detuned card fails as it was found.
+INSTANTIATE_TEST_SUITE_P(
+    Levels, NoisyMeter,
+    ::testing::Values(NoiseCase{150, false, Verdict::Pass, 4, ""},
+                      NoiseCase{1000, false, Verdict::Fail, 16, "the meter is too noisy for this limit"},
+                      NoiseCase{150, true, Verdict::Pass, 4, ""},
+                      NoiseCase{1000, true, Verdict::Indeterminate, 16, "the meter is too noisy for this limit"}));
+
+// The trim search with a meter whose single readings scatter by 1.5 mV, more than an eighth of
+// a trim step of +/-10V (4.9 mV): it reads each trim it tries as the mean of as many readings
+// as the rule gives, and the calibration ends on the factory's trims wherever that mean's
+// scatter can tell the nearer trim.
+TEST(NoisyMeter, TrimSearchAveragesAndFindsTheFactoryTrims)
+{
+    constexpr int Range = 5;
+    constexpr double NoisePpm = 150; // of the meter's 10 V range
+    detune(Card16, Range, 31);
+    autocal::RegisterAccess card = access(Card16);
+    LiveMeter meter(Card16, NoisePpm, 31);
+    TestObserver observer(&meter);
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, spec(Card16, Range), observer, NotCancelled);
+
+    ASSERT_EQ(result.verdict, Verdict::Pass) << result.failure;
+    std::map<std::tuple<int, Step, int>, int> perTrim;
+    for (const autocal::Reading &reading : result.readings) {
+        if (reading.phase == autocal::Phase::Search)
+            ++perTrim[{reading.channel, reading.step, reading.word}];
+    }
+    // k x 1.5 mV against a quarter of a step (1.22 mV): some 6 readings a trim tried, as the
+    // scatter seen so far estimates it; every trim a channel tries gets its channel's count.
+    std::map<int, int> perChannel;
+    int fewest = autocal::MaxReadingsPerPoint;
+    for (const auto &[trim, count] : perTrim) {
+        const int channel = std::get<0>(trim);
+        EXPECT_EQ(count, perChannel.emplace(channel, count).first->second) << "channel " << channel;
+        fewest = std::min(fewest, count);
+    }
+    EXPECT_GE(fewest, 3);
+    expectFactoryTrims(Card16, Range, card.readBlock(), NoisePpm / std::sqrt(fewest));
+}
+
+struct ReportedRangeCase {
+    const char *name;
+    std::optional<meter::ReportedConfiguration> reported;
+    double meterRange; // [V]
+    const char *accuracy; // how the budget states it
+};
+
+class ReportedRange : public ::testing::TestWithParam<ReportedRangeCase> {};
+
+// The accuracy is taken on the range the meter says it measures on: the certificate's entry for
+// it, else the default on it; a meter whose answer to CONF? names no range counts on the range
+// asked and the budget says why. +/-5V asks for 5 V.
+TEST_P(ReportedRange, GivesTheAccuracyOfTheRangeMeasuredOn)
+{
+    const ReportedRangeCase &c = GetParam();
+    autocal::RegisterAccess card = access(Card2);
+    card.writeBlock(factoryBlock(Card2));
+    LiveMeter meter(Card2, 2, 5);
+    meter.reported = c.reported;
+    TestObserver observer(&meter);
+    autocal::RunSpec runSpec = spec(Card2, 3);
+    runSpec.verifyOnly = true;
+    runSpec.limit.value = 0.01; // so that the default accuracy on 100 V leaves room
+
+    const autocal::RunResult result = autocal::runCalibration(card, meter, runSpec, observer, NotCancelled);
+
+    ASSERT_EQ(result.budgets.size(), 2u) << result.failure;
+    EXPECT_EQ(result.budgets[1].meterRange, c.meterRange);
+    EXPECT_NE(result.budgets[1].accuracy.find(c.accuracy), std::string::npos) << result.budgets[1].accuracy;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ReportedRange,
+    ::testing::Values(
+        ReportedRangeCase{"no_query", std::nullopt, 10, "VOLT:10=35+5 (the certificate of SN LIVE1)"},
+        ReportedRangeCase{"its_10V_range", meter::ReportedConfiguration{"\"VOLT +1.0E+01,+1.0E-05\"", {{meter::Function::DcVoltage, 10}}},
+                          10, "VOLT:10=35+5 (the certificate of SN LIVE1)"},
+        ReportedRangeCase{"a_range_the_certificate_lacks",
+                          meter::ReportedConfiguration{"\"VOLT +1.0E+02,+1.0E-04\"", {{meter::Function::DcVoltage, 100}}},
+                          100, "VOLT:100=100+20 (default: SN LIVE1 has no accuracy for this range)"},
+        // Asked 5 V: the certificate's smallest range that holds it.
+        ReportedRangeCase{"unreadable", meter::ReportedConfiguration{"\"VOLT DEF,DEF\"", std::nullopt}, 10,
+                          "VOLT:10=35+5 (the certificate of SN LIVE1; on the range asked: "
+                          "the meter's answer to CONF? (\"VOLT DEF,DEF\") names no range of the function asked)"},
+        ReportedRangeCase{"another_function",
+                          meter::ReportedConfiguration{"\"CURR +1.0E-01,+1.0E-07\"", {{meter::Function::DcCurrent, 0.1}}}, 10,
+                          "on the range asked"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // On 4-20mA the default accuracy of a meter not registered (+/-12 uA at 20 mA) leaves no room
 // under one trim step (3.9 uA): the run says so before it reads the card or keeps anything.

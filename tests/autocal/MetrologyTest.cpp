@@ -358,36 +358,58 @@ TEST(DecisionRule, TestUncertaintyRatio)
 }
 
 struct NoiseRuleCase {
-    double fromAccuracy, typeA, resolution, error;
-    bool dominates, moreReadings;
-    friend void PrintTo(const NoiseRuleCase &c, std::ostream *os) { *os << c.typeA << " at " << c.error; }
+    double fromAccuracy, typeA, resolution;
+    bool dominates;
+    friend void PrintTo(const NoiseRuleCase &c, std::ostream *os) { *os << c.typeA; }
 };
 
 class NoiseRule : public ::testing::TestWithParam<NoiseRuleCase> {};
 
-// More readings only for an undecided point whose scatter outweighs accuracy and resolution
-// together (variance against variance).
-TEST_P(NoiseRule, MoreReadingsOnlyWhenTheNoiseLeavesThePointUndecided)
+// The scatter outweighs accuracy and resolution together (variance against variance).
+TEST_P(NoiseRule, NoiseDominatesWhenItsVarianceExceedsTheRest)
 {
     const NoiseRuleCase &c = GetParam();
     autocal::UncertaintyBudget budget;
     budget.fromAccuracy = c.fromAccuracy;
     budget.typeA = c.typeA;
     budget.resolution = c.resolution;
-    budget.combined = std::sqrt(c.fromAccuracy * c.fromAccuracy + c.typeA * c.typeA + c.resolution * c.resolution);
-    budget.expanded = 2 * budget.combined;
     EXPECT_EQ(autocal::noiseDominates(budget), c.dominates);
-    EXPECT_EQ(autocal::needsMoreReadings(c.error, budget, 1.0), c.moreReadings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, NoiseRule,
-                         ::testing::Values(NoiseRuleCase{0.1, 0.3, 0.1, 0.9, true, true},  // U 0.66: undecided
-                                           NoiseRuleCase{0.1, 0.3, 0.1, 0.1, true, false}, // decided: pass
-                                           NoiseRuleCase{0.1, 0.3, 0.1, 1.8, true, false}, // decided: fail
-                                           NoiseRuleCase{0.3, 0.1, 0.1, 0.9, false, false},
-                                           // 0.3^2 against 0.2^2 + 0.2^2: the noise does not outweigh them.
-                                           NoiseRuleCase{0.2, 0.28, 0.2, 0.9, false, false},
-                                           NoiseRuleCase{0.2, 0.29, 0.2, 0.9, true, true}));
+                         ::testing::Values(NoiseRuleCase{0.1, 0.3, 0.1, true}, NoiseRuleCase{0.3, 0.1, 0.1, false},
+                                           // 0.28^2 against 0.2^2 + 0.2^2: the noise does not outweigh them.
+                                           NoiseRuleCase{0.2, 0.28, 0.2, false},
+                                           NoiseRuleCase{0.2, 0.29, 0.2, true}));
+
+struct CountCase {
+    double deviation; // of one reading, in eighths of the scale
+    int freedom;      // of the scatter
+    int readings;
+    friend void PrintTo(const CountCase &c, std::ostream *os)
+    {
+        *os << c.deviation << " eighths at " << c.freedom << " degrees of freedom";
+    }
+};
+
+class ReadingsToAverage : public ::testing::TestWithParam<CountCase> {};
+
+// Enough readings that k times their mean's scatter is at most a quarter of the scale (for many
+// degrees of freedom, k = 2: the mean's scatter an eighth of it), capped at 16; few degrees of
+// freedom ask for more (k = 2.87 at 4).
+TEST_P(ReadingsToAverage, BringTheExpandedScatterOfTheMeanToAQuarterOfTheScale)
+{
+    const CountCase &c = GetParam();
+    const double limit = 4.883e-3;
+    EXPECT_EQ(autocal::readingsToAverage({c.deviation * limit / 8, c.freedom}, limit), c.readings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deviations, ReadingsToAverage,
+    ::testing::Values(CountCase{0, 0, 1}, CountCase{0.9, 100000, 1}, CountCase{1.1, 100000, 2},
+                      CountCase{1.9, 100000, 4}, CountCase{2.1, 100000, 5}, CountCase{0.9, 4, 2},
+                      CountCase{1.9, 4, 8}, CountCase{3.9, 100000, 16}, CountCase{4.1, 100000, 16},
+                      CountCase{3, 4, 16}, CountCase{std::numeric_limits<double>::infinity(), 30, 16}));
 
 // --- Judging a run's readings ---------------------------------------------------------------
 

@@ -508,12 +508,13 @@ TEST(LabCommand, RunsRecordTheLabConditionsAndAuthoriser)
 // With the progress shown, each prompt for a typed reading starts a line of its own.
 TEST(ManualMeter, PromptsOnALineOfTheirOwn)
 {
-    std::string typed;
-    for (int reading = 0; reading < 12; ++reading)
+    // Each end three times as found (the readings for the meter's scatter), then by turns.
+    std::string typed = "0,01\n0,01\n0,01\n4,99\n4,99\n4,99\n";
+    for (int reading = 0; reading < 8; ++reading)
         typed += reading % 2 ? "4,99\n" : "0,01\n";
     const Outcome outcome = runCli({"auto", "C800", "--meter", "manual", "--range", "0-5V", "--channels", "0"}, typed,
                                    {false, true});
-    ASSERT_TRUE(contains(outcome.err, "[0/8] Channel 0: as found")) << outcome.err;
+    ASSERT_TRUE(contains(outcome.err, "[0/10] Channel 0: as found")) << outcome.err;
     size_t prompts = 0;
     for (size_t at = outcome.err.find("Put the probe"); at != std::string::npos;
          at = outcome.err.find("Put the probe", at + 1), ++prompts)
@@ -536,12 +537,10 @@ class ReportedLimit : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(ReportedLimit, ShowsTheLimitUncertaintiesAndVerdicts)
 {
     const LimitCase &c = GetParam();
-    // Each end twice, then the minimum scale twice more: the first channel's readings for the
-    // meter's scatter.
-    std::string typed;
-    for (int pair = 0; pair < 2; ++pair)
-        typed += std::string("0.0001\n") + c.fullScale + "\n";
-    typed += "0.0001\n0.0001\n";
+    // Each end three times: the first channel's readings for the meter's scatter.
+    std::string typed = "0.0001\n0.0001\n0.0001\n";
+    for (int reading = 0; reading < 3; ++reading)
+        typed += std::string(c.fullScale) + "\n";
     std::vector<std::string> args{"verify", "C800", "--meter", "manual", "--range", "0-5V", "--channels", "0"};
     args.insert(args.end(), c.limit.begin(), c.limit.end());
     const Outcome outcome = runCli(args, typed);
@@ -556,7 +555,9 @@ INSTANTIATE_TEST_SUITE_P(
     Verdicts, ReportedLimit,
     ::testing::Values(
         LimitCase{{}, "5.0002", 0,
-                  {"Limit: +/-1.221 mV (default: one trim step)", "Test uncertainty ratio (limit / largest U): ",
+                  // The certificate's ratio, over the largest U of any point.
+                  {"Limit: +/-1.221 mV (default: one trim step)",
+                   "Test uncertainty ratio (limit / largest U): 1.8 at 5.0000 V (U = 0.693 mV); below 4:1\n",
                    "0.100 +/-0.116 pass", "0.200 +/-0.693 pass", "  pass\n", "PASS: every channel within +/-1.221 mV"}},
         LimitCase{{}, "5.0012", 1,
                   {"1.200 +/-0.693 indeterminate", "  indeterminate\n", "INDETERMINATE: channel 0 indeterminate"}},
@@ -574,7 +575,7 @@ TEST(LabLimits, ComeFromTheFileAndABadLineIsNamed)
     std::filesystem::create_directories(config);
     const std::string file = config + "/limits.conf";
     const std::vector<std::string> args{"verify", "C800", "--meter", "manual", "--range", "0-5V", "--channels", "0"};
-    const std::string typed = "0.0001\n5.0012\n0.0001\n5.0012\n0.0001\n0.0001\n";
+    const std::string typed = "0.0001\n0.0001\n0.0001\n5.0012\n5.0012\n5.0012\n";
 
     std::ofstream(file) << "# lab limits\nVantor-2 0-5V 0.003\n";
     const Outcome fromFile = runCli(args, typed);

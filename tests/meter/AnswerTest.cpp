@@ -1,5 +1,5 @@
 // What meters send, read as text: line ends of every kind, readings with and without a unit,
-// answers to *IDN?.
+// answers to *IDN? and CONF?.
 #include "ScpiMeter.h"
 #include "Transport.h"
 
@@ -62,6 +62,35 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadingCase{"OVERLOAD", std::nullopt}, ReadingCase{"1.0 OHM", std::nullopt},
                       ReadingCase{"1.0,2.0", std::nullopt}, ReadingCase{"1.0 V V", std::nullopt},
                       ReadingCase{"nan", std::nullopt}, ReadingCase{"inf", std::nullopt}));
+
+struct ConfigurationCase {
+    const char *answer;
+    std::optional<meter::Configuration> configuration;
+};
+
+class Configurations : public ::testing::TestWithParam<ConfigurationCase> {};
+
+TEST_P(Configurations, NameTheFunctionAndTheRangeMeasuredOn)
+{
+    EXPECT_EQ(meter::parseConfiguration(GetParam().answer), GetParam().configuration) << GetParam().answer;
+}
+
+constexpr auto Volt = meter::Function::DcVoltage;
+constexpr auto Curr = meter::Function::DcCurrent;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Configurations,
+    ::testing::Values(ConfigurationCase{"\"VOLT +1.000000000E+01,+1.000000000E-05\"", meter::Configuration{Volt, 10}},
+                      ConfigurationCase{"VOLT +1.000000000E+01,+1.000000000E-05", meter::Configuration{Volt, 10}},
+                      ConfigurationCase{" \"CURR +1.000000000E-01,+3.000000000E-07\" ", meter::Configuration{Curr, 0.1}},
+                      ConfigurationCase{"\"VOLT:DC 1.0E+02\"", meter::Configuration{Volt, 100}},
+                      ConfigurationCase{"\"curr:dc 1E-2,1E-7\"", meter::Configuration{Curr, 0.01}},
+                      ConfigurationCase{"", std::nullopt}, ConfigurationCase{"\"\"", std::nullopt},
+                      ConfigurationCase{"\"VOLT\"", std::nullopt}, ConfigurationCase{"\"RES +1.0E+03,+1.0E-03\"", std::nullopt},
+                      ConfigurationCase{"\"VOLT:AC +1.0E+01,+1.0E-05\"", std::nullopt},
+                      ConfigurationCase{"\"VOLT DEF,DEF\"", std::nullopt}, ConfigurationCase{"\"VOLT 0,1E-5\"", std::nullopt},
+                      ConfigurationCase{"\"VOLT +9.9E+37,+1.0E-05\"", std::nullopt},
+                      ConfigurationCase{"1", std::nullopt}));
 
 TEST(Identity, HasTheFourFieldsOfIeee4882)
 {

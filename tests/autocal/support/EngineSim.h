@@ -61,6 +61,7 @@ public:
     int silentAfter = -1; // readings answered before the meter goes silent; -1 never
     int firstOverloads = 0; // readings that overload first, as some meters' first after CONF
     bool overRange = true;  // false: a reading beyond the range's full scale overloads
+    std::optional<meter::ReportedConfiguration> reported; // its answer to CONF?; nothing: no such query
 
     void placeProbe(int channel) { m_probe = channel; }
     int readingsTaken() const { return m_readings; }
@@ -69,6 +70,7 @@ public:
     std::string identity() override { return "Test,LiveMeter," + std::string(LiveMeterSerial) + ",1"; }
     void reset() override {}
     void configure(meter::Function function, double range, double nplc) override;
+    std::optional<meter::ReportedConfiguration> configuration() override { return reported; }
     double read(const meter::ReadingRequest &request, std::chrono::milliseconds timeout) override;
     void closeChannel(int scannerChannel) override { m_probe = scannerChannel - 101; }
     std::vector<std::string> errors() override { return {}; }
