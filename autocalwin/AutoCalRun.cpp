@@ -65,9 +65,10 @@ autocal::RunResult AutoCalRun::work(const CalRegisters &card, const autocal::Run
             = m_openMeter(resource, [this](const meter::ReadingRequest &request) { return askReading(request); });
         result = m_engine(access, *meter, spec, *this, m_cancel);
     } catch (const std::exception &error) {
-        // Opening the meter failed, or the engine gave up before it could say so itself.
+        // Opening the meter failed, or the engine gave up before it could say so itself: nothing
+        // was decided.
         result.failure = error.what();
-        result.verdict = autocal::Verdict::Fail;
+        result.verdict = autocal::Verdict::NotRun;
     }
     return result;
 }

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -234,6 +235,27 @@ TEST_F(AutoCalWindowTest, CalibratesADetunedCardWithTheSimulatedMeter)
     EXPECT_TRUE(entry->History->RestoreLeftButton->isEnabled());
 }
 
+// Nothing listens at the meter's address: the run decides nothing, so it is not run, with the
+// reason and no test limit, as calib-cli says it; the card and its history are untouched.
+TEST_F(AutoCalWindowTest, AMeterThatCannotBeReachedIsNotRun)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close(); // a port just free: nothing listens there
+    Choose(QStringLiteral("TCPIP::127.0.0.1::%1::SOCKET").arg(port), PlusMinus10V, true, {0, 1});
+    const CalImage before = Block();
+    const size_t events = Events().size();
+    QTest::mouseClick(window->StartButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !window->running(); }));
+    EXPECT_EQ(window->VerdictLabel->text(), "NOT RUN");
+    EXPECT_TRUE(window->StatusLabel->text().startsWith("cannot connect to the meter at TCPIP::127.0.0.1::"))
+        << window->StatusLabel->text().toStdString();
+    EXPECT_FALSE(window->StatusLabel->text().contains("Test limit")) << window->StatusLabel->text().toStdString();
+    EXPECT_EQ(Block(), before);
+    EXPECT_EQ(Events().size(), events);
+}
+
 // The meter (seed 11: SIM000011) registered past its due date: refused before the card or its
 // history is touched, with the standard shown in red beside the meter; allowed, the run goes on.
 TEST_F(AutoCalWindowTest, AnOverdueReferenceMeterStopsTheRunUnlessAllowed)
@@ -421,9 +443,12 @@ TEST_F(AutoCalWindowTest, VerifyWritesNothingAndReRunTakesOnlyTheFailedChannels)
         QPushButton *Button;
         autocal::EntryKind Kind;
         QStringList Verdicts; // of channels 0, 1, 2
+        const char *Rerun;    // channel 1's in the re-run
     } cases[] = {
-        {"Start", window->StartButton, autocal::EntryKind::Auto, {"Rolled back", "Fail", "Rolled back"}},
-        {"Verify", window->VerifyButton, autocal::EntryKind::Verify, {"Pass", "Fail", "Pass"}},
+        // The calibration keeps no new trims: each channel is as it was found.
+        {"Start", window->StartButton, autocal::EntryKind::Auto, {"Pass as found", "Fail as found", "Pass as found"},
+         "Fail as found"},
+        {"Verify", window->VerifyButton, autocal::EntryKind::Verify, {"Pass", "Fail", "Pass"}, "Fail"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.How);
@@ -448,7 +473,7 @@ TEST_F(AutoCalWindowTest, VerifyWritesNothingAndReRunTakesOnlyTheFailedChannels)
         // The channel choice is left as it was; the re-run takes the failed channel only.
         RunBy(window->RerunButton);
         EXPECT_EQ(Column(0), QStringList{"1"});
-        EXPECT_EQ(Column(7), QStringList{"Fail"});
+        EXPECT_EQ(Column(7), QStringList{c.Rerun});
         ASSERT_EQ(Events().size(), events + 2) << "a new event";
         EXPECT_EQ(Events().front().kind, c.Kind);
         const autocal::Record record = autocal::readRecord(Events().front().folder / "record.json");
