@@ -6,24 +6,8 @@
 set -euo pipefail
 
 program=$1
-work=$(mktemp -d)
-app_pid=
-screen_w=1280
+failure_tag=e2e
 . "$(dirname "$0")/settings_session.sh"
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -s "$work/program.log" ] && { echo "--- program output:" >&2; cat "$work/program.log" >&2; }
-    timeout 10 import -window root "$work/failure.png" 2>/dev/null && cp "$work/failure.png" "${TMPDIR:-/tmp}/settings_e2e_failure.png" \
-        && echo "screenshot: ${TMPDIR:-/tmp}/settings_e2e_failure.png" >&2
-    exit 1
-}
 
 start_program
 

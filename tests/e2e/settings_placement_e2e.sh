@@ -10,28 +10,10 @@
 set -euo pipefail
 
 program=$1
-work=$(mktemp -d)
-app_pid=
-
 . "$(dirname "$0")/settings_session.sh"
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
 if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then wm=1; else wm=0; fi
 where="${screen_w}x${screen_h}, window manager: $wm"
-
-fail() {
-    echo "FAIL ($where): $*" >&2
-    [ -s "$work/program.log" ] && { echo "--- program output:" >&2; cat "$work/program.log" >&2; }
-    local shot="${TMPDIR:-/tmp}/settings_placement_failure_${screen_w}x${screen_h}_wm$wm.png"
-    timeout 10 import -window root "$shot" 2>/dev/null && echo "screenshot: $shot" >&2
-    exit 1
-}
+failure_tag="placement_${screen_w}x${screen_h}_wm$wm"
 
 start_program
 

@@ -9,27 +9,9 @@
 set -euo pipefail
 
 program=$1
-work=$(mktemp -d)
-app_pid=
-
 . "$(dirname "$0")/settings_session.sh"
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
 where="${screen_w}x${screen_h} at scale ${QT_SCALE_FACTOR:-1}"
-
-fail() {
-    echo "FAIL ($where): $*" >&2
-    [ -s "$work/program.log" ] && { echo "--- program output:" >&2; cat "$work/program.log" >&2; }
-    local shot="${TMPDIR:-/tmp}/settings_screens_failure_${screen_w}x${screen_h}_${QT_SCALE_FACTOR:-1}.png"
-    timeout 10 import -window root "$shot" 2>/dev/null && echo "screenshot: $shot" >&2
-    exit 1
-}
+failure_tag="screens_${screen_w}x${screen_h}_${QT_SCALE_FACTOR:-1}"
 
 # Waits for the window, lets the window manager finish with it and checks its whole frame.
 whole() {

@@ -1,6 +1,26 @@
-# Sourced by the setup guide's end-to-end scripts: starting the program on DISPLAY, finding its
-# windows, mouse and screen, and ending it with File, Exit. The script sets program, work
-# (a private folder), screen_w and screen_h, and defines fail MESSAGE.
+# Sourced by the setup guide's end-to-end scripts, after they set program (the program to run);
+# they set failure_tag (names the screenshot of a failure) and may set where (on what screen).
+# It gives a private folder work, removed at exit with the program ended, the screen's size screen_w and
+# screen_h, fail MESSAGE, starting the program on DISPLAY, finding its windows, mouse and screen,
+# and ending it with File, Exit.
+
+work=$(mktemp -d)
+app_pid=
+end_session() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap end_session EXIT
+read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
+
+# Says what failed, with the program's output and a screenshot of the whole screen.
+fail() {
+    echo "FAIL${where:+ ($where)}: $*" >&2
+    [ -s "$work/program.log" ] && { echo "--- program output:" >&2; cat "$work/program.log" >&2; }
+    local shot="${TMPDIR:-/tmp}/settings_${failure_tag}_failure.png"
+    timeout 10 import -window root "$shot" 2>/dev/null && echo "screenshot: $shot" >&2
+    exit 1
+}
 
 # Starts the program on simulated cards of its own; app_pid is its process.
 start_program() {
