@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "Conformity.h"
 #include "DecisionRule.h"
 #include "History.h"
 #include "Ranges.h"
@@ -397,7 +398,8 @@ private:
                 m_result.failure += (m_result.failure.empty() ? "" : "; ") +
                                     std::string(undecided.size() == 1 ? "channel " : "channels ") +
                                     channelList(undecided) +
-                                    " indeterminate (the error lies within the uncertainty of the limit)";
+                                    (m_spec.verifyOnly ? " indeterminate" : " indeterminate as left") +
+                                    " (the error lies within the uncertainty of the limit)";
             }
         }
     }
@@ -441,6 +443,9 @@ private:
         m_result.returnedAsFound = true;
         judgeAsReturned(m_result);
         m_result.verdict = runVerdictNow();
+        // What the failure said was of the new trims; the card is now what was found.
+        if (!m_cancelled && !m_brokeOff)
+            m_result.failure += " (as found: " + asFoundCondition(m_result) + ")";
         for (const ChannelResult &row : m_result.channels)
             m_observer.channelUpdated(row);
     }
