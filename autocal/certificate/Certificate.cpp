@@ -217,11 +217,14 @@ void drawFindings(CertificatePages &pages, const RunResult &r)
 {
     if (!r.failure.empty())
         drawParagraph(pages, QStringLiteral("The run stopped: %1").arg(q(r.failure)), certificateFont(9.5, true), FailColour);
-    for (const ChannelResult &c : r.channels)
-        if (c.verdict == Verdict::Fail)
-            // A diagnosis names its channel.
-            drawParagraph(pages, c.diagnosis.empty() ? QStringLiteral("Channel %1 failed.").arg(c.channel) : q(c.diagnosis),
-                          certificateFont(9.5), FailColour);
+    for (const ChannelResult &c : r.channels) {
+        // A diagnosis names its channel. A channel of a card returned as found that failed
+        // without one was out as found, which "As received" says already.
+        if (!c.diagnosis.empty())
+            drawParagraph(pages, q(c.diagnosis), certificateFont(9.5), FailColour);
+        else if (c.verdict == Verdict::Fail && !r.returnedAsFound)
+            drawParagraph(pages, QStringLiteral("Channel %1 failed.").arg(c.channel), certificateFont(9.5), FailColour);
+    }
 }
 
 void drawChart(CertificatePages &pages, const RunResult &r)
@@ -230,9 +233,11 @@ void drawChart(CertificatePages &pages, const RunResult &r)
     const QRectF body = pages.body();
     const double line = QFontMetricsF(certificateFont(10), p.device()).height();
     pages.skip(line * 0.4);
-    // As tall as the rest of the page allows, between a fifth and a third of the page.
+    // As tall as the rest of the page allows, up to a third of the page; when less than a fifth
+    // is left, it goes on the next page at its full height.
     const double room = body.bottom() - pages.y();
-    const double height = std::clamp(room, body.height() * 0.2, body.height() * 0.32);
+    const double least = body.height() * 0.2, most = body.height() * 0.32;
+    const double height = room < least ? most : std::min(room, most);
     const double y = pages.take(height);
     p.setFont(certificateFont(8.5));
     drawErrorChart(p, QRectF(body.left(), y, body.width(), height), r);

@@ -204,7 +204,7 @@ void drawBudgetTable(CertificatePages &pages, const RunResult &r)
                                  "of squares; the largest U among the channels at each point)")
                       .arg(unit),
                   certificateFont(9.5, true), Qt::black);
-    Table table(pages, {0.08, 0.10, 0.13, 0.09, 0.07, 0.09, 0.10, 0.10, 0.06, 0.05, 0.13}, 8);
+    Table table(pages, {0.08, 0.10, 0.14, 0.09, 0.08, 0.08, 0.10, 0.10, 0.06, 0.05, 0.12}, 8);
     const double row = table.rowHeight();
     double y = pages.take(row);
     table.row(y,
