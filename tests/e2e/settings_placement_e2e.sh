@@ -152,13 +152,7 @@ await_window "High Level" gone
 # Restoring the maximized window returns it to its designed bounds with its title bar on screen.
 if [ $wm = 1 ]; then
     window_geometry "$main"
-    xdotool mousemove --sync $((main_x + main_w / 2)) $((main_y - FT / 2))
-    xdotool click --repeat 2 --delay 80 1
-    for _ in $(seq 50); do
-        xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED || break
-        sleep 0.1
-    done
-    xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED && fail "a double click on the title bar does not restore"
+    restore_by_title_bar "$main" $((main_x + main_w / 2)) "$main_y"
     settle "$main"
     # The designed bounds where they fit on the screen; otherwise as much of them as fits.
     if [ $((FL + 889 + FR)) -le "$screen_w" ] && [ $((FT + 645 + FB)) -le "$screen_h" ]; then

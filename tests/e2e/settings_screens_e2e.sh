@@ -60,13 +60,7 @@ whole "$(await_window "Vantor-8/16 Cards installed")" "cards-installed window sh
 window_geometry "$main"
 designed_w=$(awk -v s="${QT_SCALE_FACTOR:-1}" 'BEGIN { printf "%d", 889 * s + 0.5 }')
 if [ $((FL + designed_w + FR)) -le "$screen_w" ]; then
-    xdotool mousemove --sync $((X + WIDTH / 2)) $((Y - FT / 2))
-    xdotool click --repeat 2 --delay 80 1
-    for _ in $(seq 50); do
-        xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED || break
-        sleep 0.1
-    done
-    xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED && fail "a double click on the title bar does not restore"
+    restore_by_title_bar "$main" $((X + WIDTH / 2)) "$Y"
     whole "$main" "restored main window"
 fi
 

@@ -22,6 +22,18 @@ fail() {
     exit 1
 }
 
+# Restores the maximized window $1 by a double click at x $2 on its title bar (the frame's top
+# FT as window_geometry gives it, above y $3), and waits until it is no longer maximized.
+restore_by_title_bar() {
+    xdotool mousemove --sync "$2" $(($3 - FT / 2))
+    xdotool click --repeat 2 --delay 80 1
+    for _ in $(seq 50); do
+        xprop -id "$1" _NET_WM_STATE | grep -q MAXIMIZED || return 0
+        sleep 0.1
+    done
+    fail "a double click on the title bar does not restore"
+}
+
 # Starts the program on simulated cards of its own; app_pid is its process.
 start_program() {
     mkdir "$work/sim"
