@@ -110,6 +110,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The meter choice for readings typed in by hand.
+    static inline const QString ManualResource = QStringLiteral("manual");
+
     // What a run is asked to do, from the controls or from the last run.
     struct RunRequest
     {
