@@ -1,5 +1,6 @@
 #include "RunJudgement.h"
 
+#include "Conformity.h"
 #include "DecisionRule.h"
 #include "Ranges.h"
 #include "ValueText.h"
@@ -195,13 +196,8 @@ void judgeAsReturned(RunResult &result)
             row.verdict = row.verdict == Verdict::Fail ? Verdict::Fail : Verdict::NotRun;
             continue;
         }
-        // Records without uncertainties judge by the limit alone, as their certificates do.
-        const auto found = [limit](const StepResult &step) {
-            if (step.asFoundVerdict)
-                return *step.asFoundVerdict;
-            return std::abs(*step.asFoundError) <= limit ? Verdict::Pass : Verdict::Fail;
-        };
-        row.verdict = worse(found(min), found(full));
+        row.verdict = worse(stepVerdict(min.asFoundVerdict, min.asFoundError, limit),
+                            stepVerdict(full.asFoundVerdict, full.asFoundError, limit));
     }
 }
 
