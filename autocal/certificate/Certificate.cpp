@@ -5,6 +5,7 @@
 #include "DurableFile.h"
 #include "ErrorChart.h"
 #include "HexText.h"
+#include "PdfSign.h"
 #include "PrintingApplication.h"
 #include "RecordSeal.h"
 #include "Ranges.h"
@@ -16,6 +17,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace autocal {
@@ -210,6 +212,9 @@ void drawParticulars(CertificatePages &pages, const Record &record)
                            !renewsDue(r.verdict, traceability)});
         rows.append(Row{QStringLiteral("Records store"), q(storeSealText(*seal))});
     }
+    // Beside the settle hash: the settle row does not cover the record, this hash does.
+    if (!record.textHash.empty())
+        rows.append(Row{QStringLiteral("Record"), QStringLiteral("SHA-256 of its record.json: %1").arg(q(record.textHash))});
     drawRows(pages, rows);
 }
 
@@ -297,14 +302,23 @@ void drawEndMark(CertificatePages &pages)
                QStringLiteral("\u2014 End of certificate \u2014"));
 }
 
+// "Copy of certificate N rendered on DATE" on every page of a copy; empty for the issued one.
+QString copyNote(const Record &record, const std::optional<CertificateCopy> &copy)
+{
+    return copy ? QStringLiteral("Copy of certificate %1 rendered on %2").arg(q(record.info.certificateNumber), q(copy->renderedOn))
+                : QString();
+}
+
 // Lays the certificate out on writer's pages; returns how many it took.
-int render(QPdfWriter &writer, const Record &record, int totalPages)
+int render(QPdfWriter &writer, const Record &record, const std::optional<CertificateCopy> &copy, int totalPages)
 {
     QPainter painter;
     if (!painter.begin(&writer))
         return 0;
     const Laboratory &lab = record.info.laboratory;
-    CertificatePages pages(writer, painter, {q(lab.name), q(lab.address), q(record.info.certificateNumber)}, totalPages);
+    CertificatePages pages(writer, painter,
+                           {q(lab.name), q(lab.address), q(record.info.certificateNumber), copyNote(record, copy)},
+                           totalPages);
     drawTitle(pages, record.result);
     drawParticulars(pages, record);
     drawResultsTable(pages, record.result);
@@ -318,7 +332,7 @@ int render(QPdfWriter &writer, const Record &record, int totalPages)
     return pages.pages();
 }
 
-QByteArray certificatePdf(const Record &record, int totalPages, int &pages)
+QByteArray certificatePdf(const Record &record, const std::optional<CertificateCopy> &copy, int totalPages, int &pages)
 {
     QByteArray pdf;
     QBuffer buffer(&pdf);
@@ -329,23 +343,37 @@ QByteArray certificatePdf(const Record &record, int totalPages, int &pages)
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 12, 18, 12), QPageLayout::Millimeter));
     writer.setTitle(title(record.result) + QStringLiteral(" %1").arg(q(record.info.certificateNumber)));
     writer.setCreator(QStringLiteral("calib-cli %1").arg(q(record.info.programVersion)));
-    pages = render(writer, record, totalPages);
+    pages = render(writer, record, copy, totalPages);
     return pdf;
+}
+
+// The entries by which check finds the certificate's number and record hash.
+std::map<std::string, std::string> documentEntries(const Record &record, const std::optional<CertificateCopy> &copy)
+{
+    std::map<std::string, std::string> entries{{CertificateNumberEntry, record.info.certificateNumber},
+                                               {RecordHashEntry, record.textHash}};
+    if (copy)
+        entries[CopyRenderedEntry] = copy->renderedOn;
+    return entries;
 }
 
 } // namespace
 
-void writeCertificate(const std::filesystem::path &path, const Record &record)
+void writeCertificate(const std::filesystem::path &path, const Record &record, const std::optional<CertificateCopy> &copy)
 {
     const PrintingApplication application;
     // The first layout counts the pages for "Page n of m"; the count does not change the layout.
     int pages = 0;
-    certificatePdf(record, 0, pages);
+    certificatePdf(record, copy, 0, pages);
     if (pages == 0)
         throw std::runtime_error("Cannot create file " + path.string());
     int drawn = 0;
-    const QByteArray pdf = certificatePdf(record, pages, drawn);
-    writeFileDurably(path, std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
+    const QByteArray pdf = certificatePdf(record, copy, pages, drawn);
+    try {
+        writeFileDurably(path, pdfsign::withDocumentInfo(pdf.toStdString(), documentEntries(record, copy)));
+    } catch (const pdfsign::Error &error) {
+        throw std::runtime_error("Cannot write " + path.string() + ": " + error.what());
+    }
 }
 
 } // namespace autocal

@@ -9,12 +9,27 @@
 #include "Record.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace autocal {
 
-// Writes the certificate to path, replacing a file there only once the new one is complete.
-// Makes an application for the offscreen platform when the program has none (see
-// PrintingApplication). Throws std::runtime_error naming path.
-void writeCertificate(const std::filesystem::path &path, const Record &record);
+// The document information entries by which a program finds what a certificate PDF is without
+// reading its pages (`pdfinfo -custom` shows them): its number, the SHA-256 of the record.json
+// text it was rendered from (Record::textHash) and, on a copy, the date it was rendered.
+inline constexpr const char *CertificateNumberEntry = "CertificateNumber";
+inline constexpr const char *RecordHashEntry = "RecordSHA256";
+inline constexpr const char *CopyRenderedEntry = "CopyRenderedOn";
+
+// A certificate rendered again from its record, after it was issued: every page says so.
+struct CertificateCopy {
+    std::string renderedOn; // the UTC date it was rendered, "2026-12-18"
+};
+
+// Writes the certificate to path, replacing a file there only once the new one is complete;
+// a copy when copy is given. Makes an application for the offscreen platform when the program
+// has none (see PrintingApplication). Throws std::runtime_error naming path.
+void writeCertificate(const std::filesystem::path &path, const Record &record,
+                      const std::optional<CertificateCopy> &copy = std::nullopt);
 
 } // namespace autocal

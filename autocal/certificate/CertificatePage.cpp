@@ -11,6 +11,7 @@ namespace autocal {
 namespace {
 
 const QColor Grey(0x55, 0x55, 0x55);
+const QColor CopyColour(0xc6, 0x28, 0x28);
 
 } // namespace
 
@@ -81,7 +82,16 @@ void CertificatePages::decorate()
     p.setFont(certificateFont(9));
     p.drawText(QRectF(paper_.right() - right, paper_.top() + nameLine, right, smallLine * 1.2),
                Qt::AlignRight | Qt::AlignVCenter, pageText);
-    const double rule = std::max(y, paper_.top() + nameLine + smallLine * 1.2) + smallLine * 0.4;
+    double rightColumn = paper_.top() + nameLine + smallLine * 1.2;
+    if (!heading_.copyNote.isEmpty()) {
+        p.setPen(CopyColour);
+        p.setFont(certificateFont(9, true));
+        const QRectF note = p.boundingRect(QRectF(paper_.right() - right, rightColumn, right, paper_.height()),
+                                           Qt::TextWordWrap | Qt::AlignRight | Qt::AlignTop, heading_.copyNote);
+        p.drawText(note, Qt::TextWordWrap | Qt::AlignRight | Qt::AlignTop, heading_.copyNote);
+        rightColumn = note.bottom();
+    }
+    const double rule = std::max(y, rightColumn) + smallLine * 0.4;
     p.setPen(QPen(Qt::black, CertificateResolution / 150.0));
     p.drawLine(QPointF(paper_.left(), rule), QPointF(paper_.right(), rule));
 
@@ -89,10 +99,12 @@ void CertificatePages::decorate()
     const double footerTop = paper_.bottom() - smallLine * 1.3;
     p.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), CertificateResolution / 300.0));
     p.drawLine(QPointF(paper_.left(), footerTop), QPointF(paper_.right(), footerTop));
-    p.setPen(Grey);
+    p.setPen(heading_.copyNote.isEmpty() ? Grey : CopyColour);
     p.setFont(smallFont);
+    const QString footer = heading_.copyNote.isEmpty() ? QStringLiteral("Certificate No. %1").arg(heading_.number)
+                                                       : heading_.copyNote;
     p.drawText(QRectF(paper_.left(), footerTop, paper_.width(), smallLine * 1.3), Qt::AlignHCenter | Qt::AlignBottom,
-               QStringLiteral("Certificate No. %1 \u00b7 %2").arg(heading_.number, pageText.toLower()));
+               QStringLiteral("%1 \u00b7 %2").arg(footer, pageText.toLower()));
     p.restore();
 
     body_ = QRectF(paper_.left(), rule + smallLine, paper_.width(), footerTop - smallLine * 0.5 - (rule + smallLine));

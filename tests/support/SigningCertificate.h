@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -35,6 +36,11 @@ inline void writeBytes(const QString &path, const std::string &bytes) {
   QFile file(path);
   if (file.open(QIODevice::WriteOnly))
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+inline std::string fileBytes(const std::filesystem::path &path) { return fileBytes(QString::fromStdString(path.string())); }
+inline void writeBytes(const std::filesystem::path &path, const std::string &bytes) {
+  writeBytes(QString::fromStdString(path.string()), bytes);
 }
 
 // A self-signed certificate for commonName and its key, in folder as NAME-cert.pem and
