@@ -49,9 +49,10 @@ Renders the certificate of a recorded calibration or verification again from its
 record: RECORD is a record.json or the event's folder that holds it. Every page
 of what it renders says "Copy of certificate N rendered on DATE".
 
-Only a record the records store holds, word for word, is rendered: a record.json
-that differs from the store's is refused, and so is any record when the store
-cannot be reached ('calib-cli export' writes an event as the store holds it).
+Only a record the records store holds, word for word, is rendered: a
+record.json that differs from the store's is refused, and so is any record
+when the store cannot be reached ('calib-cli export' writes an event as
+the store holds it).
 
 Writes certificate-copy-DATE.pdf beside the record (certificate-copy-DATE-2.pdf
 and so on when that exists), or FILE with -o. The issued certificate.pdf (and
