@@ -15,8 +15,8 @@ namespace {
 // An approval as the store records it: who approved, when, and the certificate they signed with.
 struct StoredApproval {
     std::string signatoryName;
-    std::string dateUtc;        // "2026-12-18"
-    std::string signerSha256;   // of the signatory's registered certificate
+    std::string dateUtc;      // "2026-12-18"
+    std::string signerSha256; // of the signatory's registered certificate
 };
 
 // The approval the store records for the event. The store keeps no approvals yet: every
@@ -26,7 +26,10 @@ std::optional<StoredApproval> approvalOf(records::Store &, const records::EventR
     return std::nullopt;
 }
 
-CheckResult notGenuine(const std::string &why) { return {false, "not genuine: " + why}; }
+CheckResult notGenuine(const std::string &why)
+{
+    return {false, "not genuine: " + why};
+}
 
 std::string entry(const std::map<std::string, std::string> &info, const char *key)
 {
@@ -44,7 +47,8 @@ std::optional<records::StoredRecord> matchingRecord(const std::vector<records::S
     return found == stored.end() ? std::nullopt : std::optional(*found);
 }
 
-CheckResult checkSigned(records::Store &store, const pdfsign::Verification &signature, const records::StoredRecord &record)
+CheckResult checkSigned(records::Store &store, const pdfsign::Verification &signature,
+                        const records::StoredRecord &record)
 {
     const std::optional<StoredApproval> approval = approvalOf(store, record.event);
     if (!approval || approval->signerSha256 != signature.signer.sha256)
@@ -70,7 +74,8 @@ CheckResult checkCertificate(const std::string &pdf, records::Store &store)
     const std::string number = entry(info, autocal::CertificateNumberEntry);
     const std::string hash = entry(info, autocal::RecordHashEntry);
     if (number.empty() || hash.empty())
-        return notGenuine("it names no certificate number and record hash, as every certificate of these programs does");
+        return notGenuine(
+            "it names no certificate number and record hash, as every certificate of these programs does");
     if (signature.isSigned && !signature.intact)
         return notGenuine("signature broken: " + signature.problem);
     const std::vector<records::StoredRecord> stored = records::recordsOfCertificate(store, number);
@@ -84,8 +89,9 @@ CheckResult checkCertificate(const std::string &pdf, records::Store &store)
     if (signature.isSigned)
         return checkSigned(store, signature, *record);
     if (const std::string copy = entry(info, autocal::CopyRenderedEntry); !copy.empty())
-        return {true, "genuine draft: a copy of certificate " + number + " rendered on " + copy +
-                          " from the store's record; not approved"};
+        return {true,
+                "genuine draft: a copy of certificate " + number + " rendered on " + copy +
+                    " from the store's record; not approved"};
     // Unsigned, its pages are only vouched for by being the very certificate the store keeps.
     if (record->certificatePdf && *record->certificatePdf != pdf)
         return notGenuine("its pages differ from certificate " + number + " as the records store keeps it");

@@ -49,8 +49,9 @@ std::vector<StoredRecord> recordsOfCertificate(Store &store, const std::string &
                            static_cast<uint16_t>(query.value(2).toLongLong())},
                           query.value(3).toLongLong()},
                          json,
-                         query.value(5).isNull() ? std::nullopt
-                                                 : std::optional(std::string(certificate.constData(), certificate.size()))});
+                         query.value(5).isNull()
+                             ? std::nullopt
+                             : std::optional(std::string(certificate.constData(), certificate.size()))});
     }
     return found;
 }

@@ -9,6 +9,7 @@
 #include "PdfText.h"
 #include "Record.h"
 #include "RecordsCommands.h"
+#include "SampleRuns.h"
 #include "SigningCertificate.h"
 #include "TempHistory.h"
 
@@ -30,23 +31,6 @@ struct Outcome {
     std::string err;
 };
 
-autocal::RunResult passedRun()
-{
-    autocal::RunResult run;
-    run.spec.cardBase = 0xE800;
-    run.spec.calBase = 0xE400;
-    run.spec.deviceId = 0x48F0;
-    run.spec.range = 5;
-    run.spec.channels = {0, 1};
-    run.channels = {{0, {0.01, 1024, 0.0001}, {0.02, 64000, 0.0002}, autocal::Verdict::Pass, ""},
-                    {1, {0.01, 1040, 0.0001}, {0.02, 64016, 0.0002}, autocal::Verdict::Pass, ""}};
-    run.verdict = autocal::Verdict::Pass;
-    run.limit.value = 0.0012;
-    run.startUtc = "2026-12-16T07:01:02Z";
-    run.endUtc = "2026-12-16T07:09:12Z";
-    return run;
-}
-
 std::string sha256(const std::string &bytes)
 {
     return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString();
@@ -63,9 +47,9 @@ protected:
         entry = autocal::beginEntry(Key, autocal::EntryKind::Auto, block);
         autocal::keepAsLeft(entry, block);
         autocal::settleEntry(entry);
-        autocal::RecordInfo given{"Ada Operator", "1.0.0", "Vantor-16"};
-        given.certificateNumber = autocal::certificateNumber(entry);
-        info = autocal::writeRecord(entry, passedRun(), given);
+        autocal::Record run = sample::passedRun();
+        run.info.certificateNumber = autocal::certificateNumber(entry);
+        info = autocal::writeRecord(entry, run.result, run.info);
         issued = testsupport::fileBytes(certificate());
         // In the store as a run leaves it there, before anyone edits the folder.
         records::ImportReport imported;
@@ -114,8 +98,9 @@ TEST_F(CertificateCheck, IssuedCertificatePrintsItsRecordHashAndIsAGenuineDraft)
 
     const Outcome checked = check(certificate());
     EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
-    EXPECT_EQ(checked.out, certificate().string() + ": genuine draft: certificate " + number() +
-                               " as issued, from the store's record; not approved\n");
+    EXPECT_EQ(checked.out,
+              certificate().string() + ": genuine draft: certificate " + number() +
+                  " as issued, from the store's record; not approved\n");
 }
 
 TEST_F(CertificateCheck, SignedCertificateIsValidInPdfsig)
@@ -123,9 +108,12 @@ TEST_F(CertificateCheck, SignedCertificateIsValidInPdfsig)
     const QDir folder(QString::fromStdString(dataHome().string()));
     const auto signer = testsupport::makeSigningCertificate(folder, "signer", "Ada Signatory", "passphrase");
     ASSERT_TRUE(signer.made) << signer.output.toStdString();
-    const fs::path signedPdf = writePdf("signed.pdf", pdfsign::sign(issued, {signer.keyPem, "passphrase", signer.certificatePem},
-                                                                   {"Ada Signatory", "Approved", std::chrono::system_clock::now(), {}}));
-    const QString report = testsupport::runCommand("pdfsig", {"-nocert", "-no-ocsp", QString::fromStdString(signedPdf.string())}).text;
+    const fs::path signedPdf = writePdf(
+        "signed.pdf",
+        pdfsign::sign(issued, {signer.keyPem, "passphrase", signer.certificatePem},
+                      {"Ada Signatory", "Approved", std::chrono::system_clock::now(), {}}));
+    const QString report =
+        testsupport::runCommand("pdfsig", {"-nocert", "-no-ocsp", QString::fromStdString(signedPdf.string())}).text;
     EXPECT_TRUE(report.contains("Signature Validation: Signature is Valid.")) << report.toStdString();
     EXPECT_TRUE(report.contains("Signer Certificate Common Name: Ada Signatory")) << report.toStdString();
     EXPECT_EQ(pdfsign::documentInfo(testsupport::fileBytes(signedPdf)).at(autocal::RecordHashEntry),
@@ -136,18 +124,20 @@ TEST_F(CertificateCheck, SignedCertificateIsValidInPdfsig)
 // A forger's certificates, each with the genuine number, and what check says of each.
 struct Forgery {
     const char *name;
-    std::function<std::string(const std::string &issued, const autocal::HistoryEntry &entry, const fs::path &scratch)> make;
+    std::function<std::string(const std::string &issued, const autocal::HistoryEntry &entry, const fs::path &scratch)>
+        make;
     const char *says;
 };
 
-class ForgedCertificate : public CertificateCheck, public ::testing::WithParamInterface<Forgery> {};
+class ForgedCertificate : public CertificateCheck, public ::testing::WithParamInterface<Forgery> { };
 
 TEST_P(ForgedCertificate, IsNotGenuine)
 {
     const fs::path forged = writePdf("forged.pdf", GetParam().make(issued, entry, dataHome()));
     const Outcome checked = check(forged);
     EXPECT_EQ(checked.status, 1) << checked.out << checked.err;
-    EXPECT_TRUE(contains(checked.out, forged.string() + ": not genuine: " + GetParam().says)) << checked.out << checked.err;
+    EXPECT_TRUE(contains(checked.out, forged.string() + ": not genuine: " + GetParam().says))
+        << checked.out << checked.err;
 }
 
 // The record with another operator, rendered by the program's own certificate writer: its
@@ -155,11 +145,12 @@ TEST_P(ForgedCertificate, IsNotGenuine)
 std::string renderedFromEditedRecord(const std::string &, const autocal::HistoryEntry &entry, const fs::path &scratch)
 {
     std::string text = testsupport::fileBytes(entry.folder / "record.json");
-    const size_t at = text.find("Ada Operator");
-    text.replace(at, 12, "Eve Forger");
+    const size_t at = text.find("Ada Meyer");
+    text.replace(at, 9, "Eve Forger");
     const fs::path pdf = scratch / "edited.pdf";
-    autocal::writeCertificate(pdf, {autocal::parseRecordJson(text).result, autocal::parseRecordJson(text).info,
-                                    autocal::recordTextHash(text)});
+    autocal::writeCertificate(
+        pdf,
+        {autocal::parseRecordJson(text).result, autocal::parseRecordJson(text).info, autocal::recordTextHash(text)});
     return testsupport::fileBytes(pdf);
 }
 
@@ -173,7 +164,8 @@ std::string byteAltered(const std::string &issued, const autocal::HistoryEntry &
 // Signed with a certificate nobody registered, then changed in one byte.
 std::string signedThenAltered(const std::string &issued, const autocal::HistoryEntry &, const fs::path &scratch)
 {
-    const auto signer = testsupport::makeSigningCertificate(QDir(QString::fromStdString(scratch.string())), "x", "Eve Forger");
+    const auto signer = testsupport::makeSigningCertificate(QDir(QString::fromStdString(scratch.string())), "x",
+                                                            "Eve Forger");
     std::string pdf = pdfsign::sign(issued, {signer.keyPem, {}, signer.certificatePem},
                                     {"Eve Forger", "Approved", std::chrono::system_clock::now(), {}});
     pdf[pdf.find("stream\n") + 40] ^= 1;
@@ -182,7 +174,8 @@ std::string signedThenAltered(const std::string &issued, const autocal::HistoryE
 
 std::string signedByUnregistered(const std::string &issued, const autocal::HistoryEntry &, const fs::path &scratch)
 {
-    const auto signer = testsupport::makeSigningCertificate(QDir(QString::fromStdString(scratch.string())), "x", "Eve Forger");
+    const auto signer = testsupport::makeSigningCertificate(QDir(QString::fromStdString(scratch.string())), "x",
+                                                            "Eve Forger");
     return pdfsign::sign(issued, {signer.keyPem, {}, signer.certificatePem},
                          {"Eve Forger", "Approved", std::chrono::system_clock::now(), {}});
 }
@@ -197,7 +190,10 @@ std::string withoutEntries(const std::string &issued, const autocal::HistoryEntr
     return pdfsign::withDocumentInfo(issued, {{autocal::CertificateNumberEntry, ""}, {autocal::RecordHashEntry, ""}});
 }
 
-std::string notAPdf(const std::string &, const autocal::HistoryEntry &, const fs::path &) { return "Certificate\n"; }
+std::string notAPdf(const std::string &, const autocal::HistoryEntry &, const fs::path &)
+{
+    return "Certificate\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Forgeries, ForgedCertificate,
@@ -230,8 +226,8 @@ TEST_F(CertificateCheck, ReportRendersACopyBesideTheIssuedCertificate)
 
     const Outcome checked = check(copy);
     EXPECT_EQ(checked.status, 0) << checked.out;
-    EXPECT_TRUE(contains(checked.out, "genuine draft: a copy of certificate " + number() + " rendered on " +
-                                          records::todayUtc()))
+    EXPECT_TRUE(contains(checked.out,
+                         "genuine draft: a copy of certificate " + number() + " rendered on " + records::todayUtc()))
         << checked.out;
 
     const Outcome again = report({entry.folder.string()});
@@ -246,7 +242,7 @@ struct Refusal {
     const char *says;
 };
 
-class RefusedReport : public CertificateCheck, public ::testing::WithParamInterface<Refusal> {};
+class RefusedReport : public CertificateCheck, public ::testing::WithParamInterface<Refusal> { };
 
 TEST_P(RefusedReport, WritesNothing)
 {
@@ -262,27 +258,27 @@ TEST_P(RefusedReport, WritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedReport,
-    ::testing::Values(
-        Refusal{"EditedRecord",
-                [](const autocal::HistoryEntry &entry) {
-                    const fs::path file = entry.folder / "record.json";
-                    std::string text = testsupport::fileBytes(file);
-                    text.replace(text.find("Ada Operator"), 12, "Eve Forger");
-                    testsupport::writeBytes(file, text);
-                    return std::vector<std::string>{entry.folder.string()};
-                },
-                "record.json differs from the records store's record of certificate"},
-        Refusal{"OverTheIssuedCertificate",
-                [](const autocal::HistoryEntry &entry) {
-                    return std::vector<std::string>{entry.folder.string(), "-o", (entry.folder / "certificate.pdf").string()};
-                },
-                "certificate.pdf is an issued certificate and is never replaced"},
-        Refusal{"StoreNotReached",
-                [](const autocal::HistoryEntry &entry) {
-                    setenv("KORDEL_RECORDS", "postgresql://kordel@127.0.0.1:1/records", 1);
-                    return std::vector<std::string>{entry.folder.string()};
-                },
-                "the record cannot be compared with the store's, so nothing is rendered"}),
+    ::testing::Values(Refusal{"EditedRecord",
+                              [](const autocal::HistoryEntry &entry) {
+                                  const fs::path file = entry.folder / "record.json";
+                                  std::string text = testsupport::fileBytes(file);
+                                  text.replace(text.find("Ada Meyer"), 9, "Eve Forger");
+                                  testsupport::writeBytes(file, text);
+                                  return std::vector<std::string>{entry.folder.string()};
+                              },
+                              "record.json differs from the records store's record of certificate"},
+                      Refusal{"OverTheIssuedCertificate",
+                              [](const autocal::HistoryEntry &entry) {
+                                  return std::vector<std::string>{entry.folder.string(), "-o",
+                                                                  (entry.folder / "certificate.pdf").string()};
+                              },
+                              "certificate.pdf is an issued certificate and is never replaced"},
+                      Refusal{"StoreNotReached",
+                              [](const autocal::HistoryEntry &entry) {
+                                  setenv("KORDEL_RECORDS", "postgresql://kordel@127.0.0.1:1/records", 1);
+                                  return std::vector<std::string>{entry.folder.string()};
+                              },
+                              "the record cannot be compared with the store's, so nothing is rendered"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
