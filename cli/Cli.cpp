@@ -22,7 +22,7 @@ struct Entry {
     CommandFunction run;
 };
 
-const std::array<Entry, 18> Commands{{
+const std::array<Entry, 19> Commands{{
     {"list", listCommand},
     {"ranges", rangesCommand},
     {"save", saveCommand},
@@ -41,6 +41,7 @@ const std::array<Entry, 18> Commands{{
     {"drift", driftCommand},
     {"audit", auditCommand},
     {"export", exportCommand},
+    {"store", storeCommand},
 }};
 
 } // namespace

@@ -22,6 +22,8 @@ int driftCommand(const std::vector<std::string> &args, Context &context);
 // Exit status 0 when every chain holds, 1 when one does not.
 int auditCommand(const std::vector<std::string> &args, Context &context);
 int exportCommand(const std::vector<std::string> &args, Context &context);
+// store grant ROLE [--read-only]
+int storeCommand(const std::vector<std::string> &args, Context &context);
 
 // The configured store with the history imported; what the import left out is told on
 // context.err, one line each, begun by "PROGRAM COMMAND: ".
