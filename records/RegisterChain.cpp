@@ -203,8 +203,6 @@ public:
                  name + " was removed: register entry " + std::to_string(entry->sequence) + " holds it");
         }
         checkVerdicts();
-        std::stable_sort(m_findings.begin(), m_findings.end(),
-                         [](const Finding &a, const Finding &b) { return a.sequence < b.sequence; });
         return std::move(m_findings);
     }
 

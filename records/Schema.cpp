@@ -129,11 +129,12 @@ std::string upgrade(Connection &connection, int version)
     }
     enforceAppendOnly(connection);
     renewGrants(connection);
-    // Its own versions are all a new store has.
-    if (version == 0 || chained <= version)
+    // Besides the schema's own versions, one row each.
+    const long kept = chained - (ChainedRegisterVersion - 1);
+    if (version == 0 || kept <= 0)
         return {};
-    return "The records store " + displayText(connection.location()) + " now chains the " +
-           std::to_string(chained - version) + " rows of its register kept before; audit checks them from now on.";
+    return "The records store " + displayText(connection.location()) + " now chains the " + std::to_string(kept) +
+           " rows of its register kept before; audit checks them from now on.";
 }
 
 } // namespace

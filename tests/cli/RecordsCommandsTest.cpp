@@ -6,6 +6,7 @@
 #include "HistoryFolders.h"
 #include "Record.h"
 #include "SampleRuns.h"
+#include "SqliteTampering.h"
 #include "TempHistory.h"
 
 #include <QJsonArray>
@@ -415,7 +416,8 @@ TEST_F(RecordsCommands, AuditNamesTheEventChangedBehindTheProgramsBack)
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "Audit: every card's chain and the register hold.")) << r.out;
 
-    sqlite("UPDATE events SET time_utc = '2020-01-01T00:00:00Z' WHERE event = 2 AND step = 'begin'");
+    changeSqliteStore((dataHome() / "records.sqlite").string(),
+                      "UPDATE events SET time_utc = '2020-01-01T00:00:00Z' WHERE event = 2 AND step = 'begin'");
     r = cli({"audit"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, "E800:2: card E800 (device 48F0) on bench-1: row 4 (event 2, begin) was changed")) << r.out;

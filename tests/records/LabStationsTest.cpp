@@ -152,7 +152,7 @@ TEST_P(LabStations, ThirdStationSeesBothAndAuditNamesTheAlteredEvent)
 
     Outcome audit = run("office", {"audit"});
     EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
-    sql("UPDATE events SET kind = 'auto' WHERE station = 'bench-2' AND step = 'begin'");
+    tamper("UPDATE events SET kind = 'auto' WHERE station = 'bench-2' AND step = 'begin'");
     audit = run("office", {"audit"});
     EXPECT_EQ(audit.status, 1) << audit.out << audit.err;
     EXPECT_NE(audit.out.find("bench-2/E800:1: card E800 (device 48F0) on bench-2: row 1 (event 1, begin) was changed"),
@@ -217,7 +217,8 @@ TEST_P(LabStations, CertificateSaysSoWhenTheStoreWasNotReached)
     EXPECT_FALSE(contains(text, "SHA-256")) << text;
 }
 
-// A store of the first schema gains the verdicts of the records it holds when it is migrated.
+// A store of the first schema gains the verdicts of the records it holds when it is migrated,
+// and its register is chained.
 TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
 {
     {
@@ -228,16 +229,18 @@ TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
         const autocal::Record record = sample::passedRun();
         store->keepRecord(event, autocal::recordJson(record.result, record.info), "%PDF");
     }
-    sql("DROP TABLE verdicts");
-    sql("DROP TABLE card_intervals");
-    sql("DROP TABLE card_tags");
-    sql("DROP TABLE card_slots");
-    sql("DELETE FROM schema_version WHERE version >= 2");
+    for (const char *table : {"register_chain", "verdicts", "card_intervals", "card_tags", "card_slots"})
+        tamper(std::string("DROP TABLE ") + table);
+    tamper("DELETE FROM schema_version WHERE version >= 2");
     auto store = Store::open(location());
     const std::vector<Asset> all = assets(*store);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].lastVerdict, "pass");
     EXPECT_EQ(all[0].due, addInterval(all[0].lastVerdictUtc, DefaultInterval));
+    EXPECT_NE(store->migrationNote().find("now chains the 2 rows of its register kept before"), std::string::npos)
+        << "the card and its verdict: " << store->migrationNote();
+    EXPECT_TRUE(store->audit().empty());
+    EXPECT_TRUE(Store::open(location())->migrationNote().empty()) << "said once";
 }
 
 // A store of schema 3 counted every pass; migrated, it notes each verdict again with its
@@ -263,9 +266,10 @@ TEST_P(LabStations, MigrationCountsOnlyFullTraceablePasses)
             store->keepRecord(event, olderRecord(record), "%PDF");
         }
     }
-    sql("ALTER TABLE verdicts DROP COLUMN traceability");
-    sql("UPDATE verdicts SET verdict = 'pass'");
-    sql("DELETE FROM schema_version WHERE version >= 4");
+    tamper("DROP TABLE register_chain");
+    tamper("ALTER TABLE verdicts DROP COLUMN traceability");
+    tamper("UPDATE verdicts SET verdict = 'pass'");
+    tamper("DELETE FROM schema_version WHERE version >= 4");
     const std::string hashes = sql("SELECT hash FROM events ORDER BY card_id, sequence");
     auto store = Store::open(location());
     const std::vector<Asset> all = assets(*store);

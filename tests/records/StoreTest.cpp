@@ -104,7 +104,8 @@ TEST_P(StoreInterface, RowsOfAnEventThatNeverBeganAreRefused)
 }
 
 // Two stations writing one card in turn, each through its own connection: every event gets
-// its own number, every row its own place in one unbroken chain.
+// its own number, every row its own place in one unbroken chain, and each record's verdict its
+// place in the register's.
 TEST_P(StoreInterface, TwoWritersOfOneCardKeepOneSequence)
 {
     Store::open(location());
@@ -116,6 +117,7 @@ TEST_P(StoreInterface, TwoWritersOfOneCardKeepOneSequence)
             const EventRef ref = store->begin(Card, autocal::EntryKind::Load, block(start));
             store->keepAsLeft(ref, block(start + 1));
             store->settle(ref);
+            store->keepRecord(ref, "{}", "%PDF");
             numbers.push_back(ref.number);
         }
         return numbers;
@@ -131,8 +133,11 @@ TEST_P(StoreInterface, TwoWritersOfOneCardKeepOneSequence)
     EXPECT_EQ(numbers.size(), 2u * EventsEach);
     EXPECT_EQ(*numbers.rbegin(), 2 * EventsEach);
     const auto rows = store->rows(Card.key);
-    ASSERT_EQ(rows.size(), 3u * 2 * EventsEach);
-    EXPECT_EQ(rows.back().sequence, 3 * 2 * EventsEach);
+    ASSERT_EQ(rows.size(), 4u * 2 * EventsEach);
+    EXPECT_EQ(rows.back().sequence, 4 * 2 * EventsEach);
+    EXPECT_EQ(sql("SELECT count(*), max(sequence) FROM register_chain WHERE table_name = 'verdicts'"),
+              std::to_string(2 * EventsEach) + "|" + std::to_string(SchemaVersion + 1 + 2 * EventsEach) + "\n")
+        << "after the schema's versions and the card";
     EXPECT_TRUE(store->audit().empty());
     for (const Event &event : store->events(Card.key)) {
         EXPECT_EQ(event.state, EventState::Closed);
