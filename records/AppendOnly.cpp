@@ -33,6 +33,9 @@ QStringList storeTables(Connection &connection)
 
 void liftAppendOnly(Connection &connection)
 {
+    // Not a notice on standard error for each trigger not there yet.
+    if (connection.isPostgresql())
+        connection.run(QStringLiteral("SET LOCAL client_min_messages = warning"));
     for (const QString &table : storeTables(connection)) {
         if (connection.isPostgresql()) {
             connection.run(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(triggerName(table, "append_only"), quotedIdentifier(table)));

@@ -162,13 +162,12 @@ std::string migrate(Connection &connection)
         return note;
     } catch (const StoreError &error) {
         connection.rollback();
-        // A station's role may append rows, never make tables.
-        if (connection.isPostgresql() && (std::string(error.what()).find("permission denied") != std::string::npos ||
-                                          std::string(error.what()).find("must be owner") != std::string::npos))
-            connection.fail("has schema version " + std::to_string(currentVersion(connection)) +
-                            "; this program needs " + std::to_string(SchemaVersion) +
-                            ", which only the store's owner can bring it to: run calib-cli audit once with the owner's "
-                            "connection");
+        // A station's role appends rows; only the owner makes tables and grants.
+        const std::string what = error.what();
+        if (connection.isPostgresql() &&
+            (what.find("permission denied") != std::string::npos || what.find("must be owner") != std::string::npos))
+            throw StoreError(what + ". The store's owner brings its schema up to date and gives a station's role its "
+                                    "access with calib-cli store grant ROLE");
         throw;
     } catch (...) {
         connection.rollback();

@@ -56,7 +56,7 @@ std::string refusal(Connection &connection, const std::string &role)
     const QString name = QString::fromStdString(role);
     QSqlQuery query = connection.run(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname = ?"), {name});
     if (!query.next() || query.value(0).toInt() == 0)
-        return "has no role " + role + ": create it first (CREATE ROLE name LOGIN PASSWORD '...')";
+        return "is on a server that has no role " + role + ": create it first (CREATE ROLE name LOGIN)";
     query = connection.run(QStringLiteral(
         "SELECT t.tableowner, current_user, r.rolsuper FROM pg_catalog.pg_tables t, pg_catalog.pg_roles r "
         "WHERE t.schemaname = current_schema() AND t.tablename = 'events' AND r.rolname = current_user"));

@@ -1,122 +1,21 @@
 // A lab's stations sharing one store: calib-cli run as separate programs, each with its own
 // simulated card, history and station name, and the register of assets they leave.
 #include "Assets.h"
+#include "LabStations.h"
 #include "PdfText.h"
 #include "Record.h"
 #include "SampleRuns.h"
-#include "StoreBackend.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <regex>
 
 using namespace records;
 namespace fs = std::filesystem;
-
-namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class LabStations : public StoreBackend {
-protected:
-    // The environment of station name: a machine of its own with one card at E800.
-    QProcessEnvironment station(const std::string &name)
-    {
-        const fs::path home = fs::path(tempPath()) / name;
-        fs::create_directories(home / "sim");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const auto set = [&](const char *variable, const std::string &value) {
-            environment.insert(QString::fromLatin1(variable), QString::fromStdString(value));
-        };
-        set("KORDEL_STATION", name);
-        set("KORDEL_RECORDS", location().kind == Location::Kind::Sqlite ? location().file.string() : displayText(location()));
-        set("XDG_DATA_HOME", (home / "data").string());
-        set("XDG_CONFIG_HOME", (home / "config").string());
-        set("VELDRV_SIM_CARDS", "48F0@E800:E400");
-        set("VELDRV_SIM_DIR", (home / "sim").string());
-        set("VELDRV_LOCK_DIR", home.string());
-        return environment;
-    }
-
-    static void start(QProcess &process, const QProcessEnvironment &environment, const QStringList &arguments)
-    {
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(CALIB_CLI), arguments);
-    }
-    static Outcome finish(QProcess &process)
-    {
-        if (!process.waitForFinished(60000))
-            return {};
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-    }
-    Outcome run(const std::string &name, const QStringList &arguments)
-    {
-        QProcess process;
-        start(process, station(name), arguments);
-        return finish(process);
-    }
-
-    // An automatic calibration of the station's scrambled card on +/-10V, measured by the
-    // simulated meter on a free port, registered as the station's reference meter (the run is a
-    // full traceable pass).
-    static Outcome calibrate(const QProcessEnvironment &environment)
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral(VELDRV_SIM), {"detune", "E800"});
-        if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-            return {};
-        QProcess dmm;
-        dmm.setProcessEnvironment(environment);
-        dmm.start(QStringLiteral(VELDRV_SIM), {"dmm", "--card", "E800", "--listen", "127.0.0.1:0", "--seed", "3"});
-        std::smatch port;
-        std::string banner;
-        while (dmm.waitForReadyRead(30000) && !dmm.canReadLine()) {
-        }
-        banner = dmm.readLine().toStdString();
-        if (!std::regex_search(banner, port, std::regex(R"(127\.0\.0\.1:(\d+))")))
-            return {};
-        while (!dmm.canReadLine() && dmm.waitForReadyRead(30000)) {
-        }
-        const QString printed = QString::fromUtf8(dmm.readLine()).trimmed(); // "Serial number S; accuracy ...: A B"
-        const QStringList words = printed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() < 3 || !printed.contains(QLatin1String("takes it: ")))
-            return {};
-        QStringList add{"standards", "add", "--serial", words[2].chopped(1), "--certificate", "CAL-1", "--calibrated",
-                        "2020-01-15", "--due", "2099-01-15"};
-        add << printed.section(QLatin1String("takes it: "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QProcess registering;
-        start(registering, environment, add);
-        if (finish(registering).status != 0)
-            return {};
-        QProcess cli;
-        start(cli, environment, {"auto", "E800", "--meter", QString::fromStdString("TCPIP::127.0.0.1::" + port[1].str() + "::SOCKET"),
-                                 "--range", "+/-10V", "--scanner"});
-        Outcome outcome = finish(cli);
-        dmm.terminate();
-        dmm.waitForFinished(30000);
-        return outcome;
-    }
-
-    // The one event folder of the station's card.
-    fs::path eventFolder(const std::string &name)
-    {
-        const fs::path card = fs::path(tempPath()) / name / "data" / "kordel-cards" / "history" / "48F0-E800";
-        return fs::directory_iterator(card)->path();
-    }
-};
-
-} // namespace
 
 // Two stations load a block onto their card and tag it at the same moment; a third sees both
 // in its due list, and audit names the event changed behind the programs' back.
