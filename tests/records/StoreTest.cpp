@@ -145,6 +145,35 @@ TEST_P(StoreInterface, TwoWritersOfOneCardKeepOneSequence)
     }
 }
 
+// Three stations with ten cards each, every card written at once through its own connection:
+// new cards, records, tags and intervals all reach the register's chain, numbered without a gap.
+TEST_P(StoreInterface, ManyWritersKeepTheRegisterGapless)
+{
+    Store::open(location());
+    const auto writer = [&](int station, int card) {
+        auto store = Store::open(location());
+        const CardInfo info{{"bench-" + std::to_string(station), 0x48F0, static_cast<uint16_t>(0xC000 + card * 0x100)},
+                            "Vantor-16", "0000:0" + std::to_string(card) + ":00.0", ""};
+        const EventRef ref = store->begin(info, autocal::EntryKind::Auto, block(0));
+        store->settle(ref);
+        store->keepRecord(ref, "{}", "%PDF");
+        const std::string tag = "LAB-" + std::to_string(station) + "-" + std::to_string(card);
+        assignTag(*store, info, tag, false);
+        setInterval(*store, findAsset(*store, tag), Interval{6, 'm'});
+    };
+    std::vector<std::future<void>> writers;
+    for (int station = 1; station <= 3; ++station)
+        for (int card = 0; card < 10; ++card)
+            writers.push_back(std::async(std::launch::async, writer, station, card));
+    for (auto &future : writers)
+        future.get();
+
+    // The schema's versions, then per card its row, verdict, tag and interval.
+    const std::string entries = std::to_string(SchemaVersion + 30 * 4);
+    EXPECT_EQ(sql("SELECT count(*), min(sequence), max(sequence) FROM register_chain"), entries + "|1|" + entries + "\n");
+    EXPECT_TRUE(Store::open(location())->audit().empty());
+}
+
 TEST_P(StoreInterface, AnEmptyStoreIsMigratedOnce)
 {
     if (GetParam() == Backend::Sqlite)
