@@ -38,7 +38,8 @@ void liftAppendOnly(Connection &connection)
         connection.run(QStringLiteral("SET LOCAL client_min_messages = warning"));
     for (const QString &table : storeTables(connection)) {
         if (connection.isPostgresql()) {
-            connection.run(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(triggerName(table, "append_only"), quotedIdentifier(table)));
+            connection.run(
+                QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(triggerName(table, "append_only"), quotedIdentifier(table)));
         } else {
             for (const auto &[trigger, operation] : SqliteTriggers)
                 connection.run(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggerName(table, trigger)));

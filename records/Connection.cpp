@@ -38,10 +38,11 @@ bool isBusy(const QSqlError &error)
 QString connectOptions(const Location &location)
 {
     QStringList options{QStringLiteral("connect_timeout=10")};
-    for (const auto &[name, value] : location.tls)
-        options << QString::fromStdString(name) + QStringLiteral("='") +
-                       QString::fromStdString(value).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'")) +
-                       QLatin1Char('\'');
+    for (const auto &[name, value] : location.tls) {
+        QString quoted = QString::fromStdString(value);
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        options << QString::fromStdString(name) + QStringLiteral("='") + quoted + QLatin1Char('\'');
+    }
     return options.join(QLatin1Char(';'));
 }
 
@@ -50,10 +51,11 @@ std::string certificateHint(const Location &location, const QString &error)
 {
     if (!error.contains(QLatin1String("certificate verify failed")))
         return {};
-    const auto root = std::find_if(location.tls.begin(), location.tls.end(), [](const auto &p) { return p.first == "sslrootcert"; });
-    return root == location.tls.end()
-               ? " (the server's certificate is not signed by an authority in ~/.postgresql/root.crt; name the lab's with sslrootcert=FILE)"
-               : " (the server's certificate is not signed by the authority in " + root->second + ")";
+    const auto root = std::find_if(location.tls.begin(), location.tls.end(),
+                                   [](const auto &parameter) { return parameter.first == "sslrootcert"; });
+    return root == location.tls.end() ? " (the server's certificate is not signed by an authority in "
+                                        "~/.postgresql/root.crt; name the lab's with sslrootcert=FILE)"
+                                      : " (the server's certificate is not signed by the authority in " + root->second + ")";
 }
 
 } // namespace

@@ -143,7 +143,10 @@ TEST_P(StoreTls, TheServerIsCheckedAgainstTheAuthorityNamed)
     Location location = this->location();
     location.tls = {{"sslmode", "require"}};
     EXPECT_TRUE(encrypted(*Store::open(location)));
-    location.tls = {{"sslmode", "verify-full"}, {"sslrootcert", cluster()->authority()}};
+    // The authority's certificate under a name that must be quoted for libpq.
+    const std::string authority = tempPath() + "/lab's ca.crt";
+    std::filesystem::copy_file(cluster()->authority(), authority);
+    location.tls = {{"sslmode", "verify-full"}, {"sslrootcert", authority}};
     EXPECT_TRUE(encrypted(*Store::open(location)));
 
     // Another authority, as a server in the middle would have.
