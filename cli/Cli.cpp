@@ -42,6 +42,7 @@ const std::array<Entry, 19> Commands{{
     {"audit", auditCommand},
     {"export", exportCommand},
     {"check", checkCommand},
+    {"store", storeCommand},
 }};
 
 } // namespace

@@ -8,12 +8,14 @@
 #include "HexText.h"
 #include "HistoryFolders.h"
 #include "RecordsUsage.h"
+#include "RegisterChain.h"
 #include "Traceability.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <iomanip>
 #include <map>
 #include <ostream>
@@ -113,6 +115,8 @@ std::unique_ptr<records::Store> openRecords(const std::string &command, Context 
 {
     records::ImportReport imported;
     auto store = records::openStore(imported);
+    if (!store->migrationNote().empty())
+        context.err << context.program << ' ' << command << ": " << store->migrationNote() << '\n';
     for (const std::string &line : imported.leftOut)
         context.err << context.program << ' ' << command << ": " << line << '\n';
     return store;
@@ -219,24 +223,29 @@ int auditCommand(const std::vector<std::string> &args, Context &context)
         expectPositional(arguments, 0, 1, "");
         auto store = openRecords("audit", context);
         std::vector<records::Finding> findings;
-        std::string what = "every card's chain";
+        std::string what = "every card's chain and the register";
         if (arguments.positional.empty()) {
             findings = store->audit();
         } else {
             const records::Asset asset = records::findAsset(*store, arguments.positional[0]);
-            what = "the chains of " + assetName(asset);
+            what = "the chains and register rows of " + assetName(asset);
             for (const records::CardKey &key : asset.keys) {
                 const std::vector<records::Row> rows = store->rows(key);
                 printSettleHashes(rows, context.out);
                 for (records::Finding &finding : records::auditChain(rows))
                     findings.push_back(std::move(finding));
             }
+            for (records::Finding &finding : records::auditRegister(store->connection()))
+                if (std::find(asset.keys.begin(), asset.keys.end(), finding.card) != asset.keys.end())
+                    findings.push_back(std::move(finding));
         }
-        for (const records::Finding &finding : findings)
-            context.out << records::eventName(finding.card, finding.event) << ": card "
-                        << records::cardText(finding.card) << ": " << finding.what << '\n';
+        for (const records::Finding &finding : findings) {
+            const std::string card = finding.card.station.empty() ? "" : "card " + records::cardText(finding.card) + ": ";
+            context.out << (finding.table.empty() ? records::eventName(finding.card, finding.event) : finding.table) << ": "
+                        << card << finding.what << '\n';
+        }
         if (findings.empty()) {
-            context.out << "Audit: " << what << (arguments.positional.empty() ? " holds.\n" : " hold.\n");
+            context.out << "Audit: " << what << " hold.\n";
             return 0;
         }
         context.out << "Audit: " << findings.size() << (findings.size() == 1 ? " finding" : " findings")

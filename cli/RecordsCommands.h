@@ -24,6 +24,8 @@ int auditCommand(const std::vector<std::string> &args, Context &context);
 int exportCommand(const std::vector<std::string> &args, Context &context);
 // Exit status 0 when the certificate is genuine (approved or a draft), 1 when it is not.
 int checkCommand(const std::vector<std::string> &args, Context &context);
+// store grant ROLE [--read-only]
+int storeCommand(const std::vector<std::string> &args, Context &context);
 
 // The configured store with the history imported; what the import left out is told on
 // context.err, one line each, begun by "PROGRAM COMMAND: ".

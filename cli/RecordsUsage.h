@@ -73,6 +73,20 @@ inline constexpr const char *audit = "Usage: calib-cli audit [ASSET]\n"
                                      "2 wrong usage.\n"
                                      "\n" KORDEL_RECORDS_STORE_TEXT;
 
+inline constexpr const char *store = "Usage: calib-cli store grant ROLE [--read-only]\n"
+                                     "\n"
+                                     "Gives the PostgreSQL role ROLE what a station needs of the records store\n"
+                                     "and nothing more: it may read every table, append rows and take the next\n"
+                                     "values of the store's sequences. No role may change or remove a row.\n"
+                                     "With --read-only ROLE may only read (an office, a web view). Whatever\n"
+                                     "else ROLE had on the store's tables is taken back.\n"
+                                     "\n"
+                                     "Run it with the connection of the store's owner, the role that made its\n"
+                                     "tables: KORDEL_RECORDS=postgresql://owner@server/lab calib-cli store\n"
+                                     "grant bench1. The role must exist on the server (CREATE ROLE bench1\n"
+                                     "LOGIN). A store in an SQLite file has no roles: its file's permissions\n"
+                                     "say who may use it.\n";
+
 inline constexpr const char *exportEvent = "Usage: calib-cli export EVENT FOLDER\n"
                                            "\n"
                                            "Writes the event as a folder of the calibration history's form into\n"

@@ -28,6 +28,7 @@ Commands:
   audit       Check that no record in the store was changed afterwards.
   export      Write an event of the store as a history folder.
   check       Say whether a certificate PDF is genuine.
+  store       Give a station's PostgreSQL role its access to the store.
 
 'calib-cli COMMAND --help' explains a command, and
 'calib-cli --version' shows the version. BASE is either base of a card

@@ -5,6 +5,7 @@
 #include "Chain.h"
 #include "Connection.h"
 #include "HexText.h"
+#include "RegisterChain.h"
 #include "Traceability.h"
 #include "UtcText.h"
 
@@ -77,21 +78,33 @@ QString currentSlotSql()
 
 qlonglong cardRow(Connection &connection, const CardInfo &card)
 {
-    connection.run(QStringLiteral("INSERT INTO cards (station, device_id, io_base, model, pci_slot) "
-                                  "VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
-                   {QString::fromStdString(card.key.station), qlonglong(card.key.deviceId), qlonglong(card.key.ioBase),
-                    QString::fromStdString(card.model), QString::fromStdString(card.pciSlot)});
-    QSqlQuery query = connection.run(
-        QStringLiteral("SELECT c.card_id, ") + currentSlotSql() +
-            QStringLiteral(" FROM cards c WHERE c.station = ? AND c.device_id = ? AND c.io_base = ?"),
-        {QString::fromStdString(card.key.station), qlonglong(card.key.deviceId), qlonglong(card.key.ioBase)});
-    if (!query.next())
-        connection.fail("lost the row of card " + cardText(card.key));
+    const auto select = [&] {
+        return connection.run(
+            QStringLiteral("SELECT c.card_id, ") + currentSlotSql() +
+                QStringLiteral(" FROM cards c WHERE c.station = ? AND c.device_id = ? AND c.io_base = ?"),
+            {QString::fromStdString(card.key.station), qlonglong(card.key.deviceId), qlonglong(card.key.ioBase)});
+    };
+    QSqlQuery query = select();
+    // Looked up first: only a new card waits for the register's other writers.
+    if (!query.next()) {
+        appendRegisterRow(connection, "cards",
+                          {{"station", QString::fromStdString(card.key.station)},
+                           {"device_id", qlonglong(card.key.deviceId)},
+                           {"io_base", qlonglong(card.key.ioBase)},
+                           {"model", QString::fromStdString(card.model)},
+                           {"pci_slot", QString::fromStdString(card.pciSlot)}},
+                          true);
+        query = select();
+        if (!query.next())
+            connection.fail("lost the row of card " + cardText(card.key));
+    }
     const qlonglong id = query.value(0).toLongLong();
     if (!card.pciSlot.empty() && query.value(1).toString().toStdString() != card.pciSlot)
-        connection.run(QStringLiteral("INSERT INTO card_slots (card_id, pci_slot, time_utc, station) VALUES (?, ?, ?, ?)"),
-                       {id, QString::fromStdString(card.pciSlot), QString::fromStdString(utcNow()),
-                        QString::fromStdString(thisStation())});
+        appendRegisterRow(connection, "card_slots",
+                          {{"card_id", id},
+                           {"pci_slot", QString::fromStdString(card.pciSlot)},
+                           {"time_utc", QString::fromStdString(utcNow())},
+                           {"station", QString::fromStdString(thisStation())}});
     return id;
 }
 
@@ -290,6 +303,8 @@ TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, 
     Connection &connection = store.connection();
     connection.beginWriting();
     try {
+        // Where the tag is now is read by one writer of the register at a time.
+        lockRegister(connection);
         const qlonglong id = cardRow(connection, card);
         TagChange change;
         if (const auto own = newestTagOf(connection, id))
@@ -319,9 +334,11 @@ TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, 
         if (!replace && !change.previousTag.empty() && change.previousTag != tag)
             throw CardTaggedError("the card " + cardText(card.key) + " has the asset tag " + change.previousTag,
                                   change.previousTag);
-        connection.run(QStringLiteral("INSERT INTO card_tags (card_id, tag, time_utc, station) VALUES (?, ?, ?, ?)"),
-                       {id, QString::fromStdString(tag), QString::fromStdString(utcNow()),
-                        QString::fromStdString(thisStation())});
+        appendRegisterRow(connection, "card_tags",
+                          {{"card_id", id},
+                           {"tag", QString::fromStdString(tag)},
+                           {"time_utc", QString::fromStdString(utcNow())},
+                           {"station", QString::fromStdString(thisStation())}});
         connection.commit();
         return change;
     } catch (...) {
@@ -332,10 +349,19 @@ TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, 
 
 void setInterval(Store &store, const Asset &asset, Interval interval)
 {
-    store.connection().run(
-        QStringLiteral("INSERT INTO card_intervals (card_id, calibration_interval, time_utc, station) VALUES (?, ?, ?, ?)"),
-        {asset.cardId, QString::fromStdString(intervalText(interval)), QString::fromStdString(utcNow()),
-         QString::fromStdString(thisStation())});
+    Connection &connection = store.connection();
+    connection.beginWriting();
+    try {
+        appendRegisterRow(connection, "card_intervals",
+                          {{"card_id", asset.cardId},
+                           {"calibration_interval", QString::fromStdString(intervalText(interval))},
+                           {"time_utc", QString::fromStdString(utcNow())},
+                           {"station", QString::fromStdString(thisStation())}});
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
 }
 
 } // namespace records

@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::array<const char *, 4> StepNames{"begin", "as-left", "settle", "record"};
 
-void addField(std::string &content, const char *name, const std::optional<std::string> &value)
+} // namespace
+
+void addCanonicalField(std::string &content, const char *name, const std::optional<std::string> &value)
 {
     content += name;
     content += ' ';
@@ -24,6 +26,16 @@ void addField(std::string &content, const char *name, const std::optional<std::s
     }
     content += '\n';
 }
+
+std::string sha256Text(const std::string &bytes)
+{
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+namespace {
 
 std::optional<std::string> present(const std::string &value)
 {
@@ -53,31 +65,27 @@ std::optional<Step> parseStep(const std::string &text)
 std::string canonicalContent(const Row &row)
 {
     std::string content = "kordel-records-row 1\n";
-    addField(content, "station", row.card.station);
-    addField(content, "device", cardmodel::hexText(row.card.deviceId));
-    addField(content, "base", cardmodel::hexText(row.card.ioBase));
-    addField(content, "sequence", std::to_string(row.sequence));
-    addField(content, "event", std::to_string(row.event));
-    addField(content, "step", stepText(row.step));
-    addField(content, "kind", present(row.kind));
-    addField(content, "time", row.timeUtc);
-    addField(content, "writer-station", row.station);
-    addField(content, "writer", row.writer);
-    addField(content, "record", row.recordJson);
-    addField(content, "as-found", row.asFound);
-    addField(content, "as-left", row.asLeft);
-    addField(content, "certificate", row.certificate);
-    addField(content, "previous", present(row.previousHash));
+    addCanonicalField(content, "station", row.card.station);
+    addCanonicalField(content, "device", cardmodel::hexText(row.card.deviceId));
+    addCanonicalField(content, "base", cardmodel::hexText(row.card.ioBase));
+    addCanonicalField(content, "sequence", std::to_string(row.sequence));
+    addCanonicalField(content, "event", std::to_string(row.event));
+    addCanonicalField(content, "step", stepText(row.step));
+    addCanonicalField(content, "kind", present(row.kind));
+    addCanonicalField(content, "time", row.timeUtc);
+    addCanonicalField(content, "writer-station", row.station);
+    addCanonicalField(content, "writer", row.writer);
+    addCanonicalField(content, "record", row.recordJson);
+    addCanonicalField(content, "as-found", row.asFound);
+    addCanonicalField(content, "as-left", row.asLeft);
+    addCanonicalField(content, "certificate", row.certificate);
+    addCanonicalField(content, "previous", present(row.previousHash));
     return content;
 }
 
 std::string rowHash(const Row &row)
 {
-    const std::string content = canonicalContent(row);
-    return QCryptographicHash::hash(QByteArrayView(content.data(), static_cast<qsizetype>(content.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
+    return sha256Text(canonicalContent(row));
 }
 
 std::vector<Finding> auditChain(const std::vector<Row> &rows)
@@ -87,7 +95,7 @@ std::vector<Finding> auditChain(const std::vector<Row> &rows)
     long events = 0;
     for (const Row &row : rows) {
         const auto find = [&](const std::string &what) {
-            findings.push_back({row.card, row.sequence, row.event, rowText(row) + " " + what});
+            findings.push_back({row.card, {}, row.sequence, row.event, rowText(row) + " " + what});
         };
         if (rowHash(row) != row.hash)
             find("was changed: its content does not match its hash");

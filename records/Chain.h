@@ -17,12 +17,19 @@ namespace records {
 // a colon and the value's bytes; then "\n". Device and base are uppercase hexadecimal ("48F0",
 // "E800"), sequence and event decimal, previous the lowercase hexadecimal hash or "-".
 std::string canonicalContent(const Row &row);
+// One line of canonical content: the name, a space, "-" for nothing, else the value's length
+// in bytes, a colon and its bytes; then "\n". The register's chain (RegisterChain.h) writes its
+// content the same way.
+void addCanonicalField(std::string &content, const char *name, const std::optional<std::string> &value);
+// SHA-256 of bytes, lowercase hexadecimal.
+std::string sha256Text(const std::string &bytes);
 // SHA-256 of canonicalContent, lowercase hexadecimal.
 std::string rowHash(const Row &row);
 
 // What audit found wrong with one row of a chain.
 struct Finding {
-    CardKey card;
+    CardKey card; // of a register row: the card it belongs to, when it names one
+    std::string table; // empty: a card's chain; else the register's table (RegisterChain.h)
     long sequence = 0;
     long event = 0;
     std::string what; // one line: "row 5 (event 2, settle) was changed: ..."

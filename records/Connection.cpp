@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <algorithm>
 #include <atomic>
 
 namespace records {
@@ -17,17 +18,44 @@ QString connectionName()
     return QStringLiteral("records-%1").arg(next++);
 }
 
-// Unique-key violations: PostgreSQL's SQLSTATE, SQLite's extended result codes.
+// Unique-key violations (PostgreSQL's SQLSTATE, SQLite's extended result codes), and a
+// PostgreSQL deadlock between two writers, one of which the server rolled back.
 bool isConflict(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
-    return code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555");
+    return code == QLatin1String("23505") || code == QLatin1String("40P01") || code == QLatin1String("2067") ||
+           code == QLatin1String("1555");
 }
 
 bool isBusy(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
     return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+// libpq's connection parameters, as Qt's driver passes them on: ';' between them (it becomes a
+// space), each value quoted as libpq reads it. Location refuses a value with ';' in it.
+QString connectOptions(const Location &location)
+{
+    QStringList options{QStringLiteral("connect_timeout=10")};
+    for (const auto &[name, value] : location.tls) {
+        QString quoted = QString::fromStdString(value);
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        options << QString::fromStdString(name) + QStringLiteral("='") + quoted + QLatin1Char('\'');
+    }
+    return options.join(QLatin1Char(';'));
+}
+
+// What the server's certificate failed against, when the URL asked to check it.
+std::string certificateHint(const Location &location, const QString &error)
+{
+    if (!error.contains(QLatin1String("certificate verify failed")))
+        return {};
+    const auto root = std::find_if(location.tls.begin(), location.tls.end(),
+                                   [](const auto &parameter) { return parameter.first == "sslrootcert"; });
+    return root == location.tls.end() ? " (the server's certificate is not signed by an authority in "
+                                        "~/.postgresql/root.crt; name the lab's with sslrootcert=FILE)"
+                                      : " (the server's certificate is not signed by the authority in " + root->second + ")";
 }
 
 } // namespace
@@ -54,14 +82,15 @@ Connection::Connection(const Location &location, std::chrono::milliseconds busyT
         m_database.setUserName(QString::fromStdString(location.user));
         m_database.setPassword(QString::fromStdString(location.password));
         m_database.setDatabaseName(QString::fromStdString(location.database));
-        m_database.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        m_database.setConnectOptions(connectOptions(location));
     } else {
         m_database.setDatabaseName(QString::fromStdString(location.file.string()));
         m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count()));
     }
     try {
         if (!m_database.open())
-            fail("cannot be opened: " + m_database.lastError().text().toStdString());
+            fail("cannot be opened: " + m_database.lastError().text().toStdString() +
+                 certificateHint(location, m_database.lastError().text()));
         if (!postgresql)
             run(QStringLiteral("PRAGMA foreign_keys = ON"));
     } catch (...) {
@@ -83,6 +112,11 @@ void Connection::close()
 }
 
 QSqlQuery Connection::run(const QString &sql, std::initializer_list<QVariant> values)
+{
+    return run(sql, QVariantList(values));
+}
+
+QSqlQuery Connection::run(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(m_database);
     query.setForwardOnly(true);
@@ -135,6 +169,11 @@ bool Connection::hasTable(const QString &name)
                             : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
     QSqlQuery query = run(sql, {name});
     return query.next() && query.value(0).toInt() > 0;
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 void Connection::fail(const std::string &what) const

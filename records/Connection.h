@@ -29,6 +29,7 @@ public:
     // Runs sql with values bound to its '?' in order; throws StoreError (RetryableError when
     // another writer took the same key first).
     QSqlQuery run(const QString &sql, std::initializer_list<QVariant> values = {});
+    QSqlQuery run(const QString &sql, const QVariantList &values);
 
     // A writing transaction: SQLite takes the file's write lock at once, so that readers of the
     // newest row are also its only writer; PostgreSQL serialises writers on one key by lock.
@@ -39,6 +40,9 @@ public:
     void rollback();
 
     bool hasTable(const QString &name);
+    // Whether the store's register is chained (RegisterChain.h): its schema says, once migrated.
+    bool chainsRegister() const { return m_chainsRegister; }
+    void setChainsRegister(bool chains) { m_chainsRegister = chains; }
     // "The records store LOCATION: what" as a StoreError.
     [[noreturn]] void fail(const std::string &what) const;
 
@@ -52,7 +56,11 @@ private:
     QString m_name;
     QSqlDatabase m_database;
     bool m_writing = false; // inside beginWriting's transaction
+    bool m_chainsRegister = false;
 };
+
+// A name as SQL takes it in place of an identifier: double-quoted, its double quotes doubled.
+QString quotedIdentifier(const QString &name);
 
 // Another writer appended the same row first: the transaction is rolled back and tried again.
 class RetryableError : public std::runtime_error {

@@ -4,7 +4,11 @@
 
 #include <QSettings>
 #include <QUrl>
+#include <QUrlQuery>
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -24,6 +28,35 @@ std::string withoutPassword(const std::string &text)
     return text.substr(0, colon) + text.substr(at);
 }
 
+constexpr std::array<const char *, 4> TlsParameters{"sslmode", "sslrootcert", "sslcert", "sslkey"};
+constexpr std::array<const char *, 6> SslModes{"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
+
+template <size_t N>
+bool oneOf(const std::string &value, const std::array<const char *, N> &names)
+{
+    return std::find_if(names.begin(), names.end(), [&](const char *name) { return value == name; }) != names.end();
+}
+
+// The URL's query: libpq's TLS parameters, each once; a value the connection could not pass
+// on whole is refused.
+std::vector<std::pair<std::string, std::string>> tlsParameters(const QUrl &url, const std::function<void(const std::string &)> &fail)
+{
+    std::vector<std::pair<std::string, std::string>> tls;
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        const std::string name = key.toStdString(), text = value.toStdString();
+        if (!oneOf(name, TlsParameters))
+            fail("the URL takes no parameter '" + name + "': only sslmode, sslrootcert, sslcert and sslkey");
+        if (std::any_of(tls.begin(), tls.end(), [&](const auto &given) { return given.first == name; }))
+            fail("the URL gives " + name + " twice");
+        if (name == "sslmode" && !oneOf(text, SslModes))
+            fail("sslmode=" + text + " is not a mode: disable, allow, prefer, require, verify-ca or verify-full");
+        if (name != "sslmode" && (text.empty() || text.find(';') != std::string::npos))
+            fail(name + " must name a file, and one without ';' in its name");
+        tls.emplace_back(name, text);
+    }
+    return tls;
+}
+
 Location parseUrl(const std::string &text)
 {
     const std::string shown = withoutPassword(text);
@@ -31,10 +64,11 @@ Location parseUrl(const std::string &text)
     const auto fail = [&](const std::string &why) { throw std::runtime_error(shown + " is not a records store: " + why); };
     if (!url.isValid())
         fail("not a valid URL");
-    if (url.hasQuery() || url.hasFragment())
-        fail("a store URL takes no '?' or '#' part");
+    if (url.hasFragment())
+        fail("a store URL takes no '#' part");
     Location location;
     location.kind = Location::Kind::Postgresql;
+    location.tls = tlsParameters(url, fail);
     location.host = url.host().toStdString();
     if (location.host.empty())
         fail("the URL names no host (postgresql://user@host/database)");
@@ -65,6 +99,11 @@ std::string displayText(const Location &location)
     if (!location.user.empty())
         url.setUserName(QString::fromStdString(location.user));
     url.setPath(QLatin1Char('/') + QString::fromStdString(location.database));
+    QUrlQuery query;
+    for (const auto &[name, value] : location.tls)
+        query.addQueryItem(QString::fromStdString(name), QString::fromStdString(value));
+    if (!query.isEmpty())
+        url.setQuery(query);
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 

@@ -1,7 +1,10 @@
 #include "Schema.h"
 
+#include "AppendOnly.h"
 #include "Connection.h"
+#include "RegisterChain.h"
 #include "Store.h"
+#include "StoreRoles.h"
 #include "Verdicts.h"
 
 #include <QDateTime>
@@ -11,6 +14,9 @@
 
 namespace records {
 namespace {
+
+// The version that chains the register: from it on, every row appended to it is chained.
+constexpr int ChainedRegisterVersion = 5;
 
 // Written once for both databases: {id} is the generated key, {int} a 64-bit integer,
 // {bytes} binary data.
@@ -72,6 +78,13 @@ const std::vector<QStringList> &migrations()
             QStringLiteral("ALTER TABLE verdicts ADD COLUMN traceability TEXT NOT NULL DEFAULT 'not traceable'"),
             QStringLiteral("DELETE FROM verdicts"),
         },
+        // 5: the register chained (RegisterChain.h): an entry for each row of its tables, those
+        // there already included; and every table append-only (AppendOnly.h).
+        {
+            QStringLiteral("CREATE TABLE register_chain ("
+                           " sequence {int} PRIMARY KEY, table_name TEXT NOT NULL, row_key TEXT NOT NULL,"
+                           " row_hash TEXT NOT NULL, previous_hash TEXT NOT NULL, hash TEXT NOT NULL)"),
+        },
     };
     return all;
 }
@@ -93,11 +106,42 @@ int currentVersion(Connection &connection)
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+// Brings the store from version up to SchemaVersion inside the caller's transaction, with the
+// append-only triggers lifted meanwhile; says what it did to rows there already.
+std::string upgrade(Connection &connection, int version)
+{
+    if (version == 0)
+        connection.run(QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL, applied_utc TEXT NOT NULL)"));
+    liftAppendOnly(connection);
+    long chained = 0;
+    for (int next = version + 1; next <= SchemaVersion; ++next) {
+        for (const QString &statement : migrations()[static_cast<size_t>(next - 1)])
+            connection.run(dialect(statement, connection.isPostgresql()));
+        // Verdicts are noted from the records once their table has every column.
+        if (next == 4)
+            noteVerdictsOfRecords(connection);
+        if (next == ChainedRegisterVersion) {
+            chained = chainExistingRows(connection);
+            connection.setChainsRegister(true);
+        }
+        appendRegisterRow(connection, "schema_version",
+                          {{"version", next}, {"applied_utc", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    }
+    enforceAppendOnly(connection);
+    renewGrants(connection);
+    // Besides the schema's own versions, one row each.
+    const long kept = chained - (ChainedRegisterVersion - 1);
+    if (version == 0 || kept <= 0)
+        return {};
+    return "The records store " + displayText(connection.location()) + " now chains the " + std::to_string(kept) +
+           " rows of its register kept before; audit checks them from now on.";
+}
+
 } // namespace
 
-void migrate(Connection &connection)
+std::string migrate(Connection &connection)
 {
-    static_assert(SchemaVersion >= 1);
+    static_assert(SchemaVersion >= ChainedRegisterVersion);
     connection.beginWriting();
     try {
         // Two programs opening a new PostgreSQL store at once: one creates it, the other waits.
@@ -108,22 +152,23 @@ void migrate(Connection &connection)
             throw NewerSchemaError("The records store " + displayText(connection.location()) + " has schema version " +
                                    std::to_string(version) + "; this program knows versions up to " +
                                    std::to_string(SchemaVersion) + ". Use a newer program; nothing was changed");
+        connection.setChainsRegister(version >= ChainedRegisterVersion);
         if (version == SchemaVersion) {
             connection.rollback();
-            return;
+            return {};
         }
-        if (version == 0)
-            connection.run(QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL, applied_utc TEXT NOT NULL)"));
-        for (int next = version + 1; next <= SchemaVersion; ++next) {
-            for (const QString &statement : migrations()[static_cast<size_t>(next - 1)])
-                connection.run(dialect(statement, connection.isPostgresql()));
-            // Verdicts are noted from the records once their table has every column.
-            if (next == 4)
-                noteVerdictsOfRecords(connection);
-            connection.run(QStringLiteral("INSERT INTO schema_version (version, applied_utc) VALUES (?, ?)"),
-                           {next, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
-        }
+        const std::string note = upgrade(connection, version);
         connection.commit();
+        return note;
+    } catch (const StoreError &error) {
+        connection.rollback();
+        // A station's role appends rows; only the owner makes tables and grants.
+        const std::string what = error.what();
+        if (connection.isPostgresql() &&
+            (what.find("permission denied") != std::string::npos || what.find("must be owner") != std::string::npos))
+            throw StoreError(what + ". The store's owner brings its schema up to date and gives a station's role its "
+                                    "access with calib-cli store grant ROLE");
+        throw;
     } catch (...) {
         connection.rollback();
         throw;

@@ -2,12 +2,15 @@
 // version it reaches, so a store is always at one version; schema_version only grows.
 #pragma once
 
+#include <string>
+
 namespace records {
 
 class Connection;
 
-// Brings the store up to SchemaVersion. Throws NewerSchemaError, having written nothing,
-// when the store's version is newer.
-void migrate(Connection &connection);
+// Brings the store up to SchemaVersion; returns one line to tell the user when it did more than
+// add tables (empty otherwise). Throws NewerSchemaError, having written nothing, when the
+// store's version is newer.
+std::string migrate(Connection &connection);
 
 } // namespace records

@@ -3,6 +3,7 @@
 #include "Assets.h"
 #include "Connection.h"
 #include "HistoryMark.h"
+#include "RegisterChain.h"
 #include "Schema.h"
 #include "UtcText.h"
 #include "Verdicts.h"
@@ -155,11 +156,14 @@ std::string thisStation()
 std::unique_ptr<Store> Store::open(const Location &location, std::chrono::milliseconds busyTimeout)
 {
     auto connection = std::make_unique<Connection>(location, busyTimeout);
-    migrate(*connection);
-    return std::unique_ptr<Store>(new Store(std::move(connection)));
+    std::string note = migrate(*connection);
+    return std::unique_ptr<Store>(new Store(std::move(connection), std::move(note)));
 }
 
-Store::Store(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
+Store::Store(std::unique_ptr<Connection> connection, std::string migrationNote)
+    : m_connection(std::move(connection)), m_migrationNote(std::move(migrationNote))
+{
+}
 
 Store::~Store() = default;
 
@@ -210,6 +214,10 @@ long Store::append(const CardInfo &card, std::vector<Row> rows, long event, cons
     for (int attempt = 1;; ++attempt) {
         m_connection->beginWriting();
         try {
+            // Rows that the register notes too wait for its other writers before any row of the
+            // card's chain, never after (RegisterChain.h).
+            if (importedFolder || std::any_of(rows.begin(), rows.end(), [](const Row &row) { return row.step == Step::Record; }))
+                lockRegister(*m_connection);
             const qlonglong id = cardRow(*m_connection, card);
             if (importedFolder) {
                 // Another program of this station imported it meanwhile.
@@ -268,9 +276,11 @@ long Store::append(const CardInfo &card, std::vector<Row> rows, long event, cons
                     noteVerdict(*m_connection, id, row);
             }
             if (importedFolder)
-                m_connection->run(
-                    QStringLiteral("INSERT INTO imported_folders (station, folder, card_id, event) VALUES (?, ?, ?, ?)"),
-                    {QString::fromStdString(thisStation()), QString::fromStdString(*importedFolder), id, qlonglong(event)});
+                appendRegisterRow(*m_connection, "imported_folders",
+                                  {{"station", QString::fromStdString(thisStation())},
+                                   {"folder", QString::fromStdString(*importedFolder)},
+                                   {"card_id", id},
+                                   {"event", qlonglong(event)}});
             m_connection->commit();
             return event;
         } catch (const RetryableError &error) {
@@ -334,6 +344,8 @@ std::vector<Finding> Store::audit()
     for (const CardInfo &card : cards())
         for (Finding &finding : auditChain(rows(card.key)))
             findings.push_back(std::move(finding));
+    for (Finding &finding : auditRegister(*m_connection))
+        findings.push_back(std::move(finding));
     return findings;
 }
 

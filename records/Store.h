@@ -23,7 +23,7 @@ namespace records {
 class Connection;
 
 // The schema this program writes; a store of a newer one is refused.
-inline constexpr int SchemaVersion = 4;
+inline constexpr int SchemaVersion = 5;
 
 class StoreError : public std::runtime_error {
 public:
@@ -89,6 +89,8 @@ public:
     Store &operator=(const Store &) = delete;
 
     const Location &location() const;
+    // What opening the store did to it that the user should hear of (one line), else empty.
+    const std::string &migrationNote() const { return m_migrationNote; }
     // For the store's own parts (Assets.h) that read and append tables of their own.
     Connection &connection() { return *m_connection; }
 
@@ -109,7 +111,7 @@ public:
     // The card's events, newest first.
     std::vector<Event> events(const CardKey &card);
     std::optional<Event> event(const EventRef &ref);
-    // Every card's chain checked (Chain.h); empty when all hold.
+    // Every card's chain and the register's checked (Chain.h, RegisterChain.h); empty when all hold.
     std::vector<Finding> audit();
 
     // History folders (relative to the history root) this station has imported already, or the
@@ -128,8 +130,9 @@ public:
                 const std::optional<std::string> &importedFolder = std::nullopt);
 
 private:
-    explicit Store(std::unique_ptr<Connection> connection);
+    Store(std::unique_ptr<Connection> connection, std::string migrationNote);
     std::unique_ptr<Connection> m_connection;
+    std::string m_migrationNote;
 };
 
 } // namespace records

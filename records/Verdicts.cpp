@@ -3,6 +3,7 @@
 #include "Conformity.h"
 #include "Connection.h"
 #include "Record.h"
+#include "RegisterChain.h"
 
 #include <tuple>
 #include <vector>
@@ -14,10 +15,14 @@ void insertVerdict(Connection &connection, qlonglong cardId, qlonglong event, co
                    const std::string &recordJson)
 {
     const RecordVerdict verdict = recordVerdict(recordJson);
-    connection.run(QStringLiteral("INSERT INTO verdicts (card_id, event, kind, time_utc, verdict, traceability) "
-                                  "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
-                   {cardId, event, kind, timeUtc, QString::fromStdString(verdict.verdict),
-                    QString::fromStdString(verdict.traceability)});
+    appendRegisterRow(connection, "verdicts",
+                      {{"card_id", cardId},
+                       {"event", event},
+                       {"kind", kind},
+                       {"time_utc", timeUtc},
+                       {"verdict", QString::fromStdString(verdict.verdict)},
+                       {"traceability", QString::fromStdString(verdict.traceability)}},
+                      true);
 }
 
 } // namespace

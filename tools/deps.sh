@@ -9,7 +9,7 @@ VELDRV_PACKAGES=(
   liblxi-dev libtirpc-dev libavahi-client-dev
   avahi-daemon avahi-utils dbus-daemon iproute2
   poppler-utils ccache faketime
-  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
+  libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3 openssl
   bash-completion
   libpodofo-dev libssl-dev
 )

@@ -6,6 +6,7 @@
 #include "HistoryFolders.h"
 #include "Record.h"
 #include "SampleRuns.h"
+#include "SqliteTampering.h"
 #include "TempHistory.h"
 
 #include <QJsonArray>
@@ -413,14 +414,18 @@ TEST_F(RecordsCommands, AuditNamesTheEventChangedBehindTheProgramsBack)
     recordRun(E800, 10, true);
     Outcome r = cli({"audit"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(contains(r.out, "Audit: every card's chain holds.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Audit: every card's chain and the register hold.")) << r.out;
 
-    sqlite("UPDATE events SET time_utc = '2020-01-01T00:00:00Z' WHERE event = 2 AND step = 'begin'");
+    changeSqliteStore((dataHome() / "records.sqlite").string(),
+                      "UPDATE events SET time_utc = '2020-01-01T00:00:00Z' WHERE event = 2 AND step = 'begin'");
     r = cli({"audit"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, "E800:2: card E800 (device 48F0) on bench-1: row 4 (event 2, begin) was changed")) << r.out;
+    // The register's verdict of that event no longer matches its begin row either.
+    EXPECT_TRUE(contains(r.out, "register: card E800 (device 48F0) on bench-1: verdicts row card_id 1, event 2 is not what "
+                                "its record says: time ")) << r.out;
     EXPECT_FALSE(contains(r.out, "E800:1:")) << r.out;
-    EXPECT_TRUE(contains(r.out, "Audit: 1 finding in every card's chain.")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Audit: 2 findings in every card's chain and the register.")) << r.out;
     EXPECT_EQ(cli({"audit", "D800"}).status, 1) << "D800 has no card in the store";
 }
 

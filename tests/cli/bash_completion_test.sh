@@ -58,11 +58,13 @@ ranges E800 0-|0-10V 0-2.5V 0-5V
 tag E800 LAB-1 --|--help --move --yes
 standards re|remove
 ch|check
+store |grant
+store grant bench1 -|--help --read-only
 CASES
 
 # Every option offered is one the program takes: with a value when it needs one.
 for command in list ranges save load auto verify meters history restore report "standards add" \
-    "standards remove" lab tag interval due drift audit export check; do
+    "standards remove" lab tag interval due drift audit export check "store grant"; do
     for option in $(offered "$program $command -"); do
         # shellcheck disable=SC2086
         "$program" $command "$option" --help >/dev/null 2>&1 || "$program" $command "$option=x" --help >/dev/null 2>&1 ||

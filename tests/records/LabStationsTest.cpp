@@ -1,122 +1,21 @@
 // A lab's stations sharing one store: calib-cli run as separate programs, each with its own
 // simulated card, history and station name, and the register of assets they leave.
 #include "Assets.h"
+#include "LabStations.h"
 #include "PdfText.h"
 #include "Record.h"
 #include "SampleRuns.h"
-#include "StoreBackend.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <regex>
 
 using namespace records;
 namespace fs = std::filesystem;
-
-namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class LabStations : public StoreBackend {
-protected:
-    // The environment of station name: a machine of its own with one card at E800.
-    QProcessEnvironment station(const std::string &name)
-    {
-        const fs::path home = fs::path(tempPath()) / name;
-        fs::create_directories(home / "sim");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const auto set = [&](const char *variable, const std::string &value) {
-            environment.insert(QString::fromLatin1(variable), QString::fromStdString(value));
-        };
-        set("KORDEL_STATION", name);
-        set("KORDEL_RECORDS", location().kind == Location::Kind::Sqlite ? location().file.string() : displayText(location()));
-        set("XDG_DATA_HOME", (home / "data").string());
-        set("XDG_CONFIG_HOME", (home / "config").string());
-        set("VELDRV_SIM_CARDS", "48F0@E800:E400");
-        set("VELDRV_SIM_DIR", (home / "sim").string());
-        set("VELDRV_LOCK_DIR", home.string());
-        return environment;
-    }
-
-    static void start(QProcess &process, const QProcessEnvironment &environment, const QStringList &arguments)
-    {
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(CALIB_CLI), arguments);
-    }
-    static Outcome finish(QProcess &process)
-    {
-        if (!process.waitForFinished(60000))
-            return {};
-        return {process.exitCode(), process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-    }
-    Outcome run(const std::string &name, const QStringList &arguments)
-    {
-        QProcess process;
-        start(process, station(name), arguments);
-        return finish(process);
-    }
-
-    // An automatic calibration of the station's scrambled card on +/-10V, measured by the
-    // simulated meter on a free port, registered as the station's reference meter (the run is a
-    // full traceable pass).
-    static Outcome calibrate(const QProcessEnvironment &environment)
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral(VELDRV_SIM), {"detune", "E800"});
-        if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-            return {};
-        QProcess dmm;
-        dmm.setProcessEnvironment(environment);
-        dmm.start(QStringLiteral(VELDRV_SIM), {"dmm", "--card", "E800", "--listen", "127.0.0.1:0", "--seed", "3"});
-        std::smatch port;
-        std::string banner;
-        while (dmm.waitForReadyRead(30000) && !dmm.canReadLine()) {
-        }
-        banner = dmm.readLine().toStdString();
-        if (!std::regex_search(banner, port, std::regex(R"(127\.0\.0\.1:(\d+))")))
-            return {};
-        while (!dmm.canReadLine() && dmm.waitForReadyRead(30000)) {
-        }
-        const QString printed = QString::fromUtf8(dmm.readLine()).trimmed(); // "Serial number S; accuracy ...: A B"
-        const QStringList words = printed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() < 3 || !printed.contains(QLatin1String("takes it: ")))
-            return {};
-        QStringList add{"standards", "add", "--serial", words[2].chopped(1), "--certificate", "CAL-1", "--calibrated",
-                        "2020-01-15", "--due", "2099-01-15"};
-        add << printed.section(QLatin1String("takes it: "), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QProcess registering;
-        start(registering, environment, add);
-        if (finish(registering).status != 0)
-            return {};
-        QProcess cli;
-        start(cli, environment, {"auto", "E800", "--meter", QString::fromStdString("TCPIP::127.0.0.1::" + port[1].str() + "::SOCKET"),
-                                 "--range", "+/-10V", "--scanner"});
-        Outcome outcome = finish(cli);
-        dmm.terminate();
-        dmm.waitForFinished(30000);
-        return outcome;
-    }
-
-    // The one event folder of the station's card.
-    fs::path eventFolder(const std::string &name)
-    {
-        const fs::path card = fs::path(tempPath()) / name / "data" / "kordel-cards" / "history" / "48F0-E800";
-        return fs::directory_iterator(card)->path();
-    }
-};
-
-} // namespace
 
 // Two stations load a block onto their card and tag it at the same moment; a third sees both
 // in its due list, and audit names the event changed behind the programs' back.
@@ -152,7 +51,7 @@ TEST_P(LabStations, ThirdStationSeesBothAndAuditNamesTheAlteredEvent)
 
     Outcome audit = run("office", {"audit"});
     EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
-    sql("UPDATE events SET kind = 'auto' WHERE station = 'bench-2' AND step = 'begin'");
+    tamper("UPDATE events SET kind = 'auto' WHERE station = 'bench-2' AND step = 'begin'");
     audit = run("office", {"audit"});
     EXPECT_EQ(audit.status, 1) << audit.out << audit.err;
     EXPECT_NE(audit.out.find("bench-2/E800:1: card E800 (device 48F0) on bench-2: row 1 (event 1, begin) was changed"),
@@ -217,7 +116,8 @@ TEST_P(LabStations, CertificateSaysSoWhenTheStoreWasNotReached)
     EXPECT_FALSE(contains(text, "settle row")) << text;
 }
 
-// A store of the first schema gains the verdicts of the records it holds when it is migrated.
+// A store of the first schema gains the verdicts of the records it holds when it is migrated,
+// and its register is chained.
 TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
 {
     {
@@ -228,16 +128,18 @@ TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
         const autocal::Record record = sample::passedRun();
         store->keepRecord(event, autocal::recordJson(record.result, record.info), "%PDF");
     }
-    sql("DROP TABLE verdicts");
-    sql("DROP TABLE card_intervals");
-    sql("DROP TABLE card_tags");
-    sql("DROP TABLE card_slots");
-    sql("DELETE FROM schema_version WHERE version >= 2");
+    for (const char *table : {"register_chain", "verdicts", "card_intervals", "card_tags", "card_slots"})
+        tamper(std::string("DROP TABLE ") + table);
+    tamper("DELETE FROM schema_version WHERE version >= 2");
     auto store = Store::open(location());
     const std::vector<Asset> all = assets(*store);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].lastVerdict, "pass");
     EXPECT_EQ(all[0].due, addInterval(all[0].lastVerdictUtc, DefaultInterval));
+    EXPECT_NE(store->migrationNote().find("now chains the 2 rows of its register kept before"), std::string::npos)
+        << "the card and its verdict: " << store->migrationNote();
+    EXPECT_TRUE(store->audit().empty());
+    EXPECT_TRUE(Store::open(location())->migrationNote().empty()) << "said once";
 }
 
 // A store of schema 3 counted every pass; migrated, it notes each verdict again with its
@@ -263,9 +165,10 @@ TEST_P(LabStations, MigrationCountsOnlyFullTraceablePasses)
             store->keepRecord(event, olderRecord(record), "%PDF");
         }
     }
-    sql("ALTER TABLE verdicts DROP COLUMN traceability");
-    sql("UPDATE verdicts SET verdict = 'pass'");
-    sql("DELETE FROM schema_version WHERE version >= 4");
+    tamper("DROP TABLE register_chain");
+    tamper("ALTER TABLE verdicts DROP COLUMN traceability");
+    tamper("UPDATE verdicts SET verdict = 'pass'");
+    tamper("DELETE FROM schema_version WHERE version >= 4");
     const std::string hashes = sql("SELECT hash FROM events ORDER BY card_id, sequence");
     auto store = Store::open(location());
     const std::vector<Asset> all = assets(*store);

@@ -21,6 +21,7 @@ struct GoodText {
     const char *password;
     const char *database;
     const char *shown;
+    std::vector<std::pair<std::string, std::string>> tls = {};
 };
 
 void PrintTo(const GoodText &text, std::ostream *out)
@@ -42,6 +43,7 @@ TEST_P(LocationParsing, ReadsEveryPart)
     EXPECT_EQ(location.user, c.user);
     EXPECT_EQ(location.password, c.password);
     EXPECT_EQ(location.database, c.database);
+    EXPECT_EQ(location.tls, c.tls);
     EXPECT_EQ(displayText(location), c.shown);
 }
 
@@ -56,6 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "us@er", "p:s's", "lab records", "postgresql://us%40er@127.0.0.1:5432/lab%20records"},
         GoodText{"postgresql://[::1]:6000/records", Location::Kind::Postgresql, "::1", 6000, "", "", "records",
                  "postgresql://[::1]:6000/records"},
+        GoodText{"postgresql://bench1:pw@db.lab/records?sslmode=verify-full&sslrootcert=/etc/kordel/lab%20ca.crt"
+                 "&sslcert=/home/b/.postgresql/postgresql.crt&sslkey=/home/b/.postgresql/postgresql.key",
+                 Location::Kind::Postgresql, "db.lab", 5432, "bench1", "pw", "records",
+                 "postgresql://bench1@db.lab:5432/records?sslmode=verify-full&sslrootcert=/etc/kordel/lab%20ca.crt"
+                 "&sslcert=/home/b/.postgresql/postgresql.crt&sslkey=/home/b/.postgresql/postgresql.key",
+                 {{"sslmode", "verify-full"},
+                  {"sslrootcert", "/etc/kordel/lab ca.crt"},
+                  {"sslcert", "/home/b/.postgresql/postgresql.crt"},
+                  {"sslkey", "/home/b/.postgresql/postgresql.key"}}},
         GoodText{"/srv/lab/records.sqlite", Location::Kind::Sqlite, "", 5432, "", "", "", "/srv/lab/records.sqlite"}));
 
 TEST(LocationErrors, SayWhatIsWrongWithoutThePassword)
@@ -65,7 +76,14 @@ TEST(LocationErrors, SayWhatIsWrongWithoutThePassword)
         {"postgresql://lab:hunter2@db/a/b", "must end in the database's name"},
         {"postgresql://lab:hunter2@/records", "names no host"},
         {"postgresql://lab:hunter2@db:99999/records", "not a valid URL"},
-        {"postgresql://lab:hunter2@db/records?sslmode=disable", "no '?' or '#' part"},
+        {"postgresql://lab:hunter2@db/records#top", "no '#' part"},
+        // Only TLS: anything else would pass libpq options the store does not expect.
+        {"postgresql://lab:hunter2@db/records?sslmode=require&host=elsewhere",
+         "the URL takes no parameter 'host': only sslmode, sslrootcert, sslcert and sslkey"},
+        {"postgresql://lab:hunter2@db/records?application_name=x", "the URL takes no parameter 'application_name'"},
+        {"postgresql://lab:hunter2@db/records?sslmode=strict", "sslmode=strict is not a mode"},
+        {"postgresql://lab:hunter2@db/records?sslmode=require&sslmode=disable", "gives sslmode twice"},
+        {"postgresql://lab:hunter2@db/records?sslrootcert=/a%3Bsslmode=disable", "without ';'"},
         {"mysql://lab:hunter2@db/records", "absolute path of an SQLite file"},
         {"records.sqlite", "absolute path of an SQLite file"},
     };

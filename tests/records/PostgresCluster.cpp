@@ -122,14 +122,44 @@ void PostgresCluster::start()
                                             QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
                                             QStringLiteral("--no-locale"), QStringLiteral("--no-sync")}))
         return;
+    if (!makeCertificates())
+        return;
     m_port = freeLoopbackPort();
-    const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off").arg(m_port).arg(m_dir.path());
+    const QString options =
+        QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off -c ssl=on -c ssl_cert_file=%2/server.crt "
+                       "-c ssl_key_file=%2/server.key")
+            .arg(m_port)
+            .arg(m_dir.path());
     m_running = asServer(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
                                             QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"),
                                             options, QStringLiteral("start")})
                     .has_value();
     if (m_running)
         watchForTheEnd();
+}
+
+// The test authority and the server's certificate, for 127.0.0.1, made as the server's user
+// (the server takes only a key that no one else may read).
+bool PostgresCluster::makeCertificates()
+{
+    const QString script = QStringLiteral(
+        "set -e; umask 077; cd \"$1\"; "
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.crt -days 2 "
+        "-subj '/CN=Records test authority' 2>/dev/null; "
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr "
+        "-subj '/CN=127.0.0.1' 2>/dev/null; "
+        "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > server.ext; "
+        "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 "
+        "-extfile server.ext 2>/dev/null; chmod 644 ca.crt");
+    const QStringList command{QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), m_dir.path()};
+    if (m_asServer.isEmpty())
+        return runTool(command.front(), command.mid(1)).has_value();
+    return runTool(QStringLiteral("runuser"), m_asServer + command).has_value();
+}
+
+std::string PostgresCluster::authority() const
+{
+    return m_dir.filePath(QStringLiteral("ca.crt")).toStdString();
 }
 
 // Should the test program die without its destructors, the server must not outlive it: a
@@ -176,12 +206,28 @@ records::Location PostgresCluster::createDatabase()
     return location;
 }
 
+namespace {
+
+QStringList psqlArguments(int port, const std::string &user, const std::string &database, const std::string &sql)
+{
+    return {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-v"),
+            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+            QString::number(port), QStringLiteral("-U"), QString::fromStdString(user), QStringLiteral("-d"),
+            QString::fromStdString(database), QStringLiteral("-c"), QString::fromStdString(sql)};
+}
+
+} // namespace
+
 std::string PostgresCluster::psql(const std::string &database, const std::string &sql)
 {
-    return runTool(m_bin + QStringLiteral("/psql"),
-                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
-                    QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
-                    QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"), QStringLiteral("kordel"),
-                    QStringLiteral("-d"), QString::fromStdString(database), QStringLiteral("-c"), QString::fromStdString(sql)})
-        .value_or("");
+    return runTool(m_bin + QStringLiteral("/psql"), psqlArguments(m_port, "kordel", database, sql)).value_or("");
+}
+
+std::pair<int, std::string> PostgresCluster::psqlAs(const std::string &user, const std::string &database, const std::string &sql)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(m_bin + QStringLiteral("/psql"), psqlArguments(m_port, user, database, sql));
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAll().toStdString()};
 }

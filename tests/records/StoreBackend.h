@@ -1,9 +1,10 @@
 // The store's tests run against both databases: a fresh SQLite file, or a fresh database in
 // the test program's PostgreSQL cluster. sql() changes the store behind the programs' back,
-// with the database's own command-line tool.
+// with the database's own command-line tool; tamper() past its append-only triggers.
 #pragma once
 
 #include "PostgresCluster.h"
+#include "SqliteTampering.h"
 #include "Store.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,18 @@ protected:
         return runTool(QStringLiteral("sqlite3"), {QString::fromStdString(location.file.string()), QString::fromStdString(statement)})
             .value_or("");
     }
+
+    // The statement run as the database's owner could behind the programs' back: past the
+    // append-only triggers (dropped from the SQLite file; set aside by a PostgreSQL superuser).
+    std::string tamper(const std::string &statement) { return tamper(location_, statement); }
+    std::string tamper(const records::Location &location, const std::string &statement)
+    {
+        if (cluster_)
+            return cluster_->psql(location.database, "SET session_replication_role = replica; " + statement);
+        return changeSqliteStore(location.file.string(), statement);
+    }
+
+    PostgresCluster *cluster() const { return cluster_; }
 
 private:
     QTemporaryDir dir_;

@@ -104,7 +104,8 @@ TEST_P(StoreInterface, RowsOfAnEventThatNeverBeganAreRefused)
 }
 
 // Two stations writing one card in turn, each through its own connection: every event gets
-// its own number, every row its own place in one unbroken chain.
+// its own number, every row its own place in one unbroken chain, and each record's verdict its
+// place in the register's.
 TEST_P(StoreInterface, TwoWritersOfOneCardKeepOneSequence)
 {
     Store::open(location());
@@ -116,6 +117,7 @@ TEST_P(StoreInterface, TwoWritersOfOneCardKeepOneSequence)
             const EventRef ref = store->begin(Card, autocal::EntryKind::Load, block(start));
             store->keepAsLeft(ref, block(start + 1));
             store->settle(ref);
+            store->keepRecord(ref, "{}", "%PDF");
             numbers.push_back(ref.number);
         }
         return numbers;
@@ -131,13 +133,45 @@ TEST_P(StoreInterface, TwoWritersOfOneCardKeepOneSequence)
     EXPECT_EQ(numbers.size(), 2u * EventsEach);
     EXPECT_EQ(*numbers.rbegin(), 2 * EventsEach);
     const auto rows = store->rows(Card.key);
-    ASSERT_EQ(rows.size(), 3u * 2 * EventsEach);
-    EXPECT_EQ(rows.back().sequence, 3 * 2 * EventsEach);
+    ASSERT_EQ(rows.size(), 4u * 2 * EventsEach);
+    EXPECT_EQ(rows.back().sequence, 4 * 2 * EventsEach);
+    EXPECT_EQ(sql("SELECT count(*), max(sequence) FROM register_chain WHERE table_name = 'verdicts'"),
+              std::to_string(2 * EventsEach) + "|" + std::to_string(SchemaVersion + 1 + 2 * EventsEach) + "\n")
+        << "after the schema's versions and the card";
     EXPECT_TRUE(store->audit().empty());
     for (const Event &event : store->events(Card.key)) {
         EXPECT_EQ(event.state, EventState::Closed);
         EXPECT_EQ((*event.asLeft)[0], event.asFound[0] + 1) << "event " << event.number << " kept another writer's block";
     }
+}
+
+// Three stations with ten cards each, every card written at once through its own connection:
+// new cards, records, tags and intervals all reach the register's chain, numbered without a gap.
+TEST_P(StoreInterface, ManyWritersKeepTheRegisterGapless)
+{
+    Store::open(location());
+    const auto writer = [&](int station, int card) {
+        auto store = Store::open(location());
+        const CardInfo info{{"bench-" + std::to_string(station), 0x48F0, static_cast<uint16_t>(0xC000 + card * 0x100)},
+                            "Vantor-16", "0000:0" + std::to_string(card) + ":00.0", ""};
+        const EventRef ref = store->begin(info, autocal::EntryKind::Auto, block(0));
+        store->settle(ref);
+        store->keepRecord(ref, "{}", "%PDF");
+        const std::string tag = "LAB-" + std::to_string(station) + "-" + std::to_string(card);
+        assignTag(*store, info, tag, false);
+        setInterval(*store, findAsset(*store, tag), Interval{6, 'm'});
+    };
+    std::vector<std::future<void>> writers;
+    for (int station = 1; station <= 3; ++station)
+        for (int card = 0; card < 10; ++card)
+            writers.push_back(std::async(std::launch::async, writer, station, card));
+    for (auto &future : writers)
+        future.get();
+
+    // The schema's versions, then per card its row, verdict, tag and interval.
+    const std::string entries = std::to_string(SchemaVersion + 30 * 4);
+    EXPECT_EQ(sql("SELECT count(*), min(sequence), max(sequence) FROM register_chain"), entries + "|1|" + entries + "\n");
+    EXPECT_TRUE(Store::open(location())->audit().empty());
 }
 
 TEST_P(StoreInterface, AnEmptyStoreIsMigratedOnce)
