@@ -40,7 +40,7 @@ bool isUnitSuffix(std::string text)
 }
 
 // What a device sent, quoted for a message: at most 40 characters, control characters as '?'.
-std::string quoted(const std::string &text)
+std::string quotedExcerpt(const std::string &text)
 {
     std::string shown = text.substr(0, 40);
     std::replace_if(shown.begin(), shown.end(), [](unsigned char c) { return c < 0x20 || c >= 0x7F; }, '?');
@@ -116,7 +116,7 @@ std::string ScpiMeter::identity()
         throw MeterError(notAMeter + ": it closed the connection");
     }
     if (!isIdentity(answer))
-        throw MeterError(notAMeter + ": it sent " + quoted(answer));
+        throw MeterError(notAMeter + ": it sent " + quotedExcerpt(answer));
     return answer;
 }
 

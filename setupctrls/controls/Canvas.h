@@ -14,6 +14,9 @@ class QString;
 // A pen or brush colour; empty for a clear pen or brush.
 using CanvasColor = std::optional<QRgb>;
 
+// The outline colour of the painted controls.
+constexpr QRgb CanvasBlack = 0xFF000000;
+
 struct CanvasShape {
     int x1, y1, x2, y2;
 };

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr QRgb Black = 0xFF000000;
 constexpr QRgb White = 0xFFFFFFFF;
 constexpr QRgb SlotGrey = 0xFF808080;
 
@@ -74,7 +73,7 @@ void TDipSwitch::compose(QImage &work) const
 {
     const int w = work.width();
     const int h = work.height();
-    canvasRectangle(work, {0, 0, w, h}, Black, Black);
+    canvasRectangle(work, {0, 0, w, h}, CanvasBlack, CanvasBlack);
     canvasText(work, 0, 0, QStringLiteral("ON"), DesignFont(QStringLiteral("MS Sans Serif"), 8),
                White);
 
@@ -87,12 +86,12 @@ void TDipSwitch::compose(QImage &work) const
     const int lever = layout->leverLength;
     const QRgb switchColor = toQColor(FSwitchColor).rgb();
     for (int i = 0; i < FNumSwitches; ++i)
-        canvasRectangle(work, {layout->left(i), top, layout->left(i) + s, bottom}, Black, SlotGrey);
+        canvasRectangle(work, {layout->left(i), top, layout->left(i) + s, bottom}, CanvasBlack, SlotGrey);
     for (int i = 0; i < FNumSwitches; ++i) {
         const int x = layout->left(i);
         const bool on = FValue >> dipBitOfSwitch(FNumSwitches, i + 1) & 1;
         const CanvasShape shape = on ? CanvasShape{x, top, x + s, top + lever}
                                      : CanvasShape{x, bottom - lever, x + s, bottom};
-        canvasRectangle(work, shape, Black, switchColor);
+        canvasRectangle(work, shape, CanvasBlack, switchColor);
     }
 }

@@ -6,12 +6,6 @@
 
 #include <typeinfo>
 
-namespace {
-
-constexpr QRgb Black = 0xFF000000;
-
-}  // namespace
-
 TThreeJumper::TThreeJumper(QWidget *parent) : TSetupControl(parent)
 {
     resize(43, 18);
@@ -98,9 +92,9 @@ void TThreeJumper::compose(QImage &work) const
 
     const JumperGeometry g = jumperGeometry(w, h);
     canvasRoundRect(work, {1, 1, w - 1, h - 1}, h / 2, h / 2,
-                    FBorderStyle == bsSingle ? Black : base, base);
+                    FBorderStyle == bsSingle ? CanvasBlack : base, base);
     if (const std::optional<ShuntColumns> shunt = jumperShunt(FJumperState, g, w))
-        canvasRectangle(work, {shunt->x1, 0, shunt->x2, h}, Black, toQColor(FJumperColor).rgb());
+        canvasRectangle(work, {shunt->x1, 0, shunt->x2, h}, CanvasBlack, toQColor(FJumperColor).rgb());
 
     // The pins lie on top of the shunt.
     const QRgb pin = toQColor(FPinColor).rgb();

@@ -1,0 +1,4 @@
+// GoogleTest, which every test program includes.
+#pragma once
+
+#include <gtest/gtest.h>
