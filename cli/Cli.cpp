@@ -22,7 +22,7 @@ struct Entry {
     CommandFunction run;
 };
 
-const std::array<Entry, 19> Commands{{
+const std::array<Entry, 20> Commands{{
     {"list", listCommand},
     {"ranges", rangesCommand},
     {"save", saveCommand},
