@@ -34,9 +34,12 @@ ensure_packages() {
 
 # Compiles through ccache, so a rebuild, or a build in a second checkout of the project, reuses
 # what is already compiled. Paths taken relative to the checkout let checkouts share the cache.
+# The sloppiness lets ccache cache sources compiled with the build's precompiled headers, which
+# it then hashes by content rather than judging by their fresh time stamps.
 use_compiler_cache() {
   command -v ccache >/dev/null || return 0
   : "${CCACHE_BASEDIR:=$PWD}" "${CCACHE_NOHASHDIR:=1}"
+  : "${CCACHE_SLOPPINESS:=pch_defines,time_macros,include_file_mtime,include_file_ctime}"
   : "${CMAKE_C_COMPILER_LAUNCHER:=ccache}" "${CMAKE_CXX_COMPILER_LAUNCHER:=ccache}"
-  export CCACHE_BASEDIR CCACHE_NOHASHDIR CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
+  export CCACHE_BASEDIR CCACHE_NOHASHDIR CCACHE_SLOPPINESS CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 }
