@@ -16,14 +16,10 @@
 
 namespace fs = std::filesystem;
 
+using sample::Card;
+using sample::parsed;
+
 namespace {
-
-const cardmodel::CardKey Card{0x48F0, 0xE800};
-
-QJsonObject parsed(const std::string &text)
-{
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
-}
 
 // The value at a dotted path ("card.deviceId", "readings.0.verdict").
 QJsonValue at(const QJsonObject &root, const QString &path)

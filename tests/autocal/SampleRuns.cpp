@@ -2,10 +2,18 @@
 
 #include "RunJudgement.h"
 
+#include <QJsonDocument>
+
 #include <cmath>
 #include <limits>
 
 namespace sample {
+
+QJsonObject parsed(const std::string &text)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
 namespace {
 
 // The expanded uncertainty of every judged point of the samples, from the budget below.

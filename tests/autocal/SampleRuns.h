@@ -3,7 +3,17 @@
 
 #include "Record.h"
 
+#include <QJsonObject>
+
+#include <string>
+
 namespace sample {
+
+// The card of the sample runs: device 48F0 at base E800.
+inline const cardmodel::CardKey Card{0x48F0, 0xE800};
+
+// The JSON object a record's text holds.
+QJsonObject parsed(const std::string &text);
 
 // A finished run on +/-10V: every channel of a 16-channel card found a little off and left
 // within the limit (±1.2 mV, U = 0.462 mV at k = 2, so a TUR of 2.6:1), with the readings the

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint16_t CardBase = 0xE800;
-constexpr uint32_t CalBase = 0xE400;
 constexpr int RangeRegisters = 0xF0;
 
 std::vector<PortAccess> CardWrites()

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t CalBase = 0xE400;
-
 class ImageButtons : public MainFrmFixture
 {
 protected:

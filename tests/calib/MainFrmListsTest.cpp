@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t CalBase = 0xE400;
-const QRgb KnobRed = qRgb(207, 0, 0);
 constexpr int EmptyBank = -1;
 
 // The switch code a diagram shows, read from its knobs; EmptyBank when no slot holds a knob.

@@ -15,10 +15,6 @@ SIM_CARDS("48F0@E800:E400,48E8@D800:D400");
 
 namespace {
 
-constexpr uint32_t CalBase = 0xE400;
-constexpr uint32_t SecondCalBase = 0xD400;
-const QRgb KnobRed = qRgb(207, 0, 0);
-
 using MainFrm = MainFrmFixture;
 
 TEST_F(MainFrm, StartsOnTheFirstCard)

@@ -188,8 +188,6 @@ TEST_P(PortRead, ReadsWhatTheCardDecodes)
     EXPECT_EQ(value, c.expected) << std::hex << value;
 }
 
-const veldrv::CalibrationBlock factoryE800 = veldrv::factoryBlock(0xE800);
-
 INSTANTIATE_TEST_SUITE_P(
     Ports, PortRead,
     ::testing::Values(ReadCase{"StatusAtOffset10", 0xE80A, 1, 0x80}, ReadCase{"StatusAtOffset15", 0xE80F, 1, 0x5A},

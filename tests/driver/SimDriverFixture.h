@@ -2,6 +2,7 @@
 // after it has set the environment, with its state in a fresh folder.
 #pragma once
 
+#include "AnalogModel.h"
 #include "LoadedDriver.h"
 #include "SimCard.h"
 #include "TestSupport.h"
@@ -10,6 +11,9 @@
 
 #include <memory>
 #include <string>
+
+// The block the simulated card at E800 comes with.
+inline const veldrv::CalibrationBlock factoryE800 = veldrv::factoryBlock(0xE800);
 
 class SimDriverFixture : public ::testing::Test {
 protected:

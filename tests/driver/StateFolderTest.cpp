@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const veldrv::CalibrationBlock factoryE800 = veldrv::factoryBlock(0xE800);
-
 std::set<std::string> namesIn(const std::string &folder)
 {
     std::set<std::string> names;

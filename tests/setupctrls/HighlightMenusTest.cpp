@@ -33,32 +33,32 @@ INSTANTIATE_TEST_SUITE_P(Table, Identifiers,
                                            IdentifierCase{"noLetter", "3.3", ""}),
                          caseName);
 
-struct PositionCase {
+struct MenuPositionCase {
     const char *name;
     QStringList captions;
     THighlightType type;
     qsizetype position;
 };
 
-class TypeMenuPositions : public ::testing::TestWithParam<PositionCase> {};
+class TypeMenuPositions : public ::testing::TestWithParam<MenuPositionCase> {};
 
 TEST_P(TypeMenuPositions, BeforeTheFirstMenuThatFollows)
 {
-    const PositionCase &c = GetParam();
+    const MenuPositionCase &c = GetParam();
     EXPECT_EQ(TypeMenuPosition(c.captions, c.type), c.position);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TypeMenuPositions,
-    ::testing::Values(PositionCase{"settingsBeforeHelp", {"&File", "&Help"}, htSettings, 1},
-                      PositionCase{"settingsBeforeOptions", {"&File", "&Options", "&Help"}, htSettings, 1},
-                      PositionCase{"optionsBeforeHelp", {"&File", "&Settings", "&Help"}, htOptions, 2},
-                      PositionCase{"calibrationBeforeOptions", {"&File", "&Settings", "&Options", "&Help"},
+    ::testing::Values(MenuPositionCase{"settingsBeforeHelp", {"&File", "&Help"}, htSettings, 1},
+                      MenuPositionCase{"settingsBeforeOptions", {"&File", "&Options", "&Help"}, htSettings, 1},
+                      MenuPositionCase{"optionsBeforeHelp", {"&File", "&Settings", "&Help"}, htOptions, 2},
+                      MenuPositionCase{"calibrationBeforeOptions", {"&File", "&Settings", "&Options", "&Help"},
                                    htCalibration, 2},
-                      PositionCase{"calibrationAtTheEnd", {"&File", "&Settings"}, htCalibration, 2},
-                      PositionCase{"settingsBeforeCalibration", {"&File", "&Calibration"}, htSettings, 1},
-                      PositionCase{"captionsMatchExactly", {"&File", "Help"}, htOptions, 2},
-                      PositionCase{"emptyBar", {}, htOptions, 0}),
+                      MenuPositionCase{"calibrationAtTheEnd", {"&File", "&Settings"}, htCalibration, 2},
+                      MenuPositionCase{"settingsBeforeCalibration", {"&File", "&Calibration"}, htSettings, 1},
+                      MenuPositionCase{"captionsMatchExactly", {"&File", "Help"}, htOptions, 2},
+                      MenuPositionCase{"emptyBar", {}, htOptions, 0}),
     caseName);
 
 // The main window of the menu example: "&File" and "&Help", three settings highlights of which

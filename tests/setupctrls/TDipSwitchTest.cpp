@@ -4,14 +4,11 @@
 
 #include "NamedCase.h"
 
+#include "PaintedColours.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr QRgb Black = 0xFF000000;
-constexpr QRgb White = 0xFFFFFFFF;
-constexpr QRgb Grey = 0xFF808080;
-constexpr QRgb Red = 0xFFFF0000;
 
 // One setter applied to a bank set up with a count and a text.
 struct SettingCase {

@@ -22,7 +22,7 @@ TEST(PopupGeometry, ControlsOfA240By88Panel)
     EXPECT_EQ(rects.status, QRect(0, 178, 240, 19));
 }
 
-struct PositionCase {
+struct PopupPositionCase {
     const char *name;
     QRect board;
     std::optional<QPoint> recorded;
@@ -30,21 +30,21 @@ struct PositionCase {
     QPoint expected;
 };
 
-class PopupPositions : public ::testing::TestWithParam<PositionCase> {};
+class PopupPositions : public ::testing::TestWithParam<PopupPositionCase> {};
 
 TEST_P(PopupPositions, KeepThePanelsDesignedOffset)
 {
-    const PositionCase &c = GetParam();
+    const PopupPositionCase &c = GetParam();
     EXPECT_EQ(PopupPosition(c.board, c.recorded, c.panel), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupPositions,
     ::testing::Values(
-        PositionCase{"boardMovedByCentring", {208, 180, 600, 274}, QPoint(166, 122), QPoint(369, 344), {411, 402}},
-        PositionCase{"boardNotMoved", {166, 122, 600, 274}, QPoint(166, 122), QPoint(369, 344), {369, 344}},
-        PositionCase{"parentNotABoardImage", {208, 180, 600, 274}, std::nullopt, QPoint(369, 344), {208, 180}},
-        PositionCase{"noPanelBelowTheBoard", {208, 180, 600, 274}, QPoint(166, 122), std::nullopt, {208, 492}}),
+        PopupPositionCase{"boardMovedByCentring", {208, 180, 600, 274}, QPoint(166, 122), QPoint(369, 344), {411, 402}},
+        PopupPositionCase{"boardNotMoved", {166, 122, 600, 274}, QPoint(166, 122), QPoint(369, 344), {369, 344}},
+        PopupPositionCase{"parentNotABoardImage", {208, 180, 600, 274}, std::nullopt, QPoint(369, 344), {208, 180}},
+        PopupPositionCase{"noPanelBelowTheBoard", {208, 180, 600, 274}, QPoint(166, 122), std::nullopt, {208, 492}}),
     caseName);
 
 struct ScreenCase {

@@ -6,15 +6,11 @@
 #include <QTest>
 #include "NamedCase.h"
 
+#include "PaintedColours.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr QRgb Black = 0xFF000000;
-constexpr QRgb Grey = 0xFF808080;
-constexpr QRgb Yellow = 0xFFFFFF00;
-constexpr QRgb Maroon = 0xFF800000;
-constexpr QRgb Red = 0xFFFF0000;
 
 QRgb buttonFace()
 {

@@ -11,7 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
+#include <cstdint>
 #include <memory>
+
+// The calibration blocks of the first simulated card and of the second.
+inline constexpr uint32_t CalBase = 0xE400;
+inline constexpr uint32_t SecondCalBase = 0xD400;
+// The red of the range switches' knobs as the window draws them.
+inline constexpr QRgb KnobRed = qRgb(207, 0, 0);
 
 class MainFrmFixture : public ::testing::Test
 {
