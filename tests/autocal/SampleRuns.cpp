@@ -102,7 +102,7 @@ autocal::Record failedRun()
     bad.diagnosis = "Channel 5: the output does not follow the output word (stuck at 2.5 V); check the wiring of "
                     "channel 5 to the meter";
     for (size_t i = 6; i < r.channels.size(); ++i)
-        r.channels[i] = {static_cast<int>(r.channels[i].channel), {}, {}, autocal::Verdict::NotRun, ""};
+        r.channels[i] = {static_cast<int>(r.channels[i].channel), {}, {}, autocal::Verdict::NotRun, "", {}};
     r.failure = "channel 5 failed; the calibration block was put back as found";
     r.asLeft.reset();
     // The card as returned: channels 0-4 were found out of the limit (-21 to -9 mV).
