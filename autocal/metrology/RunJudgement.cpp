@@ -274,7 +274,7 @@ std::string notStraight(const ChannelResult &row, int range, Phase phase, double
                                   " of the span)";
     const std::string errorText = smallValueText(*errorOf(worst->result), range) + " +/- " +
                                   smallValueText(uncertainty, range);
-    const std::string beyond = " beyond the limit of +/-" + smallValueText(limit, range) + " while both ends are within it";
+    const std::string beyond = " beyond the limit of +/-" + smallValueText(limit, range) + " while neither end is beyond it";
     const std::string said = where.size() == 1 ? "at " + worstText + " the error " + errorText + " is" + beyond
                                                : "at " + points + " the error is" + beyond + ", worst at " + worstText +
                                                      ": " + errorText;

@@ -72,7 +72,7 @@ void judgeAsReturned(RunResult &result);
 std::string tooNoisy(int channel, int range, Step step, double error, const UncertaintyBudget &budget, double limit,
                      double nominal = 0);
 
-// The diagnosis of a channel that fails between its ends while both ends conform: where, and
+// The diagnosis of a channel that fails between its ends while neither end fails: where, and
 // that the trims cannot correct it. Judged as found (a verification) or as left. Empty when no
 // intermediate point failed.
 std::string notStraight(const ChannelResult &row, int range, Phase phase, double limit);
