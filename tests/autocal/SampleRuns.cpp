@@ -1,6 +1,7 @@
 #include "SampleRuns.h"
 
 #include "RunJudgement.h"
+#include "ScalePoints.h"
 
 #include <cmath>
 #include <limits>
@@ -110,6 +111,37 @@ autocal::Record failedRun()
     autocal::judgeAsReturned(r);
     r.verdict = autocal::Verdict::Fail;
     record.info.store->nextDue.clear(); // a run that failed is due now
+    return record;
+}
+
+autocal::Record fivePointRun()
+{
+    autocal::Record record = passedRun();
+    autocal::RunResult &r = record.result;
+    r.spec.points = 5;
+    const double limit = r.limit.value;
+    for (autocal::ChannelResult &c : r.channels) {
+        c.intermediate = autocal::intermediatePoints(r.spec.range, 5);
+        for (autocal::IntermediatePoint &point : c.intermediate) {
+            const double found = *c.minScale.asFoundError * (4 - point.index) / 4;
+            const double left = 0.0001 * point.index;
+            point.result = {found, std::nullopt, left, U, U, judged(found, limit), judged(left, limit)};
+            const int word = 1024 + 15872 * point.index;
+            for (const autocal::Phase phase : {autocal::Phase::AsFound, autocal::Phase::AsLeft}) {
+                const double error = phase == autocal::Phase::AsFound ? found : left;
+                r.readings.push_back({c.channel, autocal::Step::Intermediate, phase, word, point.nominal,
+                                      point.nominal + error, U, judged(error, limit), 2, Freedom, point.index});
+            }
+        }
+    }
+    const autocal::UncertaintyBudget end = r.budgets.back();
+    r.budgets.pop_back();
+    for (const double nominal : {-5.0, 0.0, 5.0}) {
+        autocal::UncertaintyBudget between = end;
+        between.target = nominal;
+        r.budgets.push_back(between);
+    }
+    r.budgets.push_back(end);
     return record;
 }
 
