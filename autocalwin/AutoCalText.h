@@ -19,6 +19,12 @@ QString ErrorUnitText(bool current);
 // empty when there is no error.
 QString ErrorText(const std::optional<double> &error, const std::optional<double> &uncertainty);
 
+// The worst of a channel's points between the ends, as found or as left: its error as ErrorText
+// writes it and where, "+1.25 \u00B1 0.25 at 0 V"; empty when none was measured.
+QString WorstBetweenText(const autocal::ChannelResult &channel, bool asFound, int range);
+// Every point between the ends, one a line: "-5 V: +0.44 \u00B1 0.81".
+QString BetweenListText(const autocal::ChannelResult &channel, bool asFound, int range);
+
 // The test limit [V or mA] and where it comes from: "\u00B14.88 mV (default)".
 QString LimitText(const autocal::TestLimit &limit, bool current);
 

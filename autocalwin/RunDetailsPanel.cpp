@@ -4,6 +4,7 @@
 #include "LaboratoryDialog.h"
 #include "LoginName.h"
 #include "ProgramSettings.h"
+#include "RunInputs.h"
 
 #include "MessageBoxes.h"
 
@@ -12,12 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
 const QString OperatorKey = QStringLiteral("autocal/operator");
 const QString AuthorisedKey = QStringLiteral("autocal/authorisedBy");
 const QString NplcKey = QStringLiteral("autocal/nplc");
+const QString PointsKey = QStringLiteral("autocal/points");
 
 // A short field with its unit after it.
 QLineEdit *NumberField(QWidget *parent, QHBoxLayout *row, const QString &unit, int width)
@@ -74,6 +77,21 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     nplcLabel->setBuddy(NplcEdit);
     form->addRow(nplcLabel, nplcRow);
 
+    auto *pointsRow = new QHBoxLayout;
+    PointsBox = new QSpinBox(this);
+    PointsBox->setObjectName(QStringLiteral("PointsBox"));
+    PointsBox->setRange(autocal::MinPoints, autocal::MaxPoints);
+    PointsBox->setFixedWidth(numberWidth);
+    PointsBox->setToolTip(QStringLiteral("The points each channel is judged at, evenly spaced from minimum to full "
+                                         "scale: 2 is the ends only, 5 every 25 % of the span. The trims are set at "
+                                         "the ends; the points between them only judge."));
+    pointsRow->addWidget(PointsBox);
+    pointsRow->addWidget(new QLabel(QStringLiteral("from minimum to full scale"), this));
+    pointsRow->addStretch(1);
+    auto *pointsLabel = new QLabel(QStringLiteral("Poin&ts:"), this);
+    pointsLabel->setBuddy(PointsBox);
+    form->addRow(pointsLabel, pointsRow);
+
     // Temperature and humidity a row each, so that the panel stays narrow beside the meter's.
     auto *temperatureRow = new QHBoxLayout;
     TemperatureEdit = NumberField(this, temperatureRow, QStringLiteral("\u00B0C"), numberWidth);
@@ -98,6 +116,7 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     OperatorEdit->setText(settings.value(OperatorKey, QString::fromStdString(autocal::loginName())).toString());
     AuthorisedEdit->setText(settings.value(AuthorisedKey).toString());
     NplcEdit->setText(settings.value(NplcKey, QStringLiteral("1")).toString());
+    PointsBox->setValue(settings.value(PointsKey, autocal::MinPoints).toInt());
     showLaboratory(autocal::loadLaboratory());
 
     connect(LaboratoryButton, &QPushButton::clicked, Laboratory, &LaboratoryDialog::open);
@@ -123,6 +142,7 @@ void RunDetailsPanel::remember() const
     settings.setValue(OperatorKey, OperatorEdit->text().trimmed());
     settings.setValue(AuthorisedKey, AuthorisedEdit->text().trimmed());
     settings.setValue(NplcKey, NplcEdit->text().trimmed());
+    settings.setValue(PointsKey, PointsBox->value());
 }
 
 autocal::Laboratory RunDetailsPanel::laboratory()

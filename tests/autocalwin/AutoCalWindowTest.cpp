@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -482,6 +483,39 @@ TEST_F(AutoCalWindowTest, VerifyWritesNothingAndReRunTakesOnlyTheFailedChannels)
         EXPECT_EQ(Block(), calibrated);
         EXPECT_TRUE(window->ChannelChecks[0]->isChecked() && window->ChannelChecks[2]->isChecked());
     }
+}
+
+// Points asks for points between the ends: the run judges them, the table shows the worst of
+// each channel's with all of them in its tip, and the record keeps them; at 2 points the table
+// is as it always was.
+TEST_F(AutoCalWindowTest, PointsBetweenTheEndsAreJudgedShownAndKept)
+{
+    Choose(meter.resource(), PlusMinus10V, true, {0, 1});
+    window->Details->PointsBox->setValue(5);
+    RunBy(window->StartButton);
+    ASSERT_EQ(window->VerdictLabel->text(), "PASS") << window->StatusLabel->text().toStdString();
+    ASSERT_EQ(window->Results->Table->columnCount(), 9);
+    EXPECT_EQ(window->Results->Table->horizontalHeaderItem(7)->text(), "Worst point\nbetween (mV)");
+    EXPECT_EQ(Column(8), (QStringList{"Pass", "Pass"}));
+    for (int row = 0; row < 2; ++row) {
+        const QTableWidgetItem *between = window->Results->Table->item(row, 7);
+        EXPECT_TRUE(between->text().contains(QRegularExpression(QStringLiteral(" at (-5|0|5) V$"))))
+            << between->text().toStdString();
+        EXPECT_EQ(between->toolTip().count(QLatin1Char('\n')), 2) << between->toolTip().toStdString();
+        EXPECT_TRUE(between->toolTip().startsWith(QStringLiteral("-5 V: "))) << between->toolTip().toStdString();
+    }
+    const autocal::Record record = autocal::readRecord(Events().front().folder / "record.json");
+    EXPECT_EQ(record.result.spec.points, 5);
+    ASSERT_EQ(record.result.channels.size(), 2u);
+    EXPECT_EQ(record.result.channels[1].intermediate.size(), 3u);
+    EXPECT_EQ(record.result.channels[1].intermediate[1].result.asLeftVerdict, autocal::Verdict::Pass);
+
+    // Back to the ends only: the table is as it always was.
+    window->Details->PointsBox->setValue(2);
+    RunBy(window->VerifyButton);
+    EXPECT_EQ(window->Results->Table->columnCount(), 8);
+    EXPECT_EQ(Column(7), (QStringList{"Pass", "Pass"}));
+    EXPECT_EQ(autocal::readRecord(Events().front().folder / "record.json").result.spec.points, 2);
 }
 
 // A wrong field is named before anything starts: no run, no event, the card untouched.
