@@ -68,29 +68,28 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
 
     // Room for "0.001" and for the hint an empty ambient field shows.
     const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("not recorded")) + 16;
+    // The points share the integration time's row: both say how each channel is measured, and
+    // the panel stays no taller than the meter's side.
     auto *nplcRow = new QHBoxLayout;
-    NplcEdit = NumberField(this, nplcRow, QStringLiteral("power-line cycles"), numberWidth);
+    NplcEdit = NumberField(this, nplcRow, QStringLiteral("PLC"), numberWidth);
     NplcEdit->setObjectName(QStringLiteral("NplcEdit"));
-    NplcEdit->setToolTip(QStringLiteral("The meter's integration time, from 0.001 to 100: longer is quieter and slower."));
+    NplcEdit->setToolTip(QStringLiteral("The meter's integration time in power-line cycles, from 0.001 to 100: longer "
+                                        "is quieter and slower."));
+    nplcRow->addSpacing(12);
+    PointsBox = new QSpinBox(this);
+    PointsBox->setObjectName(QStringLiteral("PointsBox"));
+    PointsBox->setRange(autocal::MinPoints, autocal::MaxPoints);
+    PointsBox->setToolTip(QStringLiteral("The points each channel is judged at, evenly spaced from minimum to full "
+                                         "scale: 2 is the ends only, 5 every 25 % of the span. The trims are set at "
+                                         "the ends; the points between them only judge."));
+    auto *pointsLabel = new QLabel(QStringLiteral("Poin&ts:"), this);
+    pointsLabel->setBuddy(PointsBox);
+    nplcRow->addWidget(pointsLabel);
+    nplcRow->addWidget(PointsBox);
     nplcRow->addStretch(1);
     auto *nplcLabel = new QLabel(QStringLiteral("&NPLC:"), this);
     nplcLabel->setBuddy(NplcEdit);
     form->addRow(nplcLabel, nplcRow);
-
-    auto *pointsRow = new QHBoxLayout;
-    PointsBox = new QSpinBox(this);
-    PointsBox->setObjectName(QStringLiteral("PointsBox"));
-    PointsBox->setRange(autocal::MinPoints, autocal::MaxPoints);
-    PointsBox->setFixedWidth(numberWidth);
-    PointsBox->setToolTip(QStringLiteral("The points each channel is judged at, evenly spaced from minimum to full "
-                                         "scale: 2 is the ends only, 5 every 25 % of the span. The trims are set at "
-                                         "the ends; the points between them only judge."));
-    pointsRow->addWidget(PointsBox);
-    pointsRow->addWidget(new QLabel(QStringLiteral("from minimum to full scale"), this));
-    pointsRow->addStretch(1);
-    auto *pointsLabel = new QLabel(QStringLiteral("Poin&ts:"), this);
-    pointsLabel->setBuddy(PointsBox);
-    form->addRow(pointsLabel, pointsRow);
 
     // Temperature and humidity a row each, so that the panel stays narrow beside the meter's.
     auto *temperatureRow = new QHBoxLayout;

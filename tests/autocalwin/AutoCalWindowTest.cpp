@@ -557,13 +557,14 @@ TEST_F(AutoCalWindowTest, BadFieldsAreRefusedBeforeTheRunStarts)
     EXPECT_EQ(Block(), before);
 }
 
-// What is typed reaches the run and its record; operator, NPLC and authoriser are there again
-// next time, the ambient readings are not.
+// What is typed reaches the run and its record; operator, NPLC, points and authoriser are there
+// again next time, the ambient readings are not.
 TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
 {
     RunDetailsPanel &details = *window->Details;
     EXPECT_EQ(details.OperatorEdit->text().toStdString(), autocal::loginName()) << "the login name by default";
     EXPECT_EQ(details.NplcEdit->text(), "1");
+    EXPECT_EQ(details.PointsBox->value(), 2) << "the ends only by default";
 
     QTest::mouseClick(details.LaboratoryButton, Qt::LeftButton);
     ASSERT_TRUE(details.Laboratory->isVisible());
@@ -578,6 +579,7 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
     details.OperatorEdit->setText(" J. Smith ");
     details.AuthorisedEdit->setText("R. Jones");
     details.NplcEdit->setText("2");
+    details.PointsBox->setValue(3);
     details.TemperatureEdit->setText("23,4");
     details.HumidityEdit->setText("45");
     Choose(meter.resource(), PlusMinus10V, true, {0});
@@ -591,12 +593,14 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
     const autocal::Record record = autocal::readRecord(Events().front().folder / "record.json");
     EXPECT_EQ(record.info.operatorName, "J. Smith");
     EXPECT_EQ(record.result.spec.nplc, 2);
+    EXPECT_EQ(record.result.spec.points, 3);
     EXPECT_TRUE(record.result.spec.verifyOnly);
 
     const RunDetailsPanel next;
     EXPECT_EQ(next.OperatorEdit->text(), "J. Smith");
     EXPECT_EQ(next.AuthorisedEdit->text(), "R. Jones");
     EXPECT_EQ(next.NplcEdit->text(), "2");
+    EXPECT_EQ(next.PointsBox->value(), 3);
     EXPECT_EQ(next.TemperatureEdit->text(), "");
     EXPECT_EQ(next.HumidityEdit->text(), "");
     EXPECT_EQ(next.LaboratoryLabel->text(), "Calibration Lab North");
