@@ -158,8 +158,12 @@ QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bo
         return VerdictText(channel.verdict) + QStringLiteral(" as found");
     if (channel.verdict != autocal::Verdict::NotRun || final)
         return VerdictText(channel.verdict);
-    const autocal::StepResult &min = channel.minScale, &full = channel.fullScale;
-    if (verifyOnly ? min.asFoundError && full.asFoundError : min.asLeftError && full.asLeftError)
+    const auto measured = [verifyOnly](const autocal::StepResult &step) {
+        return (verifyOnly ? step.asFoundError : step.asLeftError).has_value();
+    };
+    if (measured(channel.minScale) && measured(channel.fullScale) &&
+        std::all_of(channel.intermediate.begin(), channel.intermediate.end(),
+                    [&](const autocal::IntermediatePoint &point) { return measured(point.result); }))
         return QStringLiteral("Measured");
     if (channel.minScale.asFoundError || channel.fullScale.asFoundError)
         return QStringLiteral("Measuring");

@@ -42,8 +42,8 @@ QString RunVerdictText(const autocal::RunResult &result);
 QString RunStatusText(const autocal::RunResult &result);
 
 // What a channel's Verdict cell says. While the run goes on (final false): its verdict once
-// decided, else "Measuring", or "Measured" once its last errors are in (the as-found ones in a
-// verification). At the end: its verdict, with " as found" in a calibration whose new trims
+// decided, else "Measuring", or "Measured" once its last errors are in, at every point (the
+// as-found ones in a verification). At the end: its verdict, with " as found" in a calibration whose new trims
 // were undone (the verdicts are then the card's as found).
 QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack, bool verifyOnly);
 

@@ -91,8 +91,9 @@ struct RunResult {
     std::optional<MeterStanding> meterStanding; // the meter as a reference; nothing in older records
     TestLimit limit;            // the limit the run was judged against; nothing the run measures changes it
     double coverageFactor = 2;  // the largest k of the judged points (older records: k of all)
-    // The uncertainty budget of the range, one line per judged step (minimum and full scale)
-    // at its largest U among the channels; the certificate prints it.
+    // The uncertainty budget of the range, one line per judged point from minimum to full scale
+    // (the ends, and the points between them a run with more points judges) at its largest U
+    // among the channels; the certificate prints it.
     std::vector<UncertaintyBudget> budgets;
     std::vector<ChannelResult> channels; // one per channel of spec, in its order
     std::vector<Reading> readings;
