@@ -82,7 +82,9 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     PointsBox->setToolTip(QStringLiteral("The points each channel is judged at, evenly spaced from minimum to full "
                                          "scale: 2 is the ends only, 5 every 25 % of the span. The trims are set at "
                                          "the ends; the points between them only judge."));
-    auto *pointsLabel = new QLabel(QStringLiteral("Poin&ts:"), this);
+    // No Alt key of its own: every letter of the word has one in this window already (Alt+T
+    // starts the run); Tab from NPLC comes here.
+    auto *pointsLabel = new QLabel(QStringLiteral("Points:"), this);
     pointsLabel->setBuddy(PointsBox);
     nplcRow->addWidget(pointsLabel);
     nplcRow->addWidget(PointsBox);
