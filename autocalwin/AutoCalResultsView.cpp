@@ -22,7 +22,8 @@ constexpr int DiagnosisLines = 8;
 constexpr int ChartWidthBeside = 440;
 constexpr int TableMinHeight = 120; // beside the chart
 
-enum Column { ChannelColumn, FoundMin, FoundFull, TrimMin, TrimFull, LeftMin, LeftFull, VerdictColumn, Columns };
+// The points between the ends, when the run has them, go between the as-left errors and the verdict.
+enum Column { ChannelColumn, FoundMin, FoundFull, TrimMin, TrimFull, LeftMin, LeftFull, BetweenColumn };
 
 } // namespace
 
@@ -39,7 +40,7 @@ AutoCalResultsView::AutoCalResultsView(QWidget *parent)
     auto *rows = new QWidget(m_splitter);
     auto *rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
-    Table = new QTableWidget(0, Columns, rows);
+    Table = new QTableWidget(rows);
     setHeadings(false);
     Table->verticalHeader()->hide();
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -63,16 +64,28 @@ void AutoCalResultsView::setHeadings(bool current)
     // Headings of two lines, the unit in them: the columns stay as narrow as their numbers,
     // which leaves the chart its room.
     const QString unit = ErrorUnitText(current);
-    Table->setHorizontalHeaderLabels({QStringLiteral("Channel"), QStringLiteral("As found\nmin (%1)").arg(unit),
-                                      QStringLiteral("As found\nfull (%1)").arg(unit), QStringLiteral("Min\ntrim"),
-                                      QStringLiteral("Full\ntrim"), QStringLiteral("As left\nmin (%1)").arg(unit),
-                                      QStringLiteral("As left\nfull (%1)").arg(unit), QStringLiteral("Verdict")});
+    QStringList headings{QStringLiteral("Channel"), QStringLiteral("As found\nmin (%1)").arg(unit),
+                         QStringLiteral("As found\nfull (%1)").arg(unit), QStringLiteral("Min\ntrim"),
+                         QStringLiteral("Full\ntrim"), QStringLiteral("As left\nmin (%1)").arg(unit),
+                         QStringLiteral("As left\nfull (%1)").arg(unit)};
+    if (m_between)
+        headings << QStringLiteral("Worst point\nbetween (%1)").arg(unit);
+    headings << QStringLiteral("Verdict");
+    Table->setColumnCount(static_cast<int>(headings.size()));
+    Table->setHorizontalHeaderLabels(headings);
 }
 
-void AutoCalResultsView::startRun(const std::vector<int> &channels, int range, bool verifyOnly)
+int AutoCalResultsView::verdictColumn() const
+{
+    return m_between ? BetweenColumn + 1 : BetweenColumn;
+}
+
+void AutoCalResultsView::startRun(const std::vector<int> &channels, int range, bool verifyOnly, int points)
 {
     clear();
     m_verifyOnly = verifyOnly;
+    m_range = range;
+    m_between = points > 2;
     setHeadings(cardmodel::rangeEnds(range).current);
     for (int channel : channels) {
         const int row = Table->rowCount();
@@ -93,7 +106,7 @@ void AutoCalResultsView::fillRow(const autocal::ChannelResult &channel, bool fin
     if (row == m_rowOfChannel.end())
         return;
     const auto trimText = [](const std::optional<int> &trim) { return trim ? QString::number(*trim) : QString(); };
-    const QString cells[Columns] = {
+    QStringList cells{
         QString::number(channel.channel),
         ErrorText(channel.minScale.asFoundError, channel.minScale.asFoundUncertainty),
         ErrorText(channel.fullScale.asFoundError, channel.fullScale.asFoundUncertainty),
@@ -101,11 +114,18 @@ void AutoCalResultsView::fillRow(const autocal::ChannelResult &channel, bool fin
         trimText(channel.fullScale.trim),
         ErrorText(channel.minScale.asLeftError, channel.minScale.asLeftUncertainty),
         ErrorText(channel.fullScale.asLeftError, channel.fullScale.asLeftUncertainty),
-        ChannelVerdictText(channel, final, rolledBack, m_verifyOnly),
     };
-    for (int column = 0; column < Columns; ++column)
+    // The points between as the verdict judges them: as found in a verification and on a card
+    // returned as found, as left otherwise.
+    const bool asFound = m_verifyOnly || (final && rolledBack);
+    if (m_between)
+        cells << WorstBetweenText(channel, asFound, m_range);
+    cells << ChannelVerdictText(channel, final, rolledBack, m_verifyOnly);
+    for (int column = 0; column < cells.size(); ++column)
         Table->setItem(row->second, column, new QTableWidgetItem(cells[column]));
-    QTableWidgetItem *verdict = Table->item(row->second, VerdictColumn);
+    if (m_between)
+        Table->item(row->second, BetweenColumn)->setToolTip(BetweenListText(channel, asFound, m_range));
+    QTableWidgetItem *verdict = Table->item(row->second, verdictColumn());
     if (channel.verdict == autocal::Verdict::Fail)
         verdict->setForeground(Qt::red);
     else if (channel.verdict == autocal::Verdict::Indeterminate) {

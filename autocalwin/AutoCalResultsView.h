@@ -23,8 +23,9 @@ class AutoCalResultsView : public QWidget
 public:
     explicit AutoCalResultsView(QWidget *parent = nullptr);
 
-    // Empty rows for the channels of a run starting on range.
-    void startRun(const std::vector<int> &channels, int range, bool verifyOnly);
+    // Empty rows for the channels of a run starting on range; a run at more points than the ends
+    // has a column for the worst of the points between them.
+    void startRun(const std::vector<int> &channels, int range, bool verifyOnly, int points = 2);
     // A channel's row as the run reports it.
     void showChannel(const autocal::ChannelResult &channel);
     // Every row with its final verdict, and the chart when anything was measured.
@@ -46,6 +47,7 @@ private:
     void arrange(bool anew);
     // The columns' headings with the unit of the errors: mV, or uA on a current range.
     void setHeadings(bool current);
+    int verdictColumn() const;
     void fillRow(const autocal::ChannelResult &channel, bool final, bool rolledBack);
     void showDiagnoses();
 
@@ -53,4 +55,6 @@ private:
     std::map<int, int> m_rowOfChannel;
     std::map<int, std::string> m_diagnoses; // by channel, so each shows once
     bool m_verifyOnly = false;              // likewise
+    int m_range = 0;                        // likewise
+    bool m_between = false;                 // the run has points between the ends
 };

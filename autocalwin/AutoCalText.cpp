@@ -2,6 +2,7 @@
 
 #include "Conformity.h"
 #include "Ranges.h"
+#include "ScalePoints.h"
 #include "Traceability.h"
 
 #include <QStringList>
@@ -54,6 +55,47 @@ QString ErrorText(const std::optional<double> &error, const std::optional<double
     if (uncertainty)
         text += QStringLiteral(" \u00B1 ") + MagnitudeText(*uncertainty);
     return text;
+}
+
+namespace {
+
+const autocal::StepResult &stepOf(const autocal::IntermediatePoint &point) { return point.result; }
+
+std::optional<double> errorOf(const autocal::StepResult &step, bool asFound)
+{
+    return asFound ? step.asFoundError : step.asLeftError;
+}
+
+QString pointErrorText(const autocal::StepResult &step, bool asFound)
+{
+    return ErrorText(errorOf(step, asFound), asFound ? step.asFoundUncertainty : step.asLeftUncertainty);
+}
+
+} // namespace
+
+QString WorstBetweenText(const autocal::ChannelResult &channel, bool asFound, int range)
+{
+    const autocal::IntermediatePoint *worst = nullptr;
+    for (const autocal::IntermediatePoint &point : channel.intermediate) {
+        const std::optional<double> error = errorOf(stepOf(point), asFound);
+        if (error && (!worst || std::abs(*error) > std::abs(*errorOf(stepOf(*worst), asFound))))
+            worst = &point;
+    }
+    if (!worst)
+        return {};
+    return pointErrorText(worst->result, asFound) + QStringLiteral(" at ") +
+           QString::fromStdString(autocal::nominalText(worst->nominal, range));
+}
+
+QString BetweenListText(const autocal::ChannelResult &channel, bool asFound, int range)
+{
+    QStringList lines;
+    for (const autocal::IntermediatePoint &point : channel.intermediate) {
+        const QString error = pointErrorText(point.result, asFound);
+        lines << QStringLiteral("%1: %2").arg(QString::fromStdString(autocal::nominalText(point.nominal, range)),
+                                              error.isEmpty() ? QStringLiteral("not measured") : error);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString LimitText(const autocal::TestLimit &limit, bool current)
@@ -116,8 +158,12 @@ QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bo
         return VerdictText(channel.verdict) + QStringLiteral(" as found");
     if (channel.verdict != autocal::Verdict::NotRun || final)
         return VerdictText(channel.verdict);
-    const autocal::StepResult &min = channel.minScale, &full = channel.fullScale;
-    if (verifyOnly ? min.asFoundError && full.asFoundError : min.asLeftError && full.asLeftError)
+    const auto measured = [verifyOnly](const autocal::StepResult &step) {
+        return (verifyOnly ? step.asFoundError : step.asLeftError).has_value();
+    };
+    if (measured(channel.minScale) && measured(channel.fullScale) &&
+        std::all_of(channel.intermediate.begin(), channel.intermediate.end(),
+                    [&](const autocal::IntermediatePoint &point) { return measured(point.result); }))
         return QStringLiteral("Measured");
     if (channel.minScale.asFoundError || channel.fullScale.asFoundError)
         return QStringLiteral("Measuring");

@@ -19,6 +19,12 @@ QString ErrorUnitText(bool current);
 // empty when there is no error.
 QString ErrorText(const std::optional<double> &error, const std::optional<double> &uncertainty);
 
+// The worst of a channel's points between the ends, as found or as left: its error as ErrorText
+// writes it and where, "+1.25 \u00B1 0.25 at 0 V"; empty when none was measured.
+QString WorstBetweenText(const autocal::ChannelResult &channel, bool asFound, int range);
+// Every point between the ends, one a line: "-5 V: +0.44 \u00B1 0.81".
+QString BetweenListText(const autocal::ChannelResult &channel, bool asFound, int range);
+
 // The test limit [V or mA] and where it comes from: "\u00B14.88 mV (default)".
 QString LimitText(const autocal::TestLimit &limit, bool current);
 
@@ -36,8 +42,8 @@ QString RunVerdictText(const autocal::RunResult &result);
 QString RunStatusText(const autocal::RunResult &result);
 
 // What a channel's Verdict cell says. While the run goes on (final false): its verdict once
-// decided, else "Measuring", or "Measured" once its last errors are in (the as-found ones in a
-// verification). At the end: its verdict, with " as found" in a calibration whose new trims
+// decided, else "Measuring", or "Measured" once its last errors are in, at every point (the
+// as-found ones in a verification). At the end: its verdict, with " as found" in a calibration whose new trims
 // were undone (the verdicts are then the card's as found).
 QString ChannelVerdictText(const autocal::ChannelResult &channel, bool final, bool rolledBack, bool verifyOnly);
 

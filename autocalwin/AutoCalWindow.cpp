@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <optional>
@@ -176,7 +177,8 @@ void AutoCalWindow::startFromControls(bool verifyOnly)
                                       : QStringLiteral("Choose at least one channel to calibrate."));
         return;
     }
-    startRun({resource, RangeBox->currentIndex(), ScannerCheck->isChecked(), verifyOnly, channels});
+    startRun({resource, RangeBox->currentIndex(), ScannerCheck->isChecked(), verifyOnly, channels,
+              Details->PointsBox->value()});
 }
 
 void AutoCalWindow::startRun(const RunRequest &request)
@@ -212,6 +214,7 @@ void AutoCalWindow::startRun(const RunRequest &request)
     spec.range = request.range;
     spec.channels = request.channels;
     spec.nplc = details->nplc;
+    spec.points = request.points;
     spec.scanner = request.scanner;
     spec.verifyOnly = request.verifyOnly;
     m_request = request;
@@ -226,7 +229,7 @@ void AutoCalWindow::startRun(const RunRequest &request)
     clearResults();
     m_resultsCard = card->key;
     m_cancelled = false;
-    Results->startRun(spec.channels, spec.range, spec.verifyOnly);
+    Results->startRun(spec.channels, spec.range, spec.verifyOnly, spec.points);
     const QString meter = request.resource == ManualResource
                               ? QStringLiteral("you type each reading.")
                               : QStringLiteral("connecting to the meter at %1.").arg(request.resource);

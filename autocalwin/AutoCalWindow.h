@@ -121,6 +121,7 @@ private:
         bool scanner = false;
         bool verifyOnly = false;
         std::vector<int> channels;
+        int points = 2; // judged per channel, from minimum to full scale
     };
 
     void buildControls();

@@ -4,6 +4,7 @@
 #include "LaboratoryDialog.h"
 #include "LoginName.h"
 #include "ProgramSettings.h"
+#include "RunInputs.h"
 
 #include "MessageBoxes.h"
 
@@ -12,12 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
 const QString OperatorKey = QStringLiteral("autocal/operator");
 const QString AuthorisedKey = QStringLiteral("autocal/authorisedBy");
 const QString NplcKey = QStringLiteral("autocal/nplc");
+const QString PointsKey = QStringLiteral("autocal/points");
 
 // A short field with its unit after it.
 QLineEdit *NumberField(QWidget *parent, QHBoxLayout *row, const QString &unit, int width)
@@ -65,10 +68,26 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
 
     // Room for "0.001" and for the hint an empty ambient field shows.
     const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("not recorded")) + 16;
+    // The points share the integration time's row: both say how each channel is measured, and
+    // the panel stays no taller than the meter's side.
     auto *nplcRow = new QHBoxLayout;
-    NplcEdit = NumberField(this, nplcRow, QStringLiteral("power-line cycles"), numberWidth);
+    NplcEdit = NumberField(this, nplcRow, QStringLiteral("PLC"), numberWidth);
     NplcEdit->setObjectName(QStringLiteral("NplcEdit"));
-    NplcEdit->setToolTip(QStringLiteral("The meter's integration time, from 0.001 to 100: longer is quieter and slower."));
+    NplcEdit->setToolTip(QStringLiteral("The meter's integration time in power-line cycles, from 0.001 to 100: longer "
+                                        "is quieter and slower."));
+    nplcRow->addSpacing(12);
+    PointsBox = new QSpinBox(this);
+    PointsBox->setObjectName(QStringLiteral("PointsBox"));
+    PointsBox->setRange(autocal::MinPoints, autocal::MaxPoints);
+    PointsBox->setToolTip(QStringLiteral("The points each channel is judged at, evenly spaced from minimum to full "
+                                         "scale: 2 is the ends only, 5 every 25 % of the span. The trims are set at "
+                                         "the ends; the points between them only judge."));
+    // No Alt key of its own: every letter of the word has one in this window already (Alt+T
+    // starts the run); Tab from NPLC comes here.
+    auto *pointsLabel = new QLabel(QStringLiteral("Points:"), this);
+    pointsLabel->setBuddy(PointsBox);
+    nplcRow->addWidget(pointsLabel);
+    nplcRow->addWidget(PointsBox);
     nplcRow->addStretch(1);
     auto *nplcLabel = new QLabel(QStringLiteral("&NPLC:"), this);
     nplcLabel->setBuddy(NplcEdit);
@@ -98,6 +117,7 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     OperatorEdit->setText(settings.value(OperatorKey, QString::fromStdString(autocal::loginName())).toString());
     AuthorisedEdit->setText(settings.value(AuthorisedKey).toString());
     NplcEdit->setText(settings.value(NplcKey, QStringLiteral("1")).toString());
+    PointsBox->setValue(settings.value(PointsKey, autocal::MinPoints).toInt());
     showLaboratory(autocal::loadLaboratory());
 
     connect(LaboratoryButton, &QPushButton::clicked, Laboratory, &LaboratoryDialog::open);
@@ -123,6 +143,7 @@ void RunDetailsPanel::remember() const
     settings.setValue(OperatorKey, OperatorEdit->text().trimmed());
     settings.setValue(AuthorisedKey, AuthorisedEdit->text().trimmed());
     settings.setValue(NplcKey, NplcEdit->text().trimmed());
+    settings.setValue(PointsKey, PointsBox->value());
 }
 
 autocal::Laboratory RunDetailsPanel::laboratory()

@@ -1,6 +1,7 @@
-// The run's details in the automatic calibration window: the meter's integration time, who
-// calibrates and who authorises, the laboratory, the ambient conditions. Operator, NPLC and
-// "authorised by" are kept in the program's settings; the ambient readings change and are not.
+// The run's details in the automatic calibration window: the meter's integration time, the
+// points each channel is judged at, who calibrates and who authorises, the laboratory, the
+// ambient conditions. Operator, NPLC, points and "authorised by" are kept in the program's
+// settings; the ambient readings change and are not.
 #pragma once
 
 #include "RunFields.h"
@@ -12,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class LaboratoryDialog;
 
 class RunDetailsPanel : public QWidget
@@ -35,6 +37,7 @@ public:
     QPushButton *LaboratoryButton;
     LaboratoryDialog *Laboratory;
     QLineEdit *NplcEdit;
+    QSpinBox *PointsBox; // judged points per channel, from minimum to full scale
     QLineEdit *TemperatureEdit; // [degrees Celsius]; empty: not recorded
     QLineEdit *HumidityEdit;    // relative [%]; likewise
 

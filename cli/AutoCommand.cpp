@@ -24,7 +24,7 @@ namespace cli {
 namespace {
 
 const std::set<std::string> ValueOptions{"--meter", "--range", "--channels", "--nplc", "--baud", "--operator",
-                                         "--limit"};
+                                         "--limit", "--points"};
 const std::set<std::string> FlagOptions{"--scanner", "--json", "--allow-overdue"};
 
 // "0-7,9": single channels and ranges, each on the card; ascending, each once.
@@ -72,6 +72,17 @@ double parseNplc(const std::string &text)
     if (value < autocal::MinNplc || value > autocal::MaxNplc)
         throw UsageError("--nplc " + text + " is not a number of power-line cycles from 0.001 to 100");
     return value;
+}
+
+// A whole number of points from MinPoints to MaxPoints: "5".
+int parsePoints(const std::string &text)
+{
+    const bool digits = !text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos;
+    const int points = digits ? std::stoi(text) : 0;
+    if (points < autocal::MinPoints || points > autocal::MaxPoints)
+        throw UsageError("--points " + text + " is not a number of points from " + std::to_string(autocal::MinPoints) +
+                         " to " + std::to_string(autocal::MaxPoints));
+    return points;
 }
 
 std::string checkedOperator(const std::string &name)
@@ -159,6 +170,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     const int range = requireRange(arguments.required("--range"));
     const double nplc = arguments.option("--nplc") ? parseNplc(*arguments.option("--nplc")) : 1.0;
     const int baud = arguments.option("--baud") ? parseBaud(*arguments.option("--baud")) : 9600;
+    const int points = arguments.option("--points") ? parsePoints(*arguments.option("--points")) : autocal::MinPoints;
     const std::string operatorName = checkedOperator(arguments.option("--operator").value_or(autocal::loginName()));
     const RecordOptions recordOptions = parseRecordOptions(arguments);
     std::optional<double> runLimit;
@@ -179,6 +191,7 @@ int runEngine(const Arguments &arguments, Context &context, bool verifyOnly)
     spec.channels = parseChannels(arguments.option("--channels").value_or("0-" + std::to_string(card.channels - 1)),
                                   card.channels);
     spec.nplc = nplc;
+    spec.points = points;
     spec.scanner = arguments.flag("--scanner");
     spec.verifyOnly = verifyOnly;
     spec.standards = autocal::readStandards();

@@ -4,9 +4,11 @@
 #include "DecisionRule.h"
 #include "HexText.h"
 #include "Ranges.h"
+#include "ScalePoints.h"
 #include "Traceability.h"
 #include "ValueText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -49,21 +51,45 @@ std::string trim(const std::optional<int> &value)
     return value ? std::to_string(*value) : "-";
 }
 
+// A channel's points in order as the table lists them: "min", the nominal value of each point
+// between the ends ("-5 V"), "full".
+std::vector<std::pair<std::string, const autocal::StepResult *>> tablePoints(const autocal::ChannelResult &row, int range)
+{
+    std::vector<std::pair<std::string, const autocal::StepResult *>> points{{"min", &row.minScale}};
+    for (const autocal::IntermediatePoint &point : row.intermediate)
+        points.emplace_back(autocal::nominalText(point.nominal, range), &point.result);
+    points.emplace_back("full", &row.fullScale);
+    return points;
+}
+
 void printChannels(const autocal::RunResult &result, std::ostream &out)
 {
-    const bool current = cardmodel::rangeEnds(result.spec.range).current;
+    const int range = result.spec.range;
+    const bool current = cardmodel::rangeEnds(range).current;
     out << "\nErrors (reading - target) in " << (current ? "uA" : "mV") << ", each +/- its expanded uncertainty U ("
-        << autocal::coverageText(result) << ") and judged against the limit:\n\n";
+        << autocal::coverageText(result) << ") and judged against the limit";
+    if (result.spec.points > 2)
+        out << ", " << autocal::pointsTestedText(range, result.spec.points);
+    out << ":\n\n";
     constexpr int Wide = 32;
-    out << "Channel  Scale" << column("As found", Wide) << column("Trim", 7) << column(autocal::asLeftHeading(result), Wide)
-        << "  Verdict\n";
+    // The scale column holds "full" and the nominal value of every point between the ends.
+    size_t scaleWidth = 5;
     for (const autocal::ChannelResult &row : result.channels) {
-        for (const autocal::Step step : {autocal::Step::MinScale, autocal::Step::FullScale}) {
-            const bool first = step == autocal::Step::MinScale;
-            const autocal::StepResult &point = first ? row.minScale : row.fullScale;
-            out << column(first ? std::to_string(row.channel) : "", 7) << "  " << (first ? "min  " : "full ")
+        for (const auto &[name, point] : tablePoints(row, range))
+            scaleWidth = std::max(scaleWidth, name.size() + 1);
+    }
+    out << "Channel  " << "Scale" << std::string(scaleWidth - 5, ' ') << column("As found", Wide) << column("Trim", 7)
+        << column(autocal::asLeftHeading(result), Wide) << "  Verdict\n";
+    for (const autocal::ChannelResult &row : result.channels) {
+        const auto points = tablePoints(row, range);
+        for (size_t i = 0; i < points.size(); ++i) {
+            const bool first = i == 0;
+            const bool end = first || i + 1 == points.size();
+            const autocal::StepResult &point = *points[i].second;
+            out << column(first ? std::to_string(row.channel) : "", 7) << "  " << points[i].first
+                << std::string(scaleWidth - points[i].first.size(), ' ')
                 << column(judged(point.asFoundError, point.asFoundUncertainty, point.asFoundVerdict), Wide)
-                << column(trim(point.trim), 7)
+                << column(end ? trim(point.trim) : "", 7)
                 << column(judged(point.asLeftError, point.asLeftUncertainty, point.asLeftVerdict), Wide);
             out << (first ? "  " + autocal::verdictWord(row.verdict) : std::string()) << '\n';
         }

@@ -100,6 +100,10 @@ Options:
                      (~/.config/Kordel/limits.conf), else one trim step
   --nplc N           integration time in power-line cycles, 0.001 to 100
                      (default 1); the meter may round it to a value it has
+  --points N         judge each channel at N points evenly spaced from
+                     minimum to full scale, 2 to 11 (default 2: the ends
+                     only; 5: 0, 25, 50, 75 and 100 %); the trims are set at
+                     the ends, the points between only judge
   --scanner          the meter has a scanner: card channel k is on scanner
                      channel 101+k; without it you are asked to move the probe
   --operator NAME    who calibrates, for the record, up to 64 characters
@@ -135,16 +139,16 @@ or the run stopped,
 inline constexpr const char *verify = R"(Usage: calib-cli verify BASE --meter RESOURCE --range RANGE [options]
 
 Measures each channel at the trims the card holds (as found) against the ends
-of RANGE and judges each error with its uncertainty against the test limit
-(pass, fail or indeterminate). Stores nothing: channels
-whose range register holds another range are switched to RANGE for the
-measurement and switched back afterwards, so the calibration block ends as it
-was found.
+of RANGE (and the points between them that --points asks for) and judges each
+error with its uncertainty against the test limit (pass, fail or
+indeterminate). Stores nothing: channels whose range register holds another
+range are switched to RANGE for the measurement and switched back afterwards,
+so the calibration block ends as it was found.
 
-Options: --meter, --baud, --channels, --limit, --nplc, --scanner, --operator,
---allow-overdue, --temperature, --humidity, --authorised-by and --json as for
-'calib-cli auto', which also tells
-how the meter is found among the lab's reference meters.
+Options: --meter, --baud, --channels, --limit, --nplc, --points, --scanner,
+--operator, --allow-overdue, --temperature, --humidity, --authorised-by and
+--json as for 'calib-cli auto', which also tells how the meter is
+found among the lab's reference meters.
 
 Exit status: 0 every channel passed, 1 a channel failed or was indeterminate,
 or the run failed, 2 wrong usage.

@@ -74,24 +74,33 @@ QString itemText(const Record &record)
     return text;
 }
 
+// Where each channel was measured: "at minimum and full scale", or "at 5 points from minimum to
+// full scale".
+QString pointsText(const RunResult &r)
+{
+    return r.spec.points > 2 ? QStringLiteral("at %1 points from minimum to full scale").arg(r.spec.points)
+                             : QStringLiteral("at minimum and full scale");
+}
+
 QString methodText(const Record &record)
 {
+    const QString at = pointsText(record.result);
     return (record.result.spec.verifyOnly
-                ? QStringLiteral("Automatic verification: each channel measured at minimum and full scale at its stored "
-                                 "trims (as found); nothing adjusted")
+                ? QStringLiteral("Automatic verification: each channel measured %1 at its stored trims (as found); "
+                                 "nothing adjusted").arg(at)
                 : record.result.returnedAsFound
-                ? QStringLiteral("Automatic calibration: each channel measured at minimum and full scale as found, its "
-                                 "trims found from meter readings and stored, and measured again; the new trims were "
-                                 "not kept and the calibration block was returned as found")
-                : QStringLiteral("Automatic calibration: each channel measured at minimum and full scale as found, its "
-                                 "trims found from meter readings and stored, and measured again as left")) +
+                ? QStringLiteral("Automatic calibration: each channel measured %1 as found, its trims found from meter "
+                                 "readings and stored, and measured again; the new trims were not kept and the "
+                                 "calibration block was returned as found").arg(at)
+                : QStringLiteral("Automatic calibration: each channel measured %1 as found, its trims found from meter "
+                                 "readings and stored, and measured again as left").arg(at)) +
            QStringLiteral("; program version %1").arg(q(record.info.programVersion));
 }
 
 QString limitText(const RunResult &r)
 {
-    return QStringLiteral("\u00b1%1 %2 at minimum and full scale (%3)")
-        .arg(smallValue(r.limit.value), smallUnit(r), q(limitSourceText(r.limit)));
+    return QStringLiteral("\u00b1%1 %2 %3 (%4)")
+        .arg(smallValue(r.limit.value), smallUnit(r), pointsText(r), q(limitSourceText(r.limit)));
 }
 
 // The test uncertainty ratio, and in plain words when it is low.

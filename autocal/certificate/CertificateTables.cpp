@@ -3,6 +3,7 @@
 
 #include "Conformity.h"
 #include "Ranges.h"
+#include "ScalePoints.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -147,7 +148,10 @@ QString smallValue(double value)
     return QString::number(std::round(value * 1e6) / 1000 + 0.0, 'f', 3);
 }
 
-void drawResultsTable(CertificatePages &pages, const RunResult &r)
+namespace {
+
+// The table of a run at the ends only: a row per channel, each end's errors side by side.
+void drawEndsTable(CertificatePages &pages, const RunResult &r)
 {
     Table table(pages, {0.075, 0.095, 0.07, 0.095, 0.07, 0.095, 0.07, 0.095, 0.07, 0.115, 0.15}, 8.5);
     const double row = table.rowHeight();
@@ -184,12 +188,83 @@ void drawResultsTable(CertificatePages &pages, const RunResult &r)
                   false, {}, colours);
         table.rule(y + row, false);
     }
+}
+
+// The table of a run at more points: a row per point of each channel, from minimum to full
+// scale, each labelled with its nominal value; the trims on the ends' rows, the channel's
+// verdict on its first.
+void drawPointsTable(CertificatePages &pages, const RunResult &r)
+{
+    Table table(pages, {0.09, 0.14, 0.13, 0.10, 0.13, 0.10, 0.13, 0.18}, 8.5);
+    const double row = table.rowHeight();
+    const QString unit = smallUnit(r);
+    const QString error = QStringLiteral("error [%1]").arg(unit);
+    const QString u = QStringLiteral("U [%1]").arg(unit);
+    const QString rangeUnit = QString::fromStdString(cardmodel::rangeUnit(r.spec.range));
+    double y = pages.take(row * 2);
+    const std::vector<QColor> black;
+    table.row(y, {QString(), QString(), QStringLiteral("As found"), QString::fromStdString(asLeftHeading(r)), QString(),
+                  QString()},
+              true, {1, 1, 2, 2, 1, 1}, black, Qt::AlignHCenter);
+    table.row(y + row,
+              {QStringLiteral("Channel"), QStringLiteral("Point [%1]").arg(rangeUnit), error, u, error, u,
+               QStringLiteral("Trim"), QStringLiteral("Verdict")},
+              true);
+    table.rule(y + 2 * row, true);
+    const double limit = r.limit.value;
+    const cardmodel::RangeEnds &ends = cardmodel::rangeEnds(r.spec.range);
+    for (const ChannelResult &c : r.channels) {
+        struct Line {
+            double nominal;
+            const StepResult *step;
+        };
+        std::vector<Line> lines{{ends.minimum, &c.minScale}};
+        for (const IntermediatePoint &point : c.intermediate)
+            lines.push_back({point.nominal, &point.result});
+        lines.push_back({ends.maximum, &c.fullScale});
+        // A channel's rows stay together on one page.
+        y = pages.take(row * static_cast<double>(lines.size()));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const StepResult &step = *lines[i].step;
+            const bool first = i == 0;
+            const bool end = first || i + 1 == lines.size();
+            std::vector<QColor> colours(8, Qt::black);
+            colours[7] = verdictColour(c.verdict);
+            const double at = y + row * static_cast<double>(i);
+            table.row(at,
+                      {first ? QString::number(c.channel) : QString(),
+                       QString::fromStdString(nominalText(lines[i].nominal, r.spec.range)).remove(QLatin1Char(' ') + rangeUnit),
+                       errorText(step.asFoundError, stepVerdict(step.asFoundVerdict, step.asFoundError, limit)),
+                       uncertaintyText(step.asFoundUncertainty),
+                       errorText(step.asLeftError, stepVerdict(step.asLeftVerdict, step.asLeftError, limit)),
+                       uncertaintyText(step.asLeftUncertainty),
+                       end ? (step.trim ? QString::number(*step.trim) : NotMeasured) : QString(),
+                       first ? QString::fromStdString(verdictLabel(c.verdict)) : QString()},
+                      false, {}, colours);
+        }
+        table.rule(y + row * static_cast<double>(lines.size()), false);
+    }
+}
+
+} // namespace
+
+void drawResultsTable(CertificatePages &pages, const RunResult &r)
+{
+    const bool between = r.spec.points > 2;
+    if (between)
+        drawPointsTable(pages, r);
+    else
+        drawEndsTable(pages, r);
     const QString k = QString::fromStdString(coverageText(r));
+    const QString points =
+        between ? QStringLiteral(" Points between the ends lie evenly spaced in output words between the trims and are "
+                                 "judged against the straight line the trims set; the trims are set at the ends only.")
+                : QString();
     drawParagraph(pages,
                   QStringLiteral("Errors are the mean reading minus the target. U is the expanded uncertainty of the "
                                  "error for a coverage probability of about 95 % (%1). * does not conform to the test "
-                                 "limit, ? indeterminate; \u2013 not measured. Trims are the stored trim field values.")
-                      .arg(k),
+                                 "limit, ? indeterminate; \u2013 not measured. Trims are the stored trim field values.%2")
+                      .arg(k, points),
                   certificateFont(8), Qt::black);
 }
 

@@ -4,6 +4,7 @@
 #include "Conformity.h"
 #include "HexText.h"
 #include "Ranges.h"
+#include "RunInputs.h"
 #include "StandardsFile.h"
 
 #include <QJsonArray>
@@ -17,7 +18,15 @@
 namespace autocal {
 namespace {
 
-const char *stepText(Step step) { return step == Step::MinScale ? "minScale" : "fullScale"; }
+const char *stepText(Step step)
+{
+    switch (step) {
+    case Step::MinScale: return "minScale";
+    case Step::FullScale: return "fullScale";
+    case Step::Intermediate: return "intermediate";
+    }
+    return "minScale";
+}
 
 const char *phaseText(Phase phase)
 {
@@ -71,6 +80,16 @@ QJsonObject stepObject(const StepResult &step)
             {"asLeftError", optionalNumber(step.asLeftError)},
             {"asLeftUncertainty", optionalNumber(step.asLeftUncertainty)},
             {"asLeftVerdict", optionalVerdict(step.asLeftVerdict)}};
+}
+
+// A point between the ends: its index and nominal value, its results as an end's without a trim.
+QJsonObject intermediateObject(const IntermediatePoint &point)
+{
+    QJsonObject object = stepObject(point.result);
+    object.remove(QStringLiteral("trim"));
+    object.insert(QStringLiteral("point"), point.index);
+    object.insert(QStringLiteral("nominal"), point.nominal);
+    return object;
 }
 
 QJsonValue readingVerdict(const Reading &reading, double limit)
@@ -208,6 +227,7 @@ private:
 };
 
 const std::pair<const char *, Step> Steps[] = {{"minScale", Step::MinScale}, {"fullScale", Step::FullScale}};
+const std::pair<const char *, Step> IntermediateSteps[] = {{"intermediate", Step::Intermediate}};
 const std::pair<const char *, Phase> Phases[] = {
     {"asFound", Phase::AsFound}, {"search", Phase::Search}, {"asLeft", Phase::AsLeft}};
 const std::pair<const char *, Verdict> Verdicts[] = {
@@ -237,12 +257,13 @@ uint32_t hexField(const Fields &fields, const char *key, uint32_t maximum)
     return value;
 }
 
-// Format 1 knew no uncertainties and verdicts per step.
-StepResult readStep(const Fields &step, int format)
+// Format 1 knew no uncertainties and verdicts per step. A point between the ends has no trim.
+StepResult readStep(const Fields &step, int format, bool trimmed = true)
 {
     StepResult result;
     result.asFoundError = step.optionalNumber("asFoundError");
-    result.trim = step.optionalInteger("trim", 0, 65535);
+    if (trimmed)
+        result.trim = step.optionalInteger("trim", 0, 65535);
     result.asLeftError = step.optionalNumber("asLeftError");
     if (format >= 2) {
         result.asFoundUncertainty = step.optionalNumber("asFoundUncertainty");
@@ -378,35 +399,51 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
     for (int channel : result.spec.channels)
         channels.append(channel);
 
-    QJsonArray readings;
-    for (const Reading &r : result.readings)
-        readings.append(QJsonObject{{"channel", r.channel},
-                                    {"step", stepText(r.step)},
-                                    {"phase", phaseText(r.phase)},
-                                    {"word", r.word},
-                                    {"target", r.target},
-                                    {"value", r.value},
-                                    {"error", r.value - r.target},
-                                    {"uncertainty", optionalNumber(r.uncertainty)},
-                                    {"coverageFactor", optionalNumber(r.coverageFactor)},
-                                    {"effectiveDegreesOfFreedom", r.coverageFactor
-                                                                      ? freedomValue(r.effectiveDegreesOfFreedom)
-                                                                      : QJsonValue(QJsonValue::Null)},
-                                    {"verdict", readingVerdict(r, result.limit.value)}});
+    // The readings between the ends have a list of their own, which readers that know only the
+    // ends pass over.
+    QJsonArray readings, intermediateReadings;
+    for (const Reading &r : result.readings) {
+        QJsonObject reading{{"channel", r.channel},
+                            {"step", stepText(r.step)},
+                            {"phase", phaseText(r.phase)},
+                            {"word", r.word},
+                            {"target", r.target},
+                            {"value", r.value},
+                            {"error", r.value - r.target},
+                            {"uncertainty", optionalNumber(r.uncertainty)},
+                            {"coverageFactor", optionalNumber(r.coverageFactor)},
+                            {"effectiveDegreesOfFreedom",
+                             r.coverageFactor ? freedomValue(r.effectiveDegreesOfFreedom) : QJsonValue(QJsonValue::Null)},
+                            {"verdict", readingVerdict(r, result.limit.value)}};
+        if (r.step == Step::Intermediate) {
+            reading.insert(QStringLiteral("point"), r.point);
+            intermediateReadings.append(reading);
+        } else {
+            readings.append(reading);
+        }
+    }
 
     QJsonArray results;
-    for (const ChannelResult &c : result.channels)
-        results.append(QJsonObject{{"channel", c.channel},
-                                   {"minScale", stepObject(c.minScale)},
-                                   {"fullScale", stepObject(c.fullScale)},
-                                   {"verdict", verdictText(c.verdict)},
-                                   {"diagnosis", QString::fromStdString(c.diagnosis)}});
+    for (const ChannelResult &c : result.channels) {
+        QJsonObject row{{"channel", c.channel},
+                        {"minScale", stepObject(c.minScale)},
+                        {"fullScale", stepObject(c.fullScale)},
+                        {"verdict", verdictText(c.verdict)},
+                        {"diagnosis", QString::fromStdString(c.diagnosis)}};
+        if (!c.intermediate.empty()) {
+            QJsonArray between;
+            for (const IntermediatePoint &point : c.intermediate)
+                between.append(intermediateObject(point));
+            row.insert(QStringLiteral("intermediate"), between);
+        }
+        results.append(row);
+    }
 
     QJsonArray budgets;
     for (const UncertaintyBudget &budget : result.budgets)
         budgets.append(budgetObject(budget));
 
-    const QJsonObject record{
+    QJsonObject record{
         {"format", RecordFormat},
         {"certificateNumber", QString::fromStdString(info.certificateNumber)},
         {"programVersion", QString::fromStdString(info.programVersion)},
@@ -446,6 +483,11 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
         {"store", storeObject(info.store)},
         {"traceability", traceabilityObject(info.traceability.value_or(assessTraceability(result)))},
     };
+    // A run at the ends only reads as every record before points between them did.
+    if (result.spec.points > 2) {
+        record.insert(QStringLiteral("points"), result.spec.points);
+        record.insert(QStringLiteral("intermediateReadings"), intermediateReadings);
+    }
     return QJsonDocument(record).toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -517,10 +559,21 @@ Record parseRecordJson(const std::string &text)
         result.limit = {root.number("tolerance"), LimitSource::Run, {}};
     }
 
-    for (const Fields &r : root.objects("readings")) {
+    // Records from before points between the ends have none: the ends are their two points.
+    result.spec.points = root.has("points") ? root.integer("points", MinPoints, MaxPoints) : MinPoints;
+    std::vector<Fields> readings = root.objects("readings");
+    const size_t endReadings = readings.size();
+    if (result.spec.points > 2) {
+        const std::vector<Fields> between = root.objects("intermediateReadings");
+        readings.insert(readings.end(), between.begin(), between.end());
+    }
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const Fields &r = readings[i];
         Reading reading;
         reading.channel = r.integer("channel", 0, ChannelCapacity - 1);
-        reading.step = r.choice("step", Steps);
+        reading.step = i < endReadings ? r.choice("step", Steps) : r.choice("step", IntermediateSteps);
+        if (reading.step == Step::Intermediate)
+            reading.point = r.integer("point", 1, result.spec.points - 2);
         reading.phase = r.choice("phase", Phases);
         reading.word = r.integer("word", 0, 65535);
         reading.target = r.number("target");
@@ -540,6 +593,15 @@ Record parseRecordJson(const std::string &text)
         channel.channel = c.integer("channel", 0, ChannelCapacity - 1);
         channel.minScale = readStep(c.object("minScale"), format);
         channel.fullScale = readStep(c.object("fullScale"), format);
+        if (result.spec.points > 2) {
+            for (const Fields &point : c.objects("intermediate")) {
+                IntermediatePoint between;
+                between.index = point.integer("point", 1, result.spec.points - 2);
+                between.nominal = point.number("nominal");
+                between.result = readStep(point, format, false);
+                channel.intermediate.push_back(between);
+            }
+        }
         channel.verdict = c.choice("verdict", Verdicts);
         channel.diagnosis = c.string("diagnosis");
         result.channels.push_back(channel);

@@ -5,6 +5,7 @@
 #include "History.h"
 #include "Ranges.h"
 #include "RunJudgement.h"
+#include "ScalePoints.h"
 #include "TrimSearch.h"
 #include "UtcText.h"
 
@@ -35,8 +36,11 @@ constexpr int VerifyReadingsPerChannel = 4;
 constexpr int MinScatterFreedom = 4;
 constexpr int ScatterReadingsPerEnd = MinScatterFreedom / 2 + 1;
 constexpr int FirstChannelScatterReadings = 2 * (ScatterReadingsPerEnd - 1);
-// A verification reads each end at least twice, so that every channel adds to the scatter.
+// A verification reads each point at least twice, so that every channel adds to the scatter.
 constexpr int VerifyReadingsPerPoint = 2;
+// Readings a point between the ends takes on a quiet meter: one as found and one as left, or
+// a verification's two.
+constexpr int ReadingsPerIntermediatePoint = 2;
 // Output words between two trims.
 constexpr int TrimStepWords = 16;
 // Refinements of one trim before the channel is given up.
@@ -53,6 +57,15 @@ TCalMode trimMode(Step step)
 {
     return step == Step::MinScale ? cmMinScale : cmFullScale;
 }
+
+// Where a point is read: an end (index 0) or a point between them, its word and target.
+struct PointAt {
+    Step step = Step::MinScale;
+    int index = 0;
+    int word = 0;
+    double target = 0; // [V or mA]
+    std::string name;  // "at minimum scale", "at 0 V", for the operator
+};
 
 std::string channelList(const std::vector<int> &channels)
 {
@@ -84,10 +97,12 @@ public:
         for (const int channel : spec.channels) {
             ChannelResult row;
             row.channel = channel;
+            row.intermediate = intermediatePoints(spec.range, spec.points);
             m_result.channels.push_back(row);
         }
         m_total = static_cast<int>(spec.channels.size()) *
-                      (spec.verifyOnly ? VerifyReadingsPerChannel : ReadingsPerChannel) +
+                      ((spec.verifyOnly ? VerifyReadingsPerChannel : ReadingsPerChannel) +
+                       ReadingsPerIntermediatePoint * std::max(spec.points - 2, 0)) +
                   FirstChannelScatterReadings;
     }
 
@@ -194,12 +209,12 @@ private:
         const int fullWord = m_card.readTrim(cmFullScale, m_spec.range, channel);
         std::optional<int> planned;
         if (runScatter(m_result.readings).degreesOfFreedom < MinScatterFreedom) {
-            readMean(channel, Step::MinScale, Phase::AsFound, minWord, ScatterReadingsPerEnd);
-            readMean(channel, Step::FullScale, Phase::AsFound, fullWord, ScatterReadingsPerEnd);
+            readMean(channel, end(Step::MinScale, minWord), Phase::AsFound, ScatterReadingsPerEnd);
+            readMean(channel, end(Step::FullScale, fullWord), Phase::AsFound, ScatterReadingsPerEnd);
             planned = plannedReadings(m_spec.limit.value);
         }
-        const Point minFound = readPoint(channel, Step::MinScale, Phase::AsFound, minWord, planned, row.minScale);
-        const Point fullFound = readPoint(channel, Step::FullScale, Phase::AsFound, fullWord, planned, row.fullScale);
+        const Point minFound = readPoint(channel, end(Step::MinScale, minWord), Phase::AsFound, planned, row.minScale);
+        const Point fullFound = readPoint(channel, end(Step::FullScale, fullWord), Phase::AsFound, planned, row.fullScale);
         m_observer.channelUpdated(row);
 
         if (previous) {
@@ -211,6 +226,8 @@ private:
         if (auto diagnosis = diagnoseLine(channel, m_spec.range, line))
             throw ChannelFailed{*diagnosis};
         m_lines[channel] = line;
+        // Between the ends as found too: a card returned as found is judged at every point.
+        readIntermediate(row, Phase::AsFound, minWord, fullWord, planned);
         if (m_spec.verifyOnly)
             return;
 
@@ -227,12 +244,31 @@ private:
         storeTrim(channel, Step::FullScale, *row.fullScale.trim);
 
         announce("Channel " + std::to_string(channel) + ": as left");
-        for (const Step step : {Step::MinScale, Step::FullScale}) {
-            StepResult &result = step == Step::MinScale ? row.minScale : row.fullScale;
-            const int word = m_card.readTrim(trimMode(step), m_spec.range, channel);
-            readPoint(channel, step, Phase::AsLeft, word, std::nullopt, result);
-        }
+        const int minLeft = m_card.readTrim(cmMinScale, m_spec.range, channel);
+        readPoint(channel, end(Step::MinScale, minLeft), Phase::AsLeft, std::nullopt, row.minScale);
+        const int fullLeft = m_card.readTrim(cmFullScale, m_spec.range, channel);
+        readPoint(channel, end(Step::FullScale, fullLeft), Phase::AsLeft, std::nullopt, row.fullScale);
         m_observer.channelUpdated(row);
+        readIntermediate(row, Phase::AsLeft, minLeft, fullLeft, std::nullopt);
+    }
+
+    // Reads the points between the ends in order, at words evenly spaced between the trims'
+    // words, each judged against the straight line the trims set.
+    void readIntermediate(ChannelResult &row, Phase phase, int minWord, int fullWord, std::optional<int> planned)
+    {
+        for (IntermediatePoint &point : row.intermediate) {
+            const int word = pointWord(minWord, fullWord, point.index, m_spec.points);
+            const PointAt at{Step::Intermediate, point.index, word, lineTarget(m_spec.range, minWord, fullWord, word),
+                             "at " + nominalText(point.nominal, m_spec.range)};
+            readPoint(row.channel, at, phase, planned, point.result);
+            m_observer.channelUpdated(row);
+        }
+    }
+
+    // An end of the range read at word.
+    PointAt end(Step step, int word) const
+    {
+        return {step, 0, word, targetOf(step), step == Step::MinScale ? "at minimum scale" : "at full scale"};
     }
 
     // The readings to average for a mean that is to reach MeanScatterShare of scale, from the
@@ -246,28 +282,28 @@ private:
     // fills the step's as-found or as-left error with their mean. The count is decided before
     // its readings (planned, or from the run's scatter now), never from what they show: reading
     // on until a point is decided would pass points on a lucky reading.
-    Point readPoint(int channel, Step step, Phase phase, int word, std::optional<int> planned, StepResult &result)
+    Point readPoint(int channel, const PointAt &at, Phase phase, std::optional<int> planned, StepResult &result)
     {
         const int least = m_spec.verifyOnly ? VerifyReadingsPerPoint : 1;
-        const int taken = static_cast<int>(pointValues(m_result.readings, channel, step, phase).size());
+        const int taken = static_cast<int>(pointValues(m_result.readings, channel, at.step, phase, at.index).size());
         const int count = std::max({planned.value_or(plannedReadings(m_spec.limit.value)), least, taken});
         if (count > std::max(taken, least))
-            announce("Channel " + std::to_string(channel) + ": averaging " + std::to_string(count) + " readings at " +
-                     (step == Step::MinScale ? "minimum" : "full") + " scale (the meter is noisy)");
+            announce("Channel " + std::to_string(channel) + ": averaging " + std::to_string(count) + " readings " +
+                     at.name + " (the meter is noisy)");
         m_total += count - std::max(taken, least);
-        readMean(channel, step, phase, word, count - taken);
-        const std::vector<double> values = pointValues(m_result.readings, channel, step, phase);
+        readMean(channel, at, phase, count - taken);
+        const std::vector<double> values = pointValues(m_result.readings, channel, at.step, phase, at.index);
         const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-        (phase == Phase::AsFound ? result.asFoundError : result.asLeftError) = mean - targetOf(step);
-        return {static_cast<double>(word), mean};
+        (phase == Phase::AsFound ? result.asFoundError : result.asLeftError) = mean - at.target;
+        return {static_cast<double>(at.word), mean};
     }
 
-    // The mean of count readings at word.
-    double readMean(int channel, Step step, Phase phase, int word, int count)
+    // The mean of count readings at the point.
+    double readMean(int channel, const PointAt &at, Phase phase, int count)
     {
         double sum = 0;
         for (int i = 0; i < count; ++i)
-            sum += read(channel, step, phase, word, targetOf(step));
+            sum += read(channel, at, phase);
         return sum / std::max(count, 1);
     }
 
@@ -285,7 +321,7 @@ private:
         const double target = targetOf(step);
         const int first = trimFor(channel, mode, line, target);
         m_total += readings - 1;
-        Point last{static_cast<double>(first), readMean(channel, step, Phase::Search, first, readings)};
+        Point last{static_cast<double>(first), readMean(channel, end(step, first), Phase::Search, readings)};
         Point best = last;
         std::vector<int> tried{first};
         for (int refinement = 0;; ++refinement) {
@@ -295,7 +331,7 @@ private:
             if (refinement == MaxRefinements)
                 throw ChannelFailed{notConverging(channel, m_spec.range, mode, best.value - target)};
             m_total += readings;
-            last = {static_cast<double>(better), readMean(channel, step, Phase::Search, better, readings)};
+            last = {static_cast<double>(better), readMean(channel, end(step, better), Phase::Search, readings)};
             tried.push_back(better);
             if (std::abs(last.value - target) < std::abs(best.value - target))
                 best = last;
@@ -324,9 +360,11 @@ private:
         }
     }
 
-    double read(int channel, Step step, Phase phase, int word, double target)
+    double read(int channel, const PointAt &at, Phase phase)
     {
         checkCancel();
+        const int word = at.word;
+        const double target = at.target;
         m_card.writeOutput(channel, word);
         meter::ReadingRequest request;
         request.probe = "channel " + std::to_string(channel);
@@ -343,8 +381,13 @@ private:
         if (std::abs(reading) >= OverloadReading)
             throw ChannelFailed{overloaded(channel, m_spec.range, word, target, m_figures->meterRange)};
         const double value = reading * m_unitsPerReading;
-        m_result.readings.push_back(
-            {.channel = channel, .step = step, .phase = phase, .word = word, .target = target, .value = value});
+        m_result.readings.push_back({.channel = channel,
+                                     .step = at.step,
+                                     .phase = phase,
+                                     .word = word,
+                                     .target = target,
+                                     .value = value,
+                                     .point = at.index});
         m_lastReading = LastReading{channel, value};
         ++m_done;
         m_observer.progress(m_status, std::min(m_done, m_total), m_total);

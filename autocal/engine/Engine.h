@@ -38,7 +38,9 @@ public:
 // in the card's history (result.history); after a pass the as-left block beside it.
 // Readings on a quiet meter: one as found per trim (two for a verification), then per trim one
 // confirmation (more only when it shows another trim nearer the target) and one as left, and
-// four more on the first channel for the meter's scatter. On a noisy meter each point's count,
+// four more on the first channel for the meter's scatter. With spec.points above 2, each point
+// between the ends (at words evenly spaced between the trims' words) is read as the ends are,
+// as found after them and as left after them, and judged as they are; it sets no trim. On a noisy meter each point's count,
 // and the count averaged at each trim the search tries, is planned before its readings from
 // the run's scatter so far (readingsToAverage, up to MaxReadingsPerPoint), and the point is
 // judged once on them. An overload reading is read again once before the channel fails on it. Points are judged against spec.limit, which nothing the run

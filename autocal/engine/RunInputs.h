@@ -14,4 +14,9 @@ inline constexpr double MaxTemperature = 60;
 inline constexpr double MinHumidity = 0; // relative [%]
 inline constexpr double MaxHumidity = 100;
 
+// The points each channel is judged at, evenly spaced from minimum to full scale: the two ends
+// at least, eleven (every 10 % of the span) at most.
+inline constexpr int MinPoints = 2;
+inline constexpr int MaxPoints = 11;
+
 } // namespace autocal

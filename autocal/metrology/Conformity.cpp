@@ -2,6 +2,7 @@
 
 #include "DecisionRule.h"
 #include "Ranges.h"
+#include "ScalePoints.h"
 
 #include <algorithm>
 #include <cctype>
@@ -92,6 +93,10 @@ std::optional<RangeTur> turOfRange(const RunResult &result)
             consider(step->asFoundUncertainty, target);
             consider(step->asLeftUncertainty, target);
         }
+        for (const IntermediatePoint &point : c.intermediate) {
+            consider(point.result.asFoundUncertainty, point.nominal);
+            consider(point.result.asLeftUncertainty, point.nominal);
+        }
     }
     if (!(largest.uncertainty > 0))
         return std::nullopt;
@@ -116,6 +121,15 @@ Verdict stepVerdict(const std::optional<Verdict> &verdict, const std::optional<d
     if (!error)
         return Verdict::NotRun;
     return std::abs(*error) <= limit ? Verdict::Pass : Verdict::Fail;
+}
+
+Verdict foundVerdict(const ChannelResult &channel, double limit)
+{
+    Verdict verdict = worse(stepVerdict(channel.minScale.asFoundVerdict, channel.minScale.asFoundError, limit),
+                            stepVerdict(channel.fullScale.asFoundVerdict, channel.fullScale.asFoundError, limit));
+    for (const IntermediatePoint &point : channel.intermediate)
+        verdict = worse(verdict, stepVerdict(point.result.asFoundVerdict, point.result.asFoundError, limit));
+    return verdict;
 }
 
 std::string verdictWord(Verdict verdict)
@@ -162,8 +176,7 @@ std::string asFoundCondition(const RunResult &result)
 {
     Grouped found;
     for (const ChannelResult &c : result.channels)
-        found.add(c.channel, worse(stepVerdict(c.minScale.asFoundVerdict, c.minScale.asFoundError, result.limit.value),
-                                   stepVerdict(c.fullScale.asFoundVerdict, c.fullScale.asFoundError, result.limit.value)));
+        found.add(c.channel, foundVerdict(c, result.limit.value));
     if (found.fail.empty() && found.indeterminate.empty())
         return found.pass.empty() ? "not measured" : "within limits on every channel measured";
     std::vector<std::string> parts;
@@ -204,7 +217,9 @@ std::string conformityStatement(const RunResult &result)
         return "No channel was decided." + returned;
     std::string text = joined(parts, "; ") + ".";
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text + returned;
+    const std::string tested =
+        result.spec.points > 2 ? " Tested " + pointsTestedText(result.spec.range, result.spec.points) + "." : "";
+    return text + tested + returned;
 }
 
 } // namespace autocal

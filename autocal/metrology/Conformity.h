@@ -43,6 +43,10 @@ std::string limitSourceText(const TestLimit &limit);
 // the limit alone; NotRun when the step was not measured.
 Verdict stepVerdict(const std::optional<Verdict> &verdict, const std::optional<double> &error, double limit);
 
+// A channel's verdict as found over all its points (the ends and those between them), each by
+// stepVerdict; NotRun when none was measured.
+Verdict foundVerdict(const ChannelResult &channel, double limit);
+
 // "pass", "fail", "indeterminate", "not run": a verdict as tables and the records store write it.
 std::string verdictWord(Verdict verdict);
 // "Pass", "Fail", "Indeterminate", "Not run": the same at the start of a cell.
@@ -58,7 +62,8 @@ std::string channelListText(const std::vector<int> &channels);
 std::string asFoundCondition(const RunResult &result);
 
 // The statement of conformity for the run's channels as left (as found for a verification):
-// which channels conform to the limit, which do not and which are indeterminate.
+// which channels conform to the limit, which do not and which are indeterminate; a run judged
+// at more points than the ends names them.
 std::string conformityStatement(const RunResult &result);
 
 // The heading of the as-left results: "As left", or "Tried, not kept" when the new trims were

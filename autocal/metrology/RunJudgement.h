@@ -37,8 +37,9 @@ MeterFigures meterFigures(const std::optional<Standard> &standard, int range, do
 // channel.
 PooledScatter runScatter(const std::vector<Reading> &readings);
 
-// The readings taken at one point of a channel.
-std::vector<double> pointValues(const std::vector<Reading> &readings, int channel, Step step, Phase phase);
+// The readings taken at one point of a channel (point: the index of an intermediate one).
+std::vector<double> pointValues(const std::vector<Reading> &readings, int channel, Step step, Phase phase,
+                                int point = 0);
 
 // The budget of the point whose readings are values, around target, with the run's scatter of
 // one reading.
@@ -47,9 +48,12 @@ UncertaintyBudget budgetOf(const std::vector<double> &values, double target, con
 
 // Fills every measured point of result (errors as the means of their readings, uncertainties
 // and verdicts, also on the readings), each channel not yet failed and complete with its
-// verdict (a channel whose judged point stays indeterminate through the meter's noise is
-// indeterminate, with the diagnosis of a meter too noisy for the limit), and result.budgets. Judged points are the as-left ones of
-// a calibration and the as-found ones of a verification; result.limit is the limit.
+// verdict, the worst of its points' (a channel whose judged point stays indeterminate through
+// the meter's noise is indeterminate, with the diagnosis of a meter too noisy for the limit;
+// one that fails only between its ends, with notStraight's), and result.budgets, one per
+// point from minimum to full scale. Judged points are the as-left ones of a calibration and
+// the as-found ones of a verification, the ends and those between them; result.limit is the
+// limit.
 void judgeChannels(RunResult &result, const MeterFigures &meter);
 
 // The verdict of a run over its channels, as ILAC-G8 reads a set of results: fail when any
@@ -58,12 +62,20 @@ void judgeChannels(RunResult &result, const MeterFigures &meter);
 Verdict runVerdict(const std::vector<ChannelResult> &channels);
 
 // The card as returned after a calibration whose new trims were undone: each channel's
-// verdict is its as-found one, since the as-left readings describe trims no longer on the card
-// (not run when either end was not measured as found, unless the channel failed on the way).
+// verdict is its as-found one over all its points, since the as-left readings describe trims no
+// longer on the card (not run when a point was not measured as found, unless the channel
+// failed on the way).
 void judgeAsReturned(RunResult &result);
 
-// The diagnosis of a channel whose point stays undecided through the meter's noise.
-std::string tooNoisy(int channel, int range, Step step, double error, const UncertaintyBudget &budget, double limit);
+// The diagnosis of a channel whose point stays undecided through the meter's noise (nominal:
+// the output an intermediate point stands for).
+std::string tooNoisy(int channel, int range, Step step, double error, const UncertaintyBudget &budget, double limit,
+                     double nominal = 0);
+
+// The diagnosis of a channel that fails between its ends while neither end fails: where, and
+// that the trims cannot correct it. Judged as found (a verification) or as left. Empty when no
+// intermediate point failed.
+std::string notStraight(const ChannelResult &row, int range, Phase phase, double limit);
 
 // Why no result can pass: the meter's accuracy and resolution alone give U >= limit at target.
 // Empty when they leave room.

@@ -14,7 +14,8 @@
 
 namespace autocal {
 
-enum class Step { MinScale, FullScale };
+// The ends of the range, where the trims are set, and the points between them that only judge.
+enum class Step { MinScale, FullScale, Intermediate };
 enum class Phase { AsFound, Search, AsLeft };
 // Pass, Fail and Indeterminate follow the decision rule (guarded acceptance, w = U): a result
 // passes when |error| <= limit - U, fails when |error| > limit + U, and is indeterminate
@@ -36,6 +37,7 @@ struct Reading {
     std::optional<Verdict> verdict = {};
     std::optional<double> coverageFactor = {};
     std::optional<double> effectiveDegreesOfFreedom = {};
+    int point = 0; // at an intermediate point: its index among the run's points (1 .. points - 2)
 };
 
 struct StepResult {
@@ -50,12 +52,20 @@ struct StepResult {
     std::optional<Verdict> asLeftVerdict;
 };
 
+// A point between the ends, judged as they are; the trims are set at the ends only.
+struct IntermediatePoint {
+    int index = 0;      // among the run's points: 1 .. points - 2 (0 is minimum scale)
+    double nominal = 0; // the output it stands for [V or mA]
+    StepResult result;  // its errors, uncertainties and verdicts; never a trim
+};
+
 struct ChannelResult {
     int channel = 0;
     StepResult minScale;
     StepResult fullScale;
     Verdict verdict = Verdict::NotRun;
     std::string diagnosis; // for a failed channel: what is wrong and the likely cause
+    std::vector<IntermediatePoint> intermediate; // in order of the point; none when the run has 2 points
 };
 
 struct RunSpec {
@@ -67,6 +77,7 @@ struct RunSpec {
     double nplc = 1;            // integration time [power-line cycles]
     bool scanner = false;       // ROUT:CLOS (@101 + channel) before each channel's readings
     bool verifyOnly = false;    // as found only; nothing written
+    int points = 2;             // judged points per channel, evenly spaced in words from minimum to full scale
     std::vector<Standard> standards; // the lab's registered reference meters
     bool allowOverdue = false;  // a registered meter past its due date may be used all the same
     std::string allowOverdueBy = "--allow-overdue"; // how the operator allows that, for the refusal
@@ -80,8 +91,9 @@ struct RunResult {
     std::optional<MeterStanding> meterStanding; // the meter as a reference; nothing in older records
     TestLimit limit;            // the limit the run was judged against; nothing the run measures changes it
     double coverageFactor = 2;  // the largest k of the judged points (older records: k of all)
-    // The uncertainty budget of the range, one line per judged step (minimum and full scale)
-    // at its largest U among the channels; the certificate prints it.
+    // The uncertainty budget of the range, one line per judged point from minimum to full scale
+    // (the ends, and the points between them a run with more points judges) at its largest U
+    // among the channels; the certificate prints it.
     std::vector<UncertaintyBudget> budgets;
     std::vector<ChannelResult> channels; // one per channel of spec, in its order
     std::vector<Reading> readings;

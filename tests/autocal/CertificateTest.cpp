@@ -72,6 +72,25 @@ TEST_F(Certificates, HoldsEverythingALabFiles)
         EXPECT_FALSE(contains(text, part)) << part;
 }
 
+// A run at 5 points lists each channel's points in order, labelled with their nominal values,
+// and says where it measured; the statement of conformity names the points.
+TEST_F(Certificates, ListsThePointsBetweenTheEndsInOrder)
+{
+    const std::string text = certificateText(dataHome() / "certificate.pdf", sample::fivePointRun());
+    expectParts(text, {
+        "Method Automatic calibration: each channel measured at 5 points from minimum to full scale as found",
+        "Test limit \u00b11.200 mV at 5 points from minimum to full scale (set for this run)",
+        "Channel Point [V] error [mV] U [mV] error [mV] U [mV] Trim Verdict",
+        // channel 0: found -21 mV at -10 V, three quarters of it at -5 V ...; left 0.1 mV per point between
+        "0 -10 -21.000 * 0.462 -0.200 0.462 1024 Pass -5 -15.750 * 0.462 0.100 0.462 "
+        "0 -10.500 * 0.462 0.200 0.462 5 -5.250 * 0.462 0.300 0.462 10 10.500 * 0.462 0.200 0.462 64512",
+        "Points between the ends lie evenly spaced in output words between the trims",
+        "-5 10 V 35 + 5 0.2309 3",
+        "Statement of conformity: Channels 0-15 conform to the test limit as left. Tested at 5 points from minimum to "
+        "full scale (-10 V, -5 V, 0 V, 5 V and 10 V).",
+    });
+}
+
 // Every page says which certificate it belongs to and where it stands; the end is marked once,
 // on the last.
 TEST_F(Certificates, EveryPageCarriesTheNumberAndItsPlace)

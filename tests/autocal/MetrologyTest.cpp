@@ -514,7 +514,7 @@ TEST(RunVerdict, FailOutweighsIndeterminateWhichOutweighsPass)
     for (const auto &c : cases) {
         std::vector<autocal::ChannelResult> rows;
         for (const V verdict : c.channels)
-            rows.push_back({static_cast<int>(rows.size()), {}, {}, verdict, ""});
+            rows.push_back({static_cast<int>(rows.size()), {}, {}, verdict, "", {}});
         EXPECT_EQ(autocal::runVerdict(rows), c.run) << rows.size() << " channels";
     }
 }

@@ -165,6 +165,35 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"traceability.reason", Type::String},
 };
 
+// The fields only a record of a run at more than the two ends holds.
+const std::vector<std::pair<QString, Type>> PointsFields{
+    {"points", Type::Integer},
+    {"intermediateReadings", Type::Array},
+    {"intermediateReadings.0", Type::Object},
+    {"intermediateReadings.0.channel", Type::Integer},
+    {"intermediateReadings.0.step", Type::String},
+    {"intermediateReadings.0.point", Type::Integer},
+    {"intermediateReadings.0.phase", Type::String},
+    {"intermediateReadings.0.word", Type::Integer},
+    {"intermediateReadings.0.target", Type::Number},
+    {"intermediateReadings.0.value", Type::Number},
+    {"intermediateReadings.0.error", Type::Number},
+    {"intermediateReadings.0.uncertainty", Type::NumberOrNull},
+    {"intermediateReadings.0.coverageFactor", Type::NumberOrNull},
+    {"intermediateReadings.0.effectiveDegreesOfFreedom", Type::NumberOrNull},
+    {"intermediateReadings.0.verdict", Type::StringOrNull},
+    {"results.0.intermediate", Type::Array},
+    {"results.0.intermediate.0", Type::Object},
+    {"results.0.intermediate.0.point", Type::Integer},
+    {"results.0.intermediate.0.nominal", Type::Number},
+    {"results.0.intermediate.0.asFoundError", Type::NumberOrNull},
+    {"results.0.intermediate.0.asFoundUncertainty", Type::NumberOrNull},
+    {"results.0.intermediate.0.asFoundVerdict", Type::StringOrNull},
+    {"results.0.intermediate.0.asLeftError", Type::NumberOrNull},
+    {"results.0.intermediate.0.asLeftUncertainty", Type::NumberOrNull},
+    {"results.0.intermediate.0.asLeftVerdict", Type::StringOrNull},
+};
+
 // Every path in a record, lists by their first item ("readings.0.step").
 QStringList allPaths(const QJsonValue &value, const QString &prefix)
 {
@@ -184,15 +213,22 @@ QStringList allPaths(const QJsonValue &value, const QString &prefix)
 
 } // namespace
 
+// A run at the ends only writes none of the fields of the points between them: its record
+// reads as every record before them did.
 TEST(RecordJson, HoldsEveryDocumentedFieldWithItsType)
 {
-    for (const auto &record : {sample::passedRun(), sample::failedRun()}) {
+    for (const auto &record : {sample::passedRun(), sample::failedRun(), sample::fivePointRun()}) {
+        const bool between = record.result.spec.points > 2;
         const QJsonObject json = parsed(autocal::recordJson(record.result, record.info));
-        for (const auto &[path, type] : DocumentedFields)
-            EXPECT_TRUE(hasType(at(json, path), type)) << path.toStdString();
+        std::vector<std::pair<QString, Type>> fields = DocumentedFields;
+        fields.insert(fields.end(), PointsFields.begin(), PointsFields.end());
+        for (const auto &[path, type] : fields) {
+            const bool onlyBetween = std::any_of(PointsFields.begin(), PointsFields.end(),
+                                                 [&](const auto &field) { return field.first == path; });
+            EXPECT_EQ(hasType(at(json, path), type), between || !onlyBetween) << path.toStdString();
+        }
         for (const QString &path : allPaths(json, QString()))
-            EXPECT_TRUE(std::any_of(DocumentedFields.begin(), DocumentedFields.end(),
-                                    [&](const auto &field) { return field.first == path; }))
+            EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [&](const auto &field) { return field.first == path; }))
                 << path.toStdString() << " is not documented";
     }
 }
@@ -278,7 +314,7 @@ TEST(RecordJson, SaysWhatWasNotRecorded)
 
 TEST(RecordJson, ReadsBackWhatItWrote)
 {
-    for (const auto &original : {sample::passedRun(), sample::failedRun()}) {
+    for (const auto &original : {sample::passedRun(), sample::failedRun(), sample::fivePointRun()}) {
         const auto back = autocal::parseRecordJson(autocal::recordJson(original.result, original.info));
         const auto &a = original.result;
         const auto &b = back.result;
@@ -302,6 +338,7 @@ TEST(RecordJson, ReadsBackWhatItWrote)
         EXPECT_EQ(b.meterStanding, a.meterStanding);
         EXPECT_EQ(b.spec.scanner, a.spec.scanner);
         EXPECT_EQ(b.spec.verifyOnly, a.spec.verifyOnly);
+        EXPECT_EQ(b.spec.points, a.spec.points);
         EXPECT_EQ(b.meterIdentity, a.meterIdentity);
         EXPECT_EQ(b.meterResource, a.meterResource);
         EXPECT_EQ(b.limit, a.limit);
@@ -309,18 +346,23 @@ TEST(RecordJson, ReadsBackWhatItWrote)
         EXPECT_EQ(b.endUtc, a.endUtc);
         EXPECT_EQ(b.verdict, a.verdict);
         EXPECT_EQ(b.failure, a.failure);
-        ASSERT_EQ(b.readings.size(), a.readings.size());
-        for (size_t i = 0; i < a.readings.size(); ++i) {
-            EXPECT_EQ(b.readings[i].channel, a.readings[i].channel);
-            EXPECT_EQ(b.readings[i].step, a.readings[i].step);
-            EXPECT_EQ(b.readings[i].phase, a.readings[i].phase);
-            EXPECT_EQ(b.readings[i].word, a.readings[i].word);
-            EXPECT_EQ(b.readings[i].target, a.readings[i].target); // exact: no digits lost
-            EXPECT_EQ(b.readings[i].value, a.readings[i].value);
-            EXPECT_EQ(b.readings[i].uncertainty, a.readings[i].uncertainty);
-            EXPECT_EQ(b.readings[i].coverageFactor, a.readings[i].coverageFactor);
-            EXPECT_EQ(b.readings[i].effectiveDegreesOfFreedom, a.readings[i].effectiveDegreesOfFreedom);
-            EXPECT_EQ(b.readings[i].verdict, a.readings[i].verdict);
+        // The readings between the ends follow those at the ends, each list in the order taken.
+        std::vector<autocal::Reading> taken = a.readings;
+        std::stable_partition(taken.begin(), taken.end(),
+                              [](const autocal::Reading &r) { return r.step != autocal::Step::Intermediate; });
+        ASSERT_EQ(b.readings.size(), taken.size());
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(b.readings[i].point, taken[i].point);
+            EXPECT_EQ(b.readings[i].channel, taken[i].channel);
+            EXPECT_EQ(b.readings[i].step, taken[i].step);
+            EXPECT_EQ(b.readings[i].phase, taken[i].phase);
+            EXPECT_EQ(b.readings[i].word, taken[i].word);
+            EXPECT_EQ(b.readings[i].target, taken[i].target); // exact: no digits lost
+            EXPECT_EQ(b.readings[i].value, taken[i].value);
+            EXPECT_EQ(b.readings[i].uncertainty, taken[i].uncertainty);
+            EXPECT_EQ(b.readings[i].coverageFactor, taken[i].coverageFactor);
+            EXPECT_EQ(b.readings[i].effectiveDegreesOfFreedom, taken[i].effectiveDegreesOfFreedom);
+            EXPECT_EQ(b.readings[i].verdict, taken[i].verdict);
         }
         ASSERT_EQ(b.channels.size(), a.channels.size());
         for (size_t i = 0; i < a.channels.size(); ++i) {
@@ -335,6 +377,19 @@ TEST(RecordJson, ReadsBackWhatItWrote)
             }
             EXPECT_EQ(b.channels[i].verdict, a.channels[i].verdict);
             EXPECT_EQ(b.channels[i].diagnosis, a.channels[i].diagnosis);
+            ASSERT_EQ(b.channels[i].intermediate.size(), a.channels[i].intermediate.size());
+            for (size_t k = 0; k < a.channels[i].intermediate.size(); ++k) {
+                const autocal::IntermediatePoint &x = a.channels[i].intermediate[k], &y = b.channels[i].intermediate[k];
+                EXPECT_EQ(y.index, x.index);
+                EXPECT_EQ(y.nominal, x.nominal);
+                EXPECT_EQ(y.result.asFoundError, x.result.asFoundError);
+                EXPECT_EQ(y.result.asFoundUncertainty, x.result.asFoundUncertainty);
+                EXPECT_EQ(y.result.asFoundVerdict, x.result.asFoundVerdict);
+                EXPECT_EQ(y.result.asLeftError, x.result.asLeftError);
+                EXPECT_EQ(y.result.asLeftUncertainty, x.result.asLeftUncertainty);
+                EXPECT_EQ(y.result.asLeftVerdict, x.result.asLeftVerdict);
+                EXPECT_FALSE(y.result.trim);
+            }
         }
     }
 }
@@ -414,6 +469,7 @@ TEST(RecordJson, DamagedRecordsAreRefusedNamingTheField)
          },
          "fields store.event and store.settleHash must both be given or both be null"},
         {[](QJsonObject &o) { o["store"] = "bench-1/E800:12"; }, "field store is not an object"},
+        {[](QJsonObject &o) { o["points"] = 12; }, "field points is not a whole number from 2 to 11"},
     };
     for (const auto &[damage, message] : damages) {
         QJsonObject json = good;

@@ -1,6 +1,7 @@
 #include "SampleRuns.h"
 
 #include "RunJudgement.h"
+#include "ScalePoints.h"
 
 #include <QJsonDocument>
 
@@ -110,7 +111,7 @@ autocal::Record failedRun()
     bad.diagnosis = "Channel 5: the output does not follow the output word (stuck at 2.5 V); check the wiring of "
                     "channel 5 to the meter";
     for (size_t i = 6; i < r.channels.size(); ++i)
-        r.channels[i] = {static_cast<int>(r.channels[i].channel), {}, {}, autocal::Verdict::NotRun, ""};
+        r.channels[i] = {static_cast<int>(r.channels[i].channel), {}, {}, autocal::Verdict::NotRun, "", {}};
     r.failure = "channel 5 failed; the calibration block was put back as found";
     r.asLeft.reset();
     // The card as returned: channels 0-4 were found out of the limit (-21 to -9 mV).
@@ -118,6 +119,37 @@ autocal::Record failedRun()
     autocal::judgeAsReturned(r);
     r.verdict = autocal::Verdict::Fail;
     record.info.store->nextDue.clear(); // a run that failed is due now
+    return record;
+}
+
+autocal::Record fivePointRun()
+{
+    autocal::Record record = passedRun();
+    autocal::RunResult &r = record.result;
+    r.spec.points = 5;
+    const double limit = r.limit.value;
+    for (autocal::ChannelResult &c : r.channels) {
+        c.intermediate = autocal::intermediatePoints(r.spec.range, 5);
+        for (autocal::IntermediatePoint &point : c.intermediate) {
+            const double found = *c.minScale.asFoundError * (4 - point.index) / 4;
+            const double left = 0.0001 * point.index;
+            point.result = {found, std::nullopt, left, U, U, judged(found, limit), judged(left, limit)};
+            const int word = 1024 + 15872 * point.index;
+            for (const autocal::Phase phase : {autocal::Phase::AsFound, autocal::Phase::AsLeft}) {
+                const double error = phase == autocal::Phase::AsFound ? found : left;
+                r.readings.push_back({c.channel, autocal::Step::Intermediate, phase, word, point.nominal,
+                                      point.nominal + error, U, judged(error, limit), 2, Freedom, point.index});
+            }
+        }
+    }
+    const autocal::UncertaintyBudget end = r.budgets.back();
+    r.budgets.pop_back();
+    for (const double nominal : {-5.0, 0.0, 5.0}) {
+        autocal::UncertaintyBudget between = end;
+        between.target = nominal;
+        r.budgets.push_back(between);
+    }
+    r.budgets.push_back(end);
     return record;
 }
 

@@ -28,4 +28,8 @@ autocal::Record failedRun();
 // The same run on channels 0-2 alone: it passed, but renews no due date.
 autocal::Record partialRun();
 
+// The passed run judged at 5 points: between the ends, each channel found off as at its ends
+// and left within 0.3 mV of the line, with a reading as found and as left at each point.
+autocal::Record fivePointRun();
+
 } // namespace sample

@@ -2,6 +2,7 @@
 #include "AutoCalText.h"
 #include "CalRegisters.h"
 #include "RunFields.h"
+#include "ScalePoints.h"
 #include "WindowPlacement.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,27 @@ TEST(AutoCalText, ChannelVerdictsWhileRunningAndAtTheEnd)
                   c.Text)
             << c.AsFound << c.AsLeft << int(c.Decided) << c.Final << c.RolledBack << c.VerifyOnly;
     }
+}
+
+// The points between the ends: the worst of them by its size with where it is, every one in the
+// list; a channel is measured once the last of them is in.
+TEST(AutoCalText, PointsBetweenTheEndsShowTheWorstAndAreAllListed)
+{
+    autocal::ChannelResult channel = fixture::Channel(0, true, true, autocal::Verdict::NotRun);
+    channel.intermediate = autocal::intermediatePoints(5, 5);
+    EXPECT_EQ(WorstBetweenText(channel, false, 5), "");
+    EXPECT_EQ(ChannelVerdictText(channel, false, false, false), "Measuring") << "the points between still to come";
+    const double errors[3] = {0.0004, -0.0012, 0.0009};
+    for (size_t i = 0; i < 3; ++i) {
+        channel.intermediate[i].result.asLeftError = errors[i];
+        channel.intermediate[i].result.asLeftUncertainty = 0.00006;
+    }
+    channel.intermediate[2].result.asFoundError = 0.0021;
+    EXPECT_EQ(ChannelVerdictText(channel, false, false, false), "Measured");
+    EXPECT_EQ(WorstBetweenText(channel, false, 5), QStringLiteral("-1.20 \u00B1 0.06 at 0 V"));
+    EXPECT_EQ(WorstBetweenText(channel, true, 5), QStringLiteral("+2.10 at 5 V"));
+    EXPECT_EQ(BetweenListText(channel, true, 5), "-5 V: not measured\n0 V: not measured\n5 V: +2.10");
+    EXPECT_EQ(BetweenListText(channel, false, 5).count(QLatin1Char('\n')), 2);
 }
 
 TEST(AutoCalText, TheRunVerdictSaysPassOnlyForAPassThatKeptItsTrims)

@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -484,6 +485,39 @@ TEST_F(AutoCalWindowTest, VerifyWritesNothingAndReRunTakesOnlyTheFailedChannels)
     }
 }
 
+// Points asks for points between the ends: the run judges them, the table shows the worst of
+// each channel's with all of them in its tip, and the record keeps them; at 2 points the table
+// is as it always was.
+TEST_F(AutoCalWindowTest, PointsBetweenTheEndsAreJudgedShownAndKept)
+{
+    Choose(meter.resource(), PlusMinus10V, true, {0, 1});
+    window->Details->PointsBox->setValue(5);
+    RunBy(window->StartButton);
+    ASSERT_EQ(window->VerdictLabel->text(), "PASS") << window->StatusLabel->text().toStdString();
+    ASSERT_EQ(window->Results->Table->columnCount(), 9);
+    EXPECT_EQ(window->Results->Table->horizontalHeaderItem(7)->text(), "Worst point\nbetween (mV)");
+    EXPECT_EQ(Column(8), (QStringList{"Pass", "Pass"}));
+    for (int row = 0; row < 2; ++row) {
+        const QTableWidgetItem *between = window->Results->Table->item(row, 7);
+        EXPECT_TRUE(between->text().contains(QRegularExpression(QStringLiteral(" at (-5|0|5) V$"))))
+            << between->text().toStdString();
+        EXPECT_EQ(between->toolTip().count(QLatin1Char('\n')), 2) << between->toolTip().toStdString();
+        EXPECT_TRUE(between->toolTip().startsWith(QStringLiteral("-5 V: "))) << between->toolTip().toStdString();
+    }
+    const autocal::Record record = autocal::readRecord(Events().front().folder / "record.json");
+    EXPECT_EQ(record.result.spec.points, 5);
+    ASSERT_EQ(record.result.channels.size(), 2u);
+    EXPECT_EQ(record.result.channels[1].intermediate.size(), 3u);
+    EXPECT_EQ(record.result.channels[1].intermediate[1].result.asLeftVerdict, autocal::Verdict::Pass);
+
+    // Back to the ends only: the table is as it always was.
+    window->Details->PointsBox->setValue(2);
+    RunBy(window->VerifyButton);
+    EXPECT_EQ(window->Results->Table->columnCount(), 8);
+    EXPECT_EQ(Column(7), (QStringList{"Pass", "Pass"}));
+    EXPECT_EQ(autocal::readRecord(Events().front().folder / "record.json").result.spec.points, 2);
+}
+
 // A wrong field is named before anything starts: no run, no event, the card untouched.
 TEST_F(AutoCalWindowTest, BadFieldsAreRefusedBeforeTheRunStarts)
 {
@@ -523,13 +557,14 @@ TEST_F(AutoCalWindowTest, BadFieldsAreRefusedBeforeTheRunStarts)
     EXPECT_EQ(Block(), before);
 }
 
-// What is typed reaches the run and its record; operator, NPLC and authoriser are there again
-// next time, the ambient readings are not.
+// What is typed reaches the run and its record; operator, NPLC, points and authoriser are there
+// again next time, the ambient readings are not.
 TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
 {
     RunDetailsPanel &details = *window->Details;
     EXPECT_EQ(details.OperatorEdit->text().toStdString(), autocal::loginName()) << "the login name by default";
     EXPECT_EQ(details.NplcEdit->text(), "1");
+    EXPECT_EQ(details.PointsBox->value(), 2) << "the ends only by default";
 
     QTest::mouseClick(details.LaboratoryButton, Qt::LeftButton);
     ASSERT_TRUE(details.Laboratory->isVisible());
@@ -544,6 +579,7 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
     details.OperatorEdit->setText(" J. Smith ");
     details.AuthorisedEdit->setText("R. Jones");
     details.NplcEdit->setText("2");
+    details.PointsBox->setValue(3);
     details.TemperatureEdit->setText("23,4");
     details.HumidityEdit->setText("45");
     Choose(meter.resource(), PlusMinus10V, true, {0});
@@ -557,12 +593,14 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
     const autocal::Record record = autocal::readRecord(Events().front().folder / "record.json");
     EXPECT_EQ(record.info.operatorName, "J. Smith");
     EXPECT_EQ(record.result.spec.nplc, 2);
+    EXPECT_EQ(record.result.spec.points, 3);
     EXPECT_TRUE(record.result.spec.verifyOnly);
 
     const RunDetailsPanel next;
     EXPECT_EQ(next.OperatorEdit->text(), "J. Smith");
     EXPECT_EQ(next.AuthorisedEdit->text(), "R. Jones");
     EXPECT_EQ(next.NplcEdit->text(), "2");
+    EXPECT_EQ(next.PointsBox->value(), 3);
     EXPECT_EQ(next.TemperatureEdit->text(), "");
     EXPECT_EQ(next.HumidityEdit->text(), "");
     EXPECT_EQ(next.LaboratoryLabel->text(), "Calibration Lab North");
