@@ -23,7 +23,7 @@ namespace records {
 class Connection;
 
 // The schema this program writes; a store of a newer one is refused.
-inline constexpr int SchemaVersion = 4;
+inline constexpr int SchemaVersion = 5;
 
 class StoreError : public std::runtime_error {
 public:

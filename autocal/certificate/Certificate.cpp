@@ -22,6 +22,7 @@ namespace autocal {
 namespace {
 
 constexpr double SignatureLines = 4.5; // height of the signature block [text lines]
+const QString DraftMark = QStringLiteral("DRAFT - not approved");
 
 QString q(const std::string &text) { return QString::fromStdString(text); }
 
@@ -259,7 +260,7 @@ void drawStatements(CertificatePages &pages, const Record &record)
                   certificateFont(9.5, true), Qt::black);
 }
 
-void drawSignatures(CertificatePages &pages, const RecordInfo &info)
+void drawSignatures(CertificatePages &pages, const Record &record, const std::optional<CertificateApproval> &approval)
 {
     QPainter &p = pages.painter();
     const QRectF body = pages.body();
@@ -267,23 +268,36 @@ void drawSignatures(CertificatePages &pages, const RecordInfo &info)
     const double line = QFontMetricsF(p.font(), p.device()).height();
     const double y = pages.take(line * SignatureLines);
     p.setPen(Qt::black);
-    const auto field = [&](double x, double width, double top, const QString &label, const QString &value) {
-        p.setFont(certificateFont(9.5, true));
-        p.drawText(QRectF(x, top, width, line), Qt::AlignLeft | Qt::AlignVCenter, label);
-        p.setFont(certificateFont(9.5));
-        p.drawText(QRectF(x + body.width() * 0.16, top, width, line), Qt::AlignLeft | Qt::AlignVCenter, value);
-    };
     const double half = body.width() * 0.5;
-    field(body.left(), half, y + line * 0.5, QStringLiteral("Operator:"), q(info.operatorName));
-    field(body.left() + half, half, y + line * 0.5, QStringLiteral("Authorised by:"), q(info.authorisedBy));
-    // The signature and its date by hand.
-    const double signY = y + line * 3;
+    const auto field = [&](double top, const QString &label, const QString &value) {
+        p.setFont(certificateFont(9.5, true));
+        p.drawText(QRectF(body.left(), top, half, line), Qt::AlignLeft | Qt::AlignVCenter, label);
+        p.setFont(certificateFont(9.5));
+        p.drawText(QRectF(body.left() + body.width() * 0.16, top, half, line), Qt::AlignLeft | Qt::AlignVCenter, value);
+    };
+    field(y + line * 0.5, QStringLiteral("Operator:"), q(record.info.operatorName));
+    const QRectF right(body.left() + half, y + line * 0.5, half, line * (SignatureLines - 1));
+    if (approval) {
+        p.setFont(certificateFont(9.5, true));
+        p.drawText(right, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("Approved by %1 on %2").arg(q(approval->name), q(approval->date)));
+        p.setFont(certificateFont(8.5));
+        p.drawText(right.adjusted(0, line * 1.2, 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("Signed digitally with %1's key: a PDF reader shows the signature and whether the "
+                                  "document was changed since.")
+                       .arg(q(approval->name)));
+        return;
+    }
+    // Records from before approvals named someone to authorise at the run: a name, no approval.
+    const QString named = record.info.authorisedBy.empty()
+                              ? QString()
+                              : QStringLiteral(" Named at the run to authorise it: %1.").arg(q(record.info.authorisedBy));
     p.setFont(certificateFont(9.5, true));
-    p.drawText(QRectF(body.left() + half, signY - line, half, line), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Signature:"));
-    p.drawLine(QPointF(body.left() + half + body.width() * 0.16, signY), QPointF(body.right(), signY));
-    p.drawText(QRectF(body.left(), signY - line, half, line), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Date:"));
-    p.drawLine(QPointF(body.left() + body.width() * 0.16, signY), QPointF(body.left() + half * 0.9, signY));
+    p.setPen(FailColour);
+    p.drawText(right, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+               QStringLiteral("%1: no certificate until a signatory of the laboratory approves it.%2")
+                   .arg(DraftMark, named));
+    p.setPen(Qt::black);
 }
 
 void drawEndMark(CertificatePages &pages)
@@ -298,13 +312,15 @@ void drawEndMark(CertificatePages &pages)
 }
 
 // Lays the certificate out on writer's pages; returns how many it took.
-int render(QPdfWriter &writer, const Record &record, int totalPages)
+int render(QPdfWriter &writer, const Record &record, const std::optional<CertificateApproval> &approval, int totalPages)
 {
     QPainter painter;
     if (!painter.begin(&writer))
         return 0;
     const Laboratory &lab = record.info.laboratory;
-    CertificatePages pages(writer, painter, {q(lab.name), q(lab.address), q(record.info.certificateNumber)}, totalPages);
+    CertificatePages pages(writer, painter,
+                           {q(lab.name), q(lab.address), q(record.info.certificateNumber), approval ? QString() : DraftMark},
+                           totalPages);
     drawTitle(pages, record.result);
     drawParticulars(pages, record);
     drawResultsTable(pages, record.result);
@@ -312,13 +328,14 @@ int render(QPdfWriter &writer, const Record &record, int totalPages)
     drawBudgetTable(pages, record.result);
     drawChart(pages, record.result);
     drawStatements(pages, record);
-    drawSignatures(pages, record.info);
+    drawSignatures(pages, record, approval);
     drawEndMark(pages);
     painter.end();
     return pages.pages();
 }
 
-QByteArray certificatePdf(const Record &record, int totalPages, int &pages)
+QByteArray renderedPdf(const Record &record, const std::optional<CertificateApproval> &approval, int totalPages,
+                       int &pages)
 {
     QByteArray pdf;
     QBuffer buffer(&pdf);
@@ -329,23 +346,34 @@ QByteArray certificatePdf(const Record &record, int totalPages, int &pages)
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 12, 18, 12), QPageLayout::Millimeter));
     writer.setTitle(title(record.result) + QStringLiteral(" %1").arg(q(record.info.certificateNumber)));
     writer.setCreator(QStringLiteral("calib-cli %1").arg(q(record.info.programVersion)));
-    pages = render(writer, record, totalPages);
+    pages = render(writer, record, approval, totalPages);
     return pdf;
 }
 
 } // namespace
 
-void writeCertificate(const std::filesystem::path &path, const Record &record)
+std::string certificatePdf(const Record &record, const std::optional<CertificateApproval> &approval)
 {
     const PrintingApplication application;
     // The first layout counts the pages for "Page n of m"; the count does not change the layout.
     int pages = 0;
-    certificatePdf(record, 0, pages);
+    renderedPdf(record, approval, 0, pages);
     if (pages == 0)
-        throw std::runtime_error("Cannot create file " + path.string());
+        throw std::runtime_error("Cannot paint the certificate " + record.info.certificateNumber);
     int drawn = 0;
-    const QByteArray pdf = certificatePdf(record, pages, drawn);
-    writeFileDurably(path, std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
+    const QByteArray pdf = renderedPdf(record, approval, pages, drawn);
+    return std::string(pdf.constData(), static_cast<size_t>(pdf.size()));
+}
+
+void writeCertificate(const std::filesystem::path &path, const Record &record)
+{
+    std::string pdf;
+    try {
+        pdf = certificatePdf(record);
+    } catch (const std::runtime_error &) {
+        throw std::runtime_error("Cannot create file " + path.string());
+    }
+    writeFileDurably(path, pdf);
 }
 
 } // namespace autocal

@@ -2,17 +2,30 @@
 // are: the laboratory, the certificate number and "Page n of m" on every page; the item, its
 // condition as received, the method, dates, environment, reference meter and test limit; each
 // result with its expanded uncertainty; the uncertainty budget, the TUR, the error chart; the
-// traceability, the decision rule and the statement of conformity; who ran and who authorises
-// it; an end mark. A failed channel shows its diagnosis, a run that stopped says why.
+// traceability, the decision rule and the statement of conformity; who ran it and who approved
+// it; an end mark. A failed channel shows its diagnosis, a run that stopped says why. Until a
+// signatory approves it, every page says it is a draft.
 #pragma once
 
 #include "Record.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace autocal {
 
-// Writes the certificate to path, replacing a file there only once the new one is complete.
+// Who approved a certificate and when, as its signature block prints it.
+struct CertificateApproval {
+    std::string name; // the signatory's
+    std::string date; // "2026-12-17"
+};
+
+// The certificate's PDF: the draft, each page marked "DRAFT - not approved", or with approval
+// the certificate as approved. Throws std::runtime_error when it cannot be painted.
+std::string certificatePdf(const Record &record, const std::optional<CertificateApproval> &approval = std::nullopt);
+
+// Writes the draft certificate to path, replacing a file there only once the new one is complete.
 // Makes an application for the offscreen platform when the program has none (see
 // PrintingApplication). Throws std::runtime_error naming path.
 void writeCertificate(const std::filesystem::path &path, const Record &record);

@@ -11,6 +11,7 @@ namespace autocal {
 namespace {
 
 const QColor Grey(0x55, 0x55, 0x55);
+const QColor Red(0xc6, 0x28, 0x28);
 
 } // namespace
 
@@ -65,7 +66,7 @@ void CertificatePages::decorate()
         p.drawText(column, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
         return top + used.height();
     };
-    p.setPen(heading_.laboratory.isEmpty() ? QColor(0xc6, 0x28, 0x28) : QColor(Qt::black));
+    p.setPen(heading_.laboratory.isEmpty() ? Red : QColor(Qt::black));
     p.setFont(nameFont);
     double y = drawWrapped(paper_.top(), heading_.laboratory.isEmpty() ? QStringLiteral("Laboratory not set")
                                                                         : heading_.laboratory);
@@ -81,7 +82,15 @@ void CertificatePages::decorate()
     p.setFont(certificateFont(9));
     p.drawText(QRectF(paper_.right() - right, paper_.top() + nameLine, right, smallLine * 1.2),
                Qt::AlignRight | Qt::AlignVCenter, pageText);
-    const double rule = std::max(y, paper_.top() + nameLine + smallLine * 1.2) + smallLine * 0.4;
+    double headingBottom = paper_.top() + nameLine + smallLine * 1.2;
+    if (!heading_.mark.isEmpty()) {
+        p.setPen(Red);
+        p.setFont(certificateFont(11, true));
+        p.drawText(QRectF(paper_.right() - right, headingBottom, right, nameLine), Qt::AlignRight | Qt::AlignVCenter,
+                   heading_.mark);
+        headingBottom += nameLine;
+    }
+    const double rule = std::max(y, headingBottom) + smallLine * 0.4;
     p.setPen(QPen(Qt::black, CertificateResolution / 150.0));
     p.drawLine(QPointF(paper_.left(), rule), QPointF(paper_.right(), rule));
 
@@ -91,8 +100,9 @@ void CertificatePages::decorate()
     p.drawLine(QPointF(paper_.left(), footerTop), QPointF(paper_.right(), footerTop));
     p.setPen(Grey);
     p.setFont(smallFont);
+    const QString mark = heading_.mark.isEmpty() ? QString() : QStringLiteral(" \u00b7 ") + heading_.mark;
     p.drawText(QRectF(paper_.left(), footerTop, paper_.width(), smallLine * 1.3), Qt::AlignHCenter | Qt::AlignBottom,
-               QStringLiteral("Certificate No. %1 \u00b7 %2").arg(heading_.number, pageText.toLower()));
+               QStringLiteral("Certificate No. %1 \u00b7 %2%3").arg(heading_.number, pageText.toLower(), mark));
     p.restore();
 
     body_ = QRectF(paper_.left(), rule + smallLine, paper_.width(), footerTop - smallLine * 0.5 - (rule + smallLine));

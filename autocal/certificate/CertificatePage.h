@@ -21,6 +21,7 @@ struct PageHeading {
     QString laboratory; // name; empty when the lab has not been set
     QString address;    // may hold several lines
     QString number;     // the certificate number
+    QString mark;       // "DRAFT - not approved" on a draft's pages; empty on an approved certificate
 };
 
 class CertificatePages {

@@ -3,6 +3,7 @@
 #include "Certificate.h"
 #include "DurableFile.h"
 #include "HistoryFiles.h"
+#include "LoginName.h"
 #include "RecordSeal.h"
 
 #include <stdexcept>
@@ -33,6 +34,7 @@ RecordInfo writeRecord(const HistoryEntry &entry, const RunResult &result, Recor
         keepAsLeft(entry, *result.asLeft);
     // The event has settled: its settle row is in the store when the store could be reached.
     info.traceability = assessTraceability(result);
+    info.operatorLogin = loginName();
     info.store = storeSeal(eventSeal(entry), renewsDue(result.verdict, *info.traceability));
     writeFileDurably(entry.folder / "record.json", recordJson(result, info));
     writeCertificate(entry.folder / "certificate.pdf", Record{result, info});
