@@ -11,6 +11,7 @@ VELDRV_PACKAGES=(
   poppler-utils ccache faketime
   libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3
   bash-completion
+  libpodofo-dev libssl-dev
 )
 
 # Installs what is missing when run as root; otherwise prints the command and fails.

@@ -13,6 +13,7 @@ ALLOWED = {
     "driver": set(),
     "ui": set(),
     "meter": set(),
+    "pdfsign": set(),
     "cardmodel": {"driver", "ui"},
     "autocal": {"cardmodel", "meter"},
     "autocal/history": set(),
