@@ -7,7 +7,7 @@
 #include "PdfSign.h"
 #include "RecordsCommands.h"
 #include "Review.h"
-#include "ReviewUsage.h"
+#include "RecordsUsage.h"
 #include "Signatories.h"
 
 #include <charconv>
