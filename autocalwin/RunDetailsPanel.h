@@ -1,6 +1,7 @@
 // The run's details in the automatic calibration window: the meter's integration time, who
-// calibrates and who authorises, the laboratory, the ambient conditions. Operator, NPLC and
-// "authorised by" are kept in the program's settings; the ambient readings change and are not.
+// calibrates, the laboratory, the ambient conditions. Operator and NPLC are kept in the
+// program's settings; the ambient readings change and are not. Who approves the certificate is
+// no detail of the run: a signatory approves it afterwards in the History window.
 #pragma once
 
 #include "RunFields.h"
@@ -30,7 +31,6 @@ public:
     autocal::Laboratory laboratory();
 
     QLineEdit *OperatorEdit;
-    QLineEdit *AuthorisedEdit;
     QLabel *LaboratoryLabel; // the laboratory's name, its address as tool tip
     QPushButton *LaboratoryButton;
     LaboratoryDialog *Laboratory;

@@ -54,7 +54,7 @@ RecordOptions parseRecordOptions(const Arguments &arguments)
             throw UsageError("--humidity " + *text + " is not a relative humidity from 0 to 100 (percent)");
     }
     if (arguments.option("--authorised-by"))
-        throw UsageError("--authorised-by is no more: a signatory approves the certificate after the run with "
+        throw UsageError("--authorised-by is not taken any more: a signatory approves the certificate after the run with "
                          "calib-cli approve NUMBER --key KEY.pem");
     return options;
 }

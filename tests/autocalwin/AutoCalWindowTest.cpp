@@ -9,6 +9,7 @@
 #include "HistoryWindow.h"
 #include "LaboratoryDialog.h"
 #include "MainUnit.h"
+#include "ProgramSettings.h"
 #include "RunDetailsPanel.h"
 
 #include "History.h"
@@ -523,10 +524,11 @@ TEST_F(AutoCalWindowTest, BadFieldsAreRefusedBeforeTheRunStarts)
     EXPECT_EQ(Block(), before);
 }
 
-// What is typed reaches the run and its record; operator, NPLC and authoriser are there again
-// next time, the ambient readings are not.
+// What is typed reaches the run and its record; operator and NPLC are there again next time, the
+// ambient readings are not, nor a name to authorise that an earlier version remembered.
 TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
 {
+    ProgramSettings().setValue(QStringLiteral("autocal/authorisedBy"), QStringLiteral("R. Jones"));
     RunDetailsPanel &details = *window->Details;
     EXPECT_EQ(details.OperatorEdit->text().toStdString(), autocal::loginName()) << "the login name by default";
     EXPECT_EQ(details.NplcEdit->text(), "1");
@@ -542,7 +544,6 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
     EXPECT_EQ(autocal::loadLaboratory(), laboratory) << "saved where calib-cli finds it";
 
     details.OperatorEdit->setText(" J. Smith ");
-    details.AuthorisedEdit->setText("R. Jones");
     details.NplcEdit->setText("2");
     details.TemperatureEdit->setText("23,4");
     details.HumidityEdit->setText("45");
@@ -551,7 +552,7 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
     ASSERT_FALSE(keptInfo.empty());
     const autocal::RecordInfo &info = keptInfo.back();
     EXPECT_EQ(info.operatorName, "J. Smith");
-    EXPECT_EQ(info.authorisedBy, "R. Jones");
+    EXPECT_EQ(info.authorisedBy, "");
     EXPECT_EQ(info.laboratory, laboratory);
     EXPECT_EQ(info.environment, (autocal::Environment{23.4, 45.0}));
     const autocal::Record record = autocal::readRecord(Events().front().folder / "record.json");
@@ -561,7 +562,7 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
 
     const RunDetailsPanel next;
     EXPECT_EQ(next.OperatorEdit->text(), "J. Smith");
-    EXPECT_EQ(next.AuthorisedEdit->text(), "R. Jones");
+    EXPECT_FALSE(ProgramSettings().contains(QStringLiteral("autocal/authorisedBy")));
     EXPECT_EQ(next.NplcEdit->text(), "2");
     EXPECT_EQ(next.TemperatureEdit->text(), "");
     EXPECT_EQ(next.HumidityEdit->text(), "");
