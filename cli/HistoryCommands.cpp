@@ -122,7 +122,8 @@ int historyCommand(const std::vector<std::string> &args, Context &context)
         row("DATE (UTC)", "KIND", "RANGE", "VERDICT", "CERTIFICATE", "FOLDER");
         for (const auto &entry : entries) {
             const auto [range, verdict] = recordSummary(entry);
-            const bool certified = std::filesystem::exists(entry.folder / "record.json");
+            // A record that cannot be read has no certificate to review.
+            const bool certified = range != "?" && std::filesystem::exists(entry.folder / "record.json");
             row(entry.timeUtc, autocal::kindText(entry.kind), range, verdict,
                 certified ? records::folderReviewText(store.get(), entry) : "-",
                 entry.folder.string() + (entry.otherOwner.empty() ? "" : "  (made by user " + entry.otherOwner + ")"));

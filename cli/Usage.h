@@ -157,12 +157,13 @@ test-and-measurement devices present, each with the resource string that
 'calib-cli auto --meter' takes and the identity the instrument reports.
 )";
 
-inline constexpr const char *lab = R"(Usage: calib-cli lab [--name NAME --address ADDRESS] [--self-approval yes|no]
+inline constexpr const char *lab = R"(Usage: calib-cli lab [--name NAME --address ADDRESS]
+                     [--self-approval yes|no]
 
 Without options, shows the laboratory's name and address and whether a
 signatory may approve a run they operated. With them, sets them: every
-certificate that 'calib-cli auto' and 'verify' and the Automatic window make
-from then on shows the name and address at the top of each page.
+certificate that 'calib-cli auto' and 'verify' and the Automatic window
+make from then on shows the name and address at the top of each page.
 
   --name NAME        up to 100 characters of UTF-8 text without control
                      characters
