@@ -29,6 +29,14 @@ struct Outcome {
 
 class LabStations : public StoreBackend {
 protected:
+    // The tables of the certificates' review gone, as in a store made before them (the newest
+    // migration).
+    void dropReview()
+    {
+        sql("DROP TABLE signatories; DROP TABLE approvals; DROP TABLE lab_settings");
+        sql("DELETE FROM schema_version WHERE version >= " + std::to_string(SchemaVersion));
+    }
+
     // The environment of station name: a machine of its own with one card at E800.
     QProcessEnvironment station(const std::string &name)
     {
@@ -228,6 +236,7 @@ TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
         const autocal::Record record = sample::passedRun();
         store->keepRecord(event, autocal::recordJson(record.result, record.info), "%PDF");
     }
+    dropReview();
     sql("DROP TABLE verdicts");
     sql("DROP TABLE card_intervals");
     sql("DROP TABLE card_tags");
@@ -263,6 +272,7 @@ TEST_P(LabStations, MigrationCountsOnlyFullTraceablePasses)
             store->keepRecord(event, olderRecord(record), "%PDF");
         }
     }
+    dropReview();
     sql("ALTER TABLE verdicts DROP COLUMN traceability");
     sql("UPDATE verdicts SET verdict = 'pass'");
     sql("DELETE FROM schema_version WHERE version >= 4");
