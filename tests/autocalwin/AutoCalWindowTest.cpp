@@ -225,13 +225,13 @@ TEST_F(AutoCalWindowTest, CalibratesADetunedCardWithTheSimulatedMeter)
     EXPECT_EQ(frm->RangeBoxes[3]->currentIndex(), PlusMinus10V);
 
     // The history lists the run with its record: a pass, but the simulated meter is not
-    // registered, so it renews no due date.
+    // registered, so it renews no due date; its certificate is a draft until approved.
     QTest::mouseClick(window->HistoryButton, Qt::LeftButton);
     ASSERT_TRUE(entry->History->isVisible());
     ASSERT_GE(entry->History->Entries->rowCount(), 1);
     const QStringList row{entry->History->Entries->item(0, 1)->text(), entry->History->Entries->item(0, 2)->text(),
                           entry->History->Entries->item(0, 3)->text()};
-    EXPECT_EQ(row, (QStringList{"Automatic calibration", "+/-10V", "Pass (not traceable)"}));
+    EXPECT_EQ(row, (QStringList{"Automatic calibration", "+/-10V", "Pass (not traceable), draft"}));
     EXPECT_TRUE(entry->History->CertificateButton->isEnabled());
     EXPECT_TRUE(entry->History->RestoreLeftButton->isEnabled());
 }
