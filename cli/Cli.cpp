@@ -23,7 +23,7 @@ struct Entry {
     CommandFunction run;
 };
 
-const std::array<Entry, 21> Commands{{
+const std::array<Entry, 22> Commands{{
     {"list", listCommand},
     {"ranges", rangesCommand},
     {"save", saveCommand},
@@ -45,6 +45,7 @@ const std::array<Entry, 21> Commands{{
     {"drift", driftCommand},
     {"audit", auditCommand},
     {"export", exportCommand},
+    {"check", checkCommand},
 }};
 
 } // namespace

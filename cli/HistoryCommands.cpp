@@ -1,15 +1,18 @@
 // calib-cli history, restore and report: a card's calibration history from a terminal.
 #include "HistoryCommands.h"
 
+#include "Assets.h"
 #include "BlockChanges.h"
 #include "CalImageFile.h"
 #include "CardFamily.h"
 #include "Certificate.h"
+#include "CertificateRecords.h"
 #include "CommandSupport.h"
 #include "HexText.h"
 #include "HistoryUsage.h"
 #include "Ranges.h"
 #include "Record.h"
+#include "RecordsCommands.h"
 #include "RegisterAccess.h"
 #include "Restore.h"
 #include "Conformity.h"
@@ -18,6 +21,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <iomanip>
 #include <ostream>
@@ -182,17 +186,80 @@ int restoreCommand(const std::vector<std::string> &args, Context &context)
     });
 }
 
+namespace {
+
+// The store's records of the certificate: by its number or, for a record of format 1, which
+// does not name it, by its event's folder.
+std::vector<records::StoredRecord> storedRecords(records::Store &store, const fs::path &recordFile,
+                                                 const autocal::Record &record)
+{
+    std::vector<records::StoredRecord> stored = records::recordsOfCertificate(store, record.info.certificateNumber);
+    if (const auto entry = stored.empty() ? autocal::entryFromFolder(recordFile.parent_path()) : std::nullopt)
+        if (auto found = records::recordOfFolder(store, *entry))
+            stored.push_back(std::move(*found));
+    return stored;
+}
+
+// Renders only a record the store holds as it is: an edited record.json would otherwise give a
+// certificate under a genuine number.
+void requireStoresRecord(const fs::path &recordFile, const autocal::Record &record, Context &context)
+{
+    std::vector<records::StoredRecord> stored;
+    try {
+        stored = storedRecords(*openRecords("report", context), recordFile, record);
+    } catch (const records::StoreError &error) {
+        throw Failure(std::string(error.what()) + "; the record cannot be compared with the store's, so nothing is rendered");
+    }
+    const std::string &number = record.info.certificateNumber;
+    if (stored.empty())
+        throw Failure("the records store holds no record of certificate " + number +
+                      "; only a record the store holds is rendered again");
+    if (std::none_of(stored.begin(), stored.end(), [&](const records::StoredRecord &kept) {
+            return autocal::recordTextHash(kept.recordJson) == record.textHash;
+        }))
+        throw Failure(recordFile.string() + " differs from the records store's record of certificate " + number +
+                      "; nothing rendered ('calib-cli export' writes the store's record)");
+}
+
+// An issued certificate, which a copy never replaces: certificate.pdf (or the draft kept beside
+// an approved one) in a folder with its record.
+bool isIssuedCertificate(const fs::path &path)
+{
+    const std::string name = path.filename().string();
+    return (name == "certificate.pdf" || name == "certificate-draft.pdf") && fs::exists(path) &&
+           fs::exists(path.parent_path() / "record.json");
+}
+
+// Where a copy goes without -o: beside its record, named for the day, never over a file there.
+fs::path copyPath(const fs::path &folder, const std::string &date)
+{
+    for (int n = 1;; ++n) {
+        const fs::path path = folder / ("certificate-copy-" + date + (n > 1 ? "-" + std::to_string(n) : "") + ".pdf");
+        if (!fs::exists(fs::symlink_status(path)))
+            return path;
+    }
+}
+
+} // namespace
+
 int reportCommand(const std::vector<std::string> &args, Context &context)
 {
     std::ostream &out = context.out;
     return runCommand({"report", usage::report, {"-o"}, {}}, args, context, [&](const Arguments &arguments) {
         expectPositional(arguments, 1, 1, "RECORD");
-        fs::path record = arguments.positional[0];
-        if (fs::is_directory(record))
-            record /= "record.json";
-        const fs::path pdf = arguments.option("-o").value_or((record.parent_path() / "certificate.pdf").string());
-        autocal::writeCertificate(pdf, autocal::readRecord(record));
-        out << "Wrote " << pdf.string() << ".\n";
+        fs::path recordFile = arguments.positional[0];
+        if (fs::is_directory(recordFile))
+            recordFile /= "record.json";
+        const autocal::Record record = autocal::readRecord(recordFile);
+        const std::string today = records::todayUtc();
+        const auto option = arguments.option("-o");
+        if (option && isIssuedCertificate(*option))
+            throw Failure(*option + " is an issued certificate and is never replaced; give another file to -o");
+        requireStoresRecord(recordFile, record, context);
+        const fs::path pdf = option ? fs::path(*option) : copyPath(recordFile.parent_path(), today);
+        autocal::writeCertificate(pdf, record, autocal::CertificateCopy{today});
+        out << "Wrote " << pdf.string() << ": a copy of certificate " << record.info.certificateNumber
+            << " rendered from the store's record, marked as such on every page.\n";
         return 0;
     });
 }

@@ -46,8 +46,17 @@ undone with another 'calib-cli restore BASE --last'.
 inline constexpr const char *report = R"(Usage: calib-cli report RECORD [-o FILE]
 
 Renders the certificate of a recorded calibration or verification again from its
-record: RECORD is a record.json or the event's folder that holds it. Writes
-certificate.pdf beside the record, replacing it, or FILE with -o.
+record: RECORD is a record.json or the event's folder that holds it. Every page
+of what it renders says "Copy of certificate N rendered on DATE".
+
+Only a record the records store holds, word for word, is rendered: a
+record.json that differs from the store's is refused, and so is any record
+when the store cannot be reached ('calib-cli export' writes an event as
+the store holds it).
+
+Writes certificate-copy-DATE.pdf beside the record (certificate-copy-DATE-2.pdf
+and so on when that exists), or FILE with -o. The issued certificate.pdf (and
+certificate-draft.pdf) of an event is never replaced.
 )";
 
 } // namespace cli::usage

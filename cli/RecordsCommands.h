@@ -1,5 +1,5 @@
 // calib-cli's commands on the records store: asset tags, intervals, the due list, drift, the
-// audit and the export of an event. Each opens the configured store and imports this user's
+// audit, the export of an event and the check of a certificate. Each opens the configured store and imports this user's
 // new history folders first, so that what the history holds is in what they show.
 #pragma once
 
@@ -22,6 +22,8 @@ int driftCommand(const std::vector<std::string> &args, Context &context);
 // Exit status 0 when every chain holds, 1 when one does not.
 int auditCommand(const std::vector<std::string> &args, Context &context);
 int exportCommand(const std::vector<std::string> &args, Context &context);
+// Exit status 0 when the certificate is genuine (approved or a draft), 1 when it is not.
+int checkCommand(const std::vector<std::string> &args, Context &context);
 
 // The configured store with the history imported; what the import left out is told on
 // context.err, one line each, begun by "PROGRAM COMMAND: ".

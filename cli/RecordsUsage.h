@@ -127,6 +127,28 @@ inline constexpr const char *reject =
     "approved later.\n"
     "\n" KORDEL_RECORDS_STORE_TEXT;
 
+inline constexpr const char *check =
+    "Usage: calib-cli check FILE.pdf\n"
+    "\n"
+    "Says whether a certificate is genuine, in one line:\n"
+    "  genuine and approved by NAME on DATE\n"
+    "                its signature holds over every byte, its record is the\n"
+    "                store's and the store records that approval, with the\n"
+    "                certificate NAME is registered with;\n"
+    "  genuine draft   its record is the store's and it is the certificate the\n"
+    "                store keeps (or a copy 'calib-cli report' rendered from\n"
+    "                that record); not approved;\n"
+    "  not genuine: WHY  record differs from the store's, signature broken,\n"
+    "                unknown number, signed by someone not registered, or the\n"
+    "                pages differ from the certificate the store keeps.\n"
+    "The certificate's number and the SHA-256 of the record.json it was\n"
+    "rendered from are read from the PDF's document information\n"
+    "(CertificateNumber and RecordSHA256, as 'pdfinfo -custom' shows them).\n"
+    "\n"
+    "Exit status: 0 genuine (approved or draft), 1 not genuine (or the file or\n"
+    "the store could not be read), 2 wrong usage.\n"
+    "\n" KORDEL_RECORDS_STORE_TEXT;
+
 #undef KORDEL_RECORDS_STORE_TEXT
 
 } // namespace cli::usage

@@ -30,6 +30,7 @@ Commands:
   drift       A card's as-found errors over its recorded runs.
   audit       Check that no record in the store was changed afterwards.
   export      Write an event of the store as a history folder.
+  check       Say whether a certificate PDF is genuine.
 
 'calib-cli COMMAND --help' explains a command, and
 'calib-cli --version' shows the version. BASE is either base of a card

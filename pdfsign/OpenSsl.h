@@ -13,12 +13,12 @@
 namespace pdfsign::openssl {
 
 struct Free {
-  void operator()(BIO *p) const { BIO_free(p); }
-  void operator()(X509 *p) const { X509_free(p); }
-  void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
-  void operator()(CMS_ContentInfo *p) const { CMS_ContentInfo_free(p); }
-  void operator()(ASN1_TIME *p) const { ASN1_TIME_free(p); }
-  void operator()(STACK_OF(X509) *p) const { sk_X509_pop_free(p, X509_free); }
+    void operator()(BIO *p) const { BIO_free(p); }
+    void operator()(X509 *p) const { X509_free(p); }
+    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
+    void operator()(CMS_ContentInfo *p) const { CMS_ContentInfo_free(p); }
+    void operator()(ASN1_TIME *p) const { ASN1_TIME_free(p); }
+    void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
 };
 template <class T> using Owned = std::unique_ptr<T, Free>;
 

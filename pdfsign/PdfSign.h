@@ -16,51 +16,51 @@ namespace pdfsign {
 // person who gave it.
 class Error : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // Who signs: the PEM texts of a private key and of its certificate.
 struct Credentials {
-  std::string privateKeyPem;  // PKCS#8 or traditional; encrypted or not
-  std::string passphrase;     // unlocks an encrypted key; unused for a plain one
-  std::string certificatePem; // X.509; the signature carries it
+    std::string privateKeyPem;  // PKCS#8 or traditional; encrypted or not
+    std::string passphrase;     // unlocks an encrypted key; unused for a plain one
+    std::string certificatePem; // X.509; the signature carries it
 };
 
 // A box on a page where a visible signature shows who signed, when and why.
 struct SignatureBox {
-  int page = 0;        // 0 is the first page
-  double x = 0;        // left edge [pt from the page's left]
-  double y = 0;        // bottom edge [pt from the page's bottom]
-  double width = 0;    // [pt]
-  double height = 0;   // [pt]
+    int page = 0;      // 0 is the first page
+    double x = 0;      // left edge [pt from the page's left]
+    double y = 0;      // bottom edge [pt from the page's bottom]
+    double width = 0;  // [pt]
+    double height = 0; // [pt]
 };
 
 // What a signature says besides the certificate.
 struct SignatureDetails {
-  std::string signerName;                   // the signature's name (UTF-8)
-  std::string reason;                       // why it was signed (UTF-8)
-  std::chrono::system_clock::time_point time; // the signing time it states
-  std::optional<SignatureBox> visibleBox;   // none: an invisible signature
+    std::string signerName;                     // the signature's name (UTF-8)
+    std::string reason;                         // why it was signed (UTF-8)
+    std::chrono::system_clock::time_point time; // the signing time it states
+    std::optional<SignatureBox> visibleBox;     // none: an invisible signature
 };
 
 // A certificate as a user recognises it.
 struct CertificateInfo {
-  std::string commonName;  // the subject's CN (UTF-8); empty when it has none
-  std::string sha256;      // of the DER encoding, lowercase hex without separators
-  std::string pem;         // the certificate itself
+    std::string commonName; // the subject's CN (UTF-8); empty when it has none
+    std::string sha256;     // of the DER encoding, lowercase hex without separators
+    std::string pem;        // the certificate itself
 };
 
 // What a signed document's last signature says, and whether the document is as signed.
 struct Verification {
-  bool isSigned = false;     // the document has a signature with a byte range and contents
-  bool intact = false;       // the byte range covers the whole file but the contents hole, and
-                             // the CMS signature over those bytes verifies with its certificate
-  std::string problem;       // why it is not intact (one sentence); empty when intact or unsigned
-  CertificateInfo signer;    // the certificate the signature names as its signer
-  std::string signerName;    // the signature dictionary's /Name
-  std::string reason;        // its /Reason
-  std::optional<std::chrono::system_clock::time_point> signingTime; // the CMS signing time
-  std::string unsignedPdf;   // the document as it was before signing (the bytes before the
+    bool isSigned = false;  // the document has a signature with a byte range and contents
+    bool intact = false;    // the byte range covers the whole file but the contents hole, and
+                            // the CMS signature over those bytes verifies with its certificate
+    std::string problem;    // why it is not intact (one sentence); empty when intact or unsigned
+    CertificateInfo signer; // the certificate the signature names as its signer
+    std::string signerName; // the signature dictionary's /Name
+    std::string reason;     // its /Reason
+    std::optional<std::chrono::system_clock::time_point> signingTime; // the CMS signing time
+    std::string unsignedPdf; // the document as it was before signing (the bytes before the
                              // signature's incremental update)
 };
 

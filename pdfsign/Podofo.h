@@ -17,12 +17,13 @@ void load(PoDoFo::PdfMemDocument &document, const std::string &pdf, bool forUpda
 std::string written(PoDoFo::PdfMemDocument &document);
 
 // Runs work, turning a PoDoFo error into Error("what: PoDoFo's message").
-template <class Work> auto guarded(const char *what, Work work) -> decltype(work()) {
-  try {
-    return work();
-  } catch (const PoDoFo::PdfError &error) {
-    throw Error(std::string(what) + ": " + PoDoFo::PdfError::ErrorMessage(error.GetError()));
-  }
+template <class Work> auto guarded(const char *what, Work work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const PoDoFo::PdfError &error) {
+        throw Error(std::string(what) + ": " + PoDoFo::PdfError::ErrorMessage(error.GetError()));
+    }
 }
 
 PoDoFo::PdfString text(const std::string &utf8);

@@ -8,8 +8,6 @@
 #include "PdfSign.h"
 #include "Signatories.h"
 
-#include <QCryptographicHash>
-
 #include <chrono>
 
 namespace records {
@@ -19,14 +17,6 @@ namespace fs = std::filesystem;
 
 const char *const DraftName = "certificate-draft.pdf";
 constexpr size_t CertificateLimit = 256u << 20;
-
-std::string sha256(const std::string &text)
-{
-    return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
 
 // This user's history folder of the event, when this station imported it from there.
 std::optional<autocal::HistoryEntry> folderOf(Store &store, const EventRef &event)
@@ -104,6 +94,7 @@ Draft findDraft(Store &store, const std::string &number)
     draft.recordJson = *event->recordJson;
     try {
         draft.record = autocal::parseRecordJson(draft.recordJson);
+        draft.record.textHash = autocal::recordTextHash(draft.recordJson);
     } catch (const std::runtime_error &error) {
         throw StoreError("the record of certificate " + number + " cannot be read: " + error.what());
     }
@@ -134,7 +125,7 @@ Approval approve(Store &store, const Draft &draft, const std::string &login, con
     approval.login = login;
     approval.name = signatory.name;
     approval.fingerprint = signatory.fingerprint;
-    approval.recordHash = sha256(draft.recordJson);
+    approval.recordHash = draft.record.textHash;
     approval.certificate = pdfsign::sign(
         painted, credentials, {signatory.name, "Approved certificate " + draft.number, std::chrono::system_clock::now(), {}});
     appendDecision(store, approval);
@@ -154,7 +145,7 @@ Approval reject(Store &store, const Draft &draft, const std::string &login, cons
     rejection.login = login;
     rejection.name = signatory.name;
     rejection.reason = reason;
-    rejection.recordHash = sha256(draft.recordJson);
+    rejection.recordHash = draft.record.textHash;
     appendDecision(store, rejection);
     return reviewOf(store, draft.event).value_or(rejection);
 }

@@ -5,6 +5,7 @@
 #include "DurableFile.h"
 #include "ErrorChart.h"
 #include "HexText.h"
+#include "PdfSign.h"
 #include "PrintingApplication.h"
 #include "RecordSeal.h"
 #include "Ranges.h"
@@ -16,6 +17,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace autocal {
@@ -211,6 +213,9 @@ void drawParticulars(CertificatePages &pages, const Record &record)
                            !renewsDue(r.verdict, traceability)});
         rows.append(Row{QStringLiteral("Records store"), q(storeSealText(*seal))});
     }
+    // Beside the settle hash: the settle row does not cover the record, this hash does.
+    if (!record.textHash.empty())
+        rows.append(Row{QStringLiteral("Record"), QStringLiteral("SHA-256 of its record.json: %1").arg(q(record.textHash))});
     drawRows(pages, rows);
 }
 
@@ -311,15 +316,24 @@ void drawEndMark(CertificatePages &pages)
                QStringLiteral("\u2014 End of certificate \u2014"));
 }
 
+// "Copy of certificate N rendered on DATE" on every page of a copy; empty for the issued one.
+QString copyNote(const Record &record, const std::optional<CertificateCopy> &copy)
+{
+    return copy ? QStringLiteral("Copy of certificate %1 rendered on %2").arg(q(record.info.certificateNumber), q(copy->renderedOn))
+                : QString();
+}
+
 // Lays the certificate out on writer's pages; returns how many it took.
-int render(QPdfWriter &writer, const Record &record, const std::optional<CertificateApproval> &approval, int totalPages)
+int render(QPdfWriter &writer, const Record &record, const std::optional<CertificateApproval> &approval,
+           const std::optional<CertificateCopy> &copy, int totalPages)
 {
     QPainter painter;
     if (!painter.begin(&writer))
         return 0;
     const Laboratory &lab = record.info.laboratory;
     CertificatePages pages(writer, painter,
-                           {q(lab.name), q(lab.address), q(record.info.certificateNumber), approval ? QString() : DraftMark},
+                           {q(lab.name), q(lab.address), q(record.info.certificateNumber), approval ? QString() : DraftMark,
+                            copyNote(record, copy)},
                            totalPages);
     drawTitle(pages, record.result);
     drawParticulars(pages, record);
@@ -334,8 +348,8 @@ int render(QPdfWriter &writer, const Record &record, const std::optional<Certifi
     return pages.pages();
 }
 
-QByteArray renderedPdf(const Record &record, const std::optional<CertificateApproval> &approval, int totalPages,
-                       int &pages)
+QByteArray renderedPdf(const Record &record, const std::optional<CertificateApproval> &approval,
+                       const std::optional<CertificateCopy> &copy, int totalPages, int &pages)
 {
     QByteArray pdf;
     QBuffer buffer(&pdf);
@@ -346,32 +360,47 @@ QByteArray renderedPdf(const Record &record, const std::optional<CertificateAppr
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 12, 18, 12), QPageLayout::Millimeter));
     writer.setTitle(title(record.result) + QStringLiteral(" %1").arg(q(record.info.certificateNumber)));
     writer.setCreator(QStringLiteral("calib-cli %1").arg(q(record.info.programVersion)));
-    pages = render(writer, record, approval, totalPages);
+    pages = render(writer, record, approval, copy, totalPages);
     return pdf;
+}
+
+// The entries by which check finds the certificate's number and record hash.
+std::map<std::string, std::string> documentEntries(const Record &record, const std::optional<CertificateCopy> &copy)
+{
+    std::map<std::string, std::string> entries{{CertificateNumberEntry, record.info.certificateNumber},
+                                               {RecordHashEntry, record.textHash}};
+    if (copy)
+        entries[CopyRenderedEntry] = copy->renderedOn;
+    return entries;
 }
 
 } // namespace
 
-std::string certificatePdf(const Record &record, const std::optional<CertificateApproval> &approval)
+std::string certificatePdf(const Record &record, const std::optional<CertificateApproval> &approval,
+                           const std::optional<CertificateCopy> &copy)
 {
     const PrintingApplication application;
     // The first layout counts the pages for "Page n of m"; the count does not change the layout.
     int pages = 0;
-    renderedPdf(record, approval, 0, pages);
+    renderedPdf(record, approval, copy, 0, pages);
     if (pages == 0)
         throw std::runtime_error("Cannot paint the certificate " + record.info.certificateNumber);
     int drawn = 0;
-    const QByteArray pdf = renderedPdf(record, approval, pages, drawn);
-    return std::string(pdf.constData(), static_cast<size_t>(pdf.size()));
+    const QByteArray pdf = renderedPdf(record, approval, copy, pages, drawn);
+    try {
+        return pdfsign::withDocumentInfo(pdf.toStdString(), documentEntries(record, copy));
+    } catch (const pdfsign::Error &error) {
+        throw std::runtime_error("Cannot write the certificate " + record.info.certificateNumber + ": " + error.what());
+    }
 }
 
-void writeCertificate(const std::filesystem::path &path, const Record &record)
+void writeCertificate(const std::filesystem::path &path, const Record &record, const std::optional<CertificateCopy> &copy)
 {
     std::string pdf;
     try {
-        pdf = certificatePdf(record);
-    } catch (const std::runtime_error &) {
-        throw std::runtime_error("Cannot create file " + path.string());
+        pdf = certificatePdf(record, std::nullopt, copy);
+    } catch (const std::runtime_error &error) {
+        throw std::runtime_error("Cannot create file " + path.string() + ": " + error.what());
     }
     writeFileDurably(path, pdf);
 }

@@ -82,15 +82,22 @@ void CertificatePages::decorate()
     p.setFont(certificateFont(9));
     p.drawText(QRectF(paper_.right() - right, paper_.top() + nameLine, right, smallLine * 1.2),
                Qt::AlignRight | Qt::AlignVCenter, pageText);
-    double headingBottom = paper_.top() + nameLine + smallLine * 1.2;
+    double rightColumn = paper_.top() + nameLine + smallLine * 1.2;
+    p.setPen(Red);
     if (!heading_.mark.isEmpty()) {
-        p.setPen(Red);
         p.setFont(certificateFont(11, true));
-        p.drawText(QRectF(paper_.right() - right, headingBottom, right, nameLine), Qt::AlignRight | Qt::AlignVCenter,
+        p.drawText(QRectF(paper_.right() - right, rightColumn, right, nameLine), Qt::AlignRight | Qt::AlignVCenter,
                    heading_.mark);
-        headingBottom += nameLine;
+        rightColumn += nameLine;
     }
-    const double rule = std::max(y, headingBottom) + smallLine * 0.4;
+    if (!heading_.copyNote.isEmpty()) {
+        p.setFont(certificateFont(9, true));
+        const QRectF note = p.boundingRect(QRectF(paper_.right() - right, rightColumn, right, paper_.height()),
+                                           Qt::TextWordWrap | Qt::AlignRight | Qt::AlignTop, heading_.copyNote);
+        p.drawText(note, Qt::TextWordWrap | Qt::AlignRight | Qt::AlignTop, heading_.copyNote);
+        rightColumn = note.bottom();
+    }
+    const double rule = std::max(y, rightColumn) + smallLine * 0.4;
     p.setPen(QPen(Qt::black, CertificateResolution / 150.0));
     p.drawLine(QPointF(paper_.left(), rule), QPointF(paper_.right(), rule));
 
@@ -98,11 +105,13 @@ void CertificatePages::decorate()
     const double footerTop = paper_.bottom() - smallLine * 1.3;
     p.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), CertificateResolution / 300.0));
     p.drawLine(QPointF(paper_.left(), footerTop), QPointF(paper_.right(), footerTop));
-    p.setPen(Grey);
+    p.setPen(heading_.copyNote.isEmpty() ? Grey : Red);
     p.setFont(smallFont);
+    const QString footer = heading_.copyNote.isEmpty() ? QStringLiteral("Certificate No. %1").arg(heading_.number)
+                                                       : heading_.copyNote;
     const QString mark = heading_.mark.isEmpty() ? QString() : QStringLiteral(" \u00b7 ") + heading_.mark;
     p.drawText(QRectF(paper_.left(), footerTop, paper_.width(), smallLine * 1.3), Qt::AlignHCenter | Qt::AlignBottom,
-               QStringLiteral("Certificate No. %1 \u00b7 %2%3").arg(heading_.number, pageText.toLower(), mark));
+               QStringLiteral("%1 \u00b7 %2%3").arg(footer, pageText.toLower(), mark));
     p.restore();
 
     body_ = QRectF(paper_.left(), rule + smallLine, paper_.width(), footerTop - smallLine * 0.5 - (rule + smallLine));

@@ -1,5 +1,6 @@
 // The pages of a certificate: each carries the laboratory at the top, the certificate number and
-// "Page n of m" at the top and the bottom, so that every page is known as part of the whole.
+// "Page n of m" at the top and the bottom, so that every page is known as part of the whole; a
+// copy says so at the top and the bottom of every page.
 // The body is laid out from top to bottom; what does not fit goes on the next page.
 #pragma once
 
@@ -22,6 +23,7 @@ struct PageHeading {
     QString address;    // may hold several lines
     QString number;     // the certificate number
     QString mark;       // "DRAFT - not approved" on a draft's pages; empty on an approved certificate
+    QString copyNote;   // "Copy of certificate N rendered on DATE" on a copy; empty otherwise
 };
 
 class CertificatePages {

@@ -6,6 +6,8 @@
 #include "LoginName.h"
 #include "RecordSeal.h"
 
+#include <QCryptographicHash>
+
 #include <stdexcept>
 
 namespace autocal {
@@ -28,6 +30,14 @@ std::string certificateNumber(const HistoryEntry &entry)
     return entry.folder.parent_path().filename().string() + "-" + event;
 }
 
+std::string recordTextHash(const std::string &recordJsonText)
+{
+    return QCryptographicHash::hash(QByteArrayView(recordJsonText.data(), static_cast<qsizetype>(recordJsonText.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
 RecordInfo writeRecord(const HistoryEntry &entry, const RunResult &result, RecordInfo info)
 {
     if (result.asLeft)
@@ -36,8 +46,9 @@ RecordInfo writeRecord(const HistoryEntry &entry, const RunResult &result, Recor
     info.traceability = assessTraceability(result);
     info.operatorLogin = loginName();
     info.store = storeSeal(eventSeal(entry), renewsDue(result.verdict, *info.traceability));
-    writeFileDurably(entry.folder / "record.json", recordJson(result, info));
-    writeCertificate(entry.folder / "certificate.pdf", Record{result, info});
+    const std::string text = recordJson(result, info);
+    writeFileDurably(entry.folder / "record.json", text);
+    writeCertificate(entry.folder / "certificate.pdf", Record{result, info, recordTextHash(text)});
     historyChanged(entry);
     return info;
 }
@@ -53,6 +64,7 @@ Record readRecord(const std::filesystem::path &recordFile)
     } catch (const std::runtime_error &error) {
         throw std::runtime_error(recordFile.string() + ": " + error.what());
     }
+    record.textHash = recordTextHash(text);
     // The blocks beside a record in the history belong to it.
     if (const auto entry = entryFromFolder(recordFile.parent_path())) {
         record.result.asFound = readAsFound(*entry);

@@ -64,7 +64,14 @@ struct RecordInfo {
 struct Record {
     RunResult result;
     RecordInfo info;
+    // SHA-256 (lowercase hex) of the record.json text this record was read from or written as:
+    // its certificate prints it, so the paper can be checked against the store's record; empty
+    // for a record not made from such a text.
+    std::string textHash;
 };
+
+// The SHA-256 of a record.json text, as certificates print it.
+std::string recordTextHash(const std::string &recordJsonText);
 
 // The certificate number of an event: its card's history folder and the event's folder without
 // its kind, "48F0-E800-000012-20261216T070102Z" (device identifier, card base, the event's

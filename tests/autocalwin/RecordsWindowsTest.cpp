@@ -429,7 +429,9 @@ autocal::HistoryEntry RecordedRunOfAnother(records::Store &store)
     autocal::settleEntry(run);
     record.info.certificateNumber = autocal::certificateNumber(run);
     record.info.operatorLogin = "ada";
-    std::ofstream(run.folder / "record.json") << autocal::recordJson(record.result, record.info);
+    const std::string json = autocal::recordJson(record.result, record.info);
+    std::ofstream(run.folder / "record.json") << json;
+    record.textHash = autocal::recordTextHash(json);
     autocal::writeCertificate(run.folder / "certificate.pdf", record);
     records::importHistory(store);
     return run;

@@ -228,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"interval", "--help"}, std::vector<std::string>{"due", "--help"},
                       std::vector<std::string>{"drift", "--help"}, std::vector<std::string>{"audit", "--help"},
                       std::vector<std::string>{"export", "--help"}, std::vector<std::string>{"signatory", "--help"},
-                      std::vector<std::string>{"approve", "--help"}, std::vector<std::string>{"reject", "--help"}),
+                      std::vector<std::string>{"approve", "--help"}, std::vector<std::string>{"reject", "--help"},
+                      std::vector<std::string>{"check", "--help"}),
     [](const auto &info) { return info.param.size() > 1 ? info.param[0] : std::string("program"); });
 
 struct NamedCase {

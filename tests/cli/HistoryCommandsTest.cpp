@@ -2,6 +2,7 @@
 
 #include "CalImageFile.h"
 #include "CalRegisters.h"
+#include "Assets.h"
 #include "History.h"
 #include "PdfText.h"
 #include "Record.h"
@@ -298,6 +299,7 @@ TEST_F(Commands, RestoreLastPassesOverADamagedBlockSayingSo)
 TEST_F(Commands, ReportRendersTheCertificateAgain)
 {
     const auto entry = autocal::beginEntry(Key, autocal::EntryKind::Auto, factoryLike());
+    autocal::settleEntry(entry);
     autocal::RunResult run;
     run.spec.cardBase = 0xE800;
     run.spec.calBase = 0xE400;
@@ -312,8 +314,9 @@ TEST_F(Commands, ReportRendersTheCertificateAgain)
 
     auto r = report({entry.folder.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::file_size(entry.folder / "certificate.pdf") > 1000);
-    EXPECT_TRUE(contains(r.out, (entry.folder / "certificate.pdf").string())) << r.out;
+    const fs::path copy = entry.folder / ("certificate-copy-" + records::todayUtc() + ".pdf");
+    EXPECT_TRUE(fs::file_size(copy) > 1000);
+    EXPECT_TRUE(contains(r.out, copy.string())) << r.out;
 
     const fs::path elsewhere = dataHome() / "copy.pdf";
     r = report({(entry.folder / "record.json").string(), "-o", elsewhere.string()});
@@ -340,6 +343,7 @@ TEST_F(Commands, FormatOneRecordIsReportedAndRestoredFrom)
     const auto entry = autocal::beginEntry(Key, autocal::EntryKind::Auto, factoryLike());
     autocal::keepAsLeft(entry, left);
     autocal::settleEntry(entry);
+    // Found in the store by its folder, as a record of format 1 names no certificate.
     std::ifstream fixture(fs::path(RECORD_DATA_DIR) / "record-format1.json");
     std::ofstream(entry.folder / "record.json") << fixture.rdbuf();
 

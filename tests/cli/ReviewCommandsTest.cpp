@@ -92,7 +92,9 @@ public:
         record.info.certificateNumber = autocal::certificateNumber(entry);
         record.info.operatorLogin = operatorLogin;
         record.info.authorisedBy.clear();
-        std::ofstream(entry.folder / "record.json") << autocal::recordJson(record.result, record.info);
+        const std::string json = autocal::recordJson(record.result, record.info);
+        std::ofstream(entry.folder / "record.json") << json;
+        record.textHash = autocal::recordTextHash(json);
         autocal::writeCertificate(entry.folder / "certificate.pdf", record);
         return {entry.folder, record.info.certificateNumber};
     }
@@ -129,8 +131,13 @@ TEST_F(Review, ApprovalIsSignedAndNamesTheSignatory)
     EXPECT_FALSE(contains(final, "DRAFT")) << final;
     EXPECT_TRUE(contains(text(folder / "certificate-draft.pdf"), "DRAFT - not approved"));
 
+    const Outcome checked = cli({"check", (folder / "certificate.pdf").string()});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_TRUE(contains(checked.out, "genuine and approved by Lena Voss on " + records::todayUtc())) << checked.out;
+    EXPECT_TRUE(contains(cli({"check", (folder / "certificate-draft.pdf").string()}).out, "genuine draft"));
+
     const Outcome history = cli({"history", "E800"});
-    EXPECT_TRUE(contains(history.out, "approved")) << history.out;
+    EXPECT_TRUE(contains(history.out, " approved ")) << history.out;
     const Outcome again = cli({"approve", number, "--key", lena.keyPath.toStdString()});
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(contains(again.err, "was approved by Lena Voss on")) << again.err;

@@ -60,11 +60,12 @@ standards re|remove
 signatory a|add
 approve 48F0-E800-000001-20261216T070102Z --|--help --key --passphrase-fd
 lab --self-approval |no yes
+ch|check
 CASES
 
 # Every option offered is one the program takes: with a value when it needs one.
 for command in list ranges save load auto verify meters history restore report "standards add" \
-    "standards remove" lab tag interval due drift audit export "signatory add" approve reject; do
+    "standards remove" lab tag interval due drift audit export "signatory add" approve reject check; do
     for option in $(offered "$program $command -"); do
         # shellcheck disable=SC2086
         "$program" $command "$option" --help >/dev/null 2>&1 || "$program" $command "$option=x" --help >/dev/null 2>&1 ||

@@ -15,7 +15,7 @@ ALLOWED = {
     "meter": set(),
     "pdfsign": set(),
     "cardmodel": {"driver", "ui"},
-    "autocal": {"cardmodel", "meter"},
+    "autocal": {"cardmodel", "meter", "pdfsign"},
     "autocal/history": set(),
     "autocal/metrology": {"autocal/history"},
     "autocal/engine": {"autocal/history", "autocal/metrology"},

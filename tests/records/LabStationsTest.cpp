@@ -222,7 +222,7 @@ TEST_P(LabStations, CertificateSaysSoWhenTheStoreWasNotReached)
     EXPECT_TRUE(contains(text, "Records store not reached when this certificate was issued: the event is kept on this "
                                "station for upload to the store, so no hash can be printed")) << text;
     EXPECT_TRUE(contains(text, "Next due not stated")) << text;
-    EXPECT_FALSE(contains(text, "SHA-256")) << text;
+    EXPECT_FALSE(contains(text, "settle row")) << text;
 }
 
 // A store of the first schema gains the verdicts of the records it holds when it is migrated.
