@@ -37,6 +37,39 @@ Approval approvalOf(const QSqlQuery &query, const EventRef &event)
     return approval;
 }
 
+// Appends the decision in one transaction, unless the certificate is approved already.
+void appendOnce(Store &store, Approval approval)
+{
+    Connection &connection = store.connection();
+    connection.beginWriting();
+    try {
+        if (const auto review = reviewOf(store, approval.event); review && review->decision == Decision::Approved)
+            connection.fail("certificate " + approval.certificateNumber + " was approved by " + review->name + " on " +
+                            review->timeUtc.substr(0, 10) + " already");
+        approval.timeUtc = cardmodel::utcText(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");
+        approval.station = thisStation();
+        const CardKey &card = approval.event.card;
+        const QVariant pdf = approval.certificate
+                                 ? QVariant(QByteArray(approval.certificate->data(),
+                                                       static_cast<qsizetype>(approval.certificate->size())))
+                                 : QVariant(QMetaType(QMetaType::QByteArray));
+        connection.run(
+            QStringLiteral("INSERT INTO approvals (card_id, event, certificate_number, decision, login, name, fingerprint, "
+                           "reason, record_hash, certificate, time_utc, station) SELECT c.card_id, ?, ?, ?, ?, ?, ?, ?, "
+                           "?, ?, ?, ? FROM cards c WHERE c.station = ? AND c.device_id = ? AND c.io_base = ?"),
+            {qlonglong(approval.event.number), QString::fromStdString(approval.certificateNumber),
+             QString::fromStdString(decisionText(approval.decision)), QString::fromStdString(approval.login),
+             QString::fromStdString(approval.name), QString::fromStdString(approval.fingerprint),
+             QString::fromStdString(approval.reason), QString::fromStdString(approval.recordHash), pdf,
+             QString::fromStdString(approval.timeUtc), QString::fromStdString(approval.station),
+             QString::fromStdString(card.station), qlonglong(card.deviceId), qlonglong(card.ioBase)});
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
 // Events whose history folder, imported by any station, has this certificate's name: the
 // number is the card's folder and the event's folder without its kind.
 std::vector<EventRef> eventsOfFolder(Store &store, const std::string &number)
@@ -69,33 +102,15 @@ std::string decisionText(Decision decision)
 
 void appendDecision(Store &store, Approval approval)
 {
-    Connection &connection = store.connection();
-    connection.beginWriting();
-    try {
-        if (const auto review = reviewOf(store, approval.event); review && review->decision == Decision::Approved)
-            connection.fail("certificate " + approval.certificateNumber + " was approved by " + review->name + " on " +
-                            review->timeUtc.substr(0, 10) + " already");
-        approval.timeUtc = cardmodel::utcText(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");
-        approval.station = thisStation();
-        const CardKey &card = approval.event.card;
-        const QVariant pdf = approval.certificate
-                                 ? QVariant(QByteArray(approval.certificate->data(),
-                                                       static_cast<qsizetype>(approval.certificate->size())))
-                                 : QVariant(QMetaType(QMetaType::QByteArray));
-        connection.run(
-            QStringLiteral("INSERT INTO approvals (card_id, event, certificate_number, decision, login, name, fingerprint, "
-                           "reason, record_hash, certificate, time_utc, station) SELECT c.card_id, ?, ?, ?, ?, ?, ?, ?, "
-                           "?, ?, ?, ? FROM cards c WHERE c.station = ? AND c.device_id = ? AND c.io_base = ?"),
-            {qlonglong(approval.event.number), QString::fromStdString(approval.certificateNumber),
-             QString::fromStdString(decisionText(approval.decision)), QString::fromStdString(approval.login),
-             QString::fromStdString(approval.name), QString::fromStdString(approval.fingerprint),
-             QString::fromStdString(approval.reason), QString::fromStdString(approval.recordHash), pdf,
-             QString::fromStdString(approval.timeUtc), QString::fromStdString(approval.station),
-             QString::fromStdString(card.station), qlonglong(card.deviceId), qlonglong(card.ioBase)});
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
+    // A second try finds the approval that another signatory appended first.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            appendOnce(store, approval);
+            return;
+        } catch (const RetryableError &) {
+            if (attempt == 2)
+                throw StoreError("certificate " + approval.certificateNumber + " was approved meanwhile");
+        }
     }
 }
 

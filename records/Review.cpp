@@ -68,19 +68,6 @@ void requireNotOwnRun(Store &store, const Draft &draft, const std::string &login
                                  "(calib-cli lab --self-approval yes allows it)");
 }
 
-// Keeps the draft beside the approved certificate, then puts the approved one in its place.
-void fileApproved(const Draft &draft, const std::string &signedPdf)
-{
-    const fs::path folder = draft.folder->folder;
-    if (!autocal::entryStatus(folder / DraftName)) {
-        const fs::path current = folder / "certificate.pdf";
-        autocal::writeFileDurably(folder / DraftName, autocal::entryStatus(current)
-                                                          ? autocal::readHistoryFile(current, CertificateLimit)
-                                                          : autocal::certificatePdf(draft.record));
-    }
-    autocal::writeFileDurably(folder / "certificate.pdf", signedPdf);
-}
-
 } // namespace
 
 Draft findDraft(Store &store, const std::string &number)
@@ -130,7 +117,8 @@ Approval approve(Store &store, const Draft &draft, const std::string &login, con
         painted, credentials, {signatory.name, "Approved certificate " + draft.number, std::chrono::system_clock::now(), {}});
     appendDecision(store, approval);
     if (draft.folder)
-        fileApproved(draft, *approval.certificate);
+        fileApprovedCertificate(draft.folder->folder, *approval.certificate,
+                                [&] { return autocal::certificatePdf(draft.record); });
     return reviewOf(store, draft.event).value_or(approval);
 }
 
@@ -148,6 +136,19 @@ Approval reject(Store &store, const Draft &draft, const std::string &login, cons
     rejection.recordHash = draft.record.textHash;
     appendDecision(store, rejection);
     return reviewOf(store, draft.event).value_or(rejection);
+}
+
+void fileApprovedCertificate(const fs::path &folder, const std::string &signedPdf,
+                             const std::function<std::string()> &paintDraft)
+{
+    // The draft is kept first: whatever stops in between, no certificate is lost.
+    if (!autocal::entryStatus(folder / DraftName)) {
+        const fs::path current = folder / "certificate.pdf";
+        autocal::writeFileDurably(folder / DraftName, autocal::entryStatus(current)
+                                                          ? autocal::readHistoryFile(current, CertificateLimit)
+                                                          : paintDraft());
+    }
+    autocal::writeFileDurably(folder / "certificate.pdf", signedPdf);
 }
 
 bool approvedInFolder(const autocal::HistoryEntry &entry)

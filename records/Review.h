@@ -11,6 +11,7 @@
 #include "Record.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,13 @@ struct SigningKey {
 Approval approve(Store &store, const Draft &draft, const std::string &login, const SigningKey &key);
 // Records that login, a signatory, refuses the draft for reason; the certificate stays a draft.
 Approval reject(Store &store, const Draft &draft, const std::string &login, const std::string &reason);
+
+// Puts an approved certificate into an event's folder (the history's or one exported) as
+// certificate.pdf, keeping the draft there beside it as certificate-draft.pdf: the folder's
+// certificate.pdf, or paintDraft's when it has none. Throws std::runtime_error naming the file
+// that could not be written.
+void fileApprovedCertificate(const std::filesystem::path &folder, const std::string &signedPdf,
+                             const std::function<std::string()> &paintDraft);
 
 // Whether the event's folder holds an approved certificate (its draft is kept beside it).
 bool approvedInFolder(const autocal::HistoryEntry &entry);

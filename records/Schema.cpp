@@ -87,6 +87,8 @@ const std::vector<QStringList> &migrations()
                            " name TEXT NOT NULL, fingerprint TEXT, reason TEXT, record_hash TEXT NOT NULL,"
                            " certificate {bytes}, time_utc TEXT NOT NULL, station TEXT NOT NULL)"),
             QStringLiteral("CREATE INDEX approvals_event ON approvals (card_id, event, approval_id)"),
+            // Two signatories approving one certificate at once: the second is refused.
+            QStringLiteral("CREATE UNIQUE INDEX approvals_once ON approvals (card_id, event) WHERE decision = 'approved'"),
             QStringLiteral("CREATE TABLE lab_settings ("
                            " setting_id {id}, name TEXT NOT NULL, value TEXT NOT NULL, time_utc TEXT NOT NULL,"
                            " station TEXT NOT NULL)"),

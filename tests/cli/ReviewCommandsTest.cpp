@@ -138,6 +138,15 @@ TEST_F(Review, ApprovalIsSignedAndNamesTheSignatory)
 
     const Outcome history = cli({"history", "E800"});
     EXPECT_TRUE(contains(history.out, " approved ")) << history.out;
+    // Written out of the store, the event has both as its folder has.
+    const Outcome exported = cli({"export", "E800:1", (home() / "out").string()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const fs::path out = home() / "out" / folder.filename();
+    EXPECT_EQ(testsupport::fileBytes(QString::fromStdString((out / "certificate.pdf").string())),
+              testsupport::fileBytes(QString::fromStdString((folder / "certificate.pdf").string())));
+    EXPECT_EQ(testsupport::fileBytes(QString::fromStdString((out / "certificate-draft.pdf").string())),
+              testsupport::fileBytes(QString::fromStdString((folder / "certificate-draft.pdf").string())));
+
     const Outcome again = cli({"approve", number, "--key", lena.keyPath.toStdString()});
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(contains(again.err, "was approved by Lena Voss on")) << again.err;
