@@ -139,6 +139,7 @@ TEST_F(Review, ApprovalIsSignedAndNamesTheSignatory)
     const Outcome history = cli({"history", "E800"});
     EXPECT_TRUE(contains(history.out, " approved ")) << history.out;
     // Written out of the store, the event has both as its folder has.
+    fs::create_directory(home() / "out");
     const Outcome exported = cli({"export", "E800:1", (home() / "out").string()});
     ASSERT_EQ(exported.status, 0) << exported.err;
     const fs::path out = home() / "out" / folder.filename();
