@@ -14,7 +14,6 @@
 #include <fstream>
 #include <iomanip>
 #include <ostream>
-#include <sstream>
 
 namespace cli {
 namespace {
