@@ -220,7 +220,6 @@ void AutoCalWindow::startRun(const RunRequest &request)
     m_request = request;
     m_info = {};
     m_info.operatorName = details->operatorName;
-    m_info.authorisedBy = details->authorisedBy;
     m_info.environment = details->environment;
     m_info.laboratory = Details->laboratory();
     m_run->start(m_link.lockCard(request.verifyOnly ? "calib (automatic verification)" : "calib (automatic calibration)"),

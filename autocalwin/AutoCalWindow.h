@@ -52,7 +52,7 @@ public:
             std::filesystem::path pdf;
         };
         // Keeps the run's record and certificate in its history folder, with info as the window
-        // filled it (operator, authoriser, laboratory, environment), and returns the certificate;
+        // filled it (operator, laboratory, environment), and returns the certificate;
         // nothing for a run that kept no history. Throws what it could not write.
         std::function<std::optional<Certificate>(const autocal::RunResult &, autocal::RecordInfo info)> keepRecord;
     };
@@ -86,7 +86,7 @@ public:
     std::array<QCheckBox *, ChannelCapacity> ChannelChecks{};
     QLabel *SwitchImage;       // the range-switch diagram of RangeBox's range
     QLabel *SwitchLabel;       // the same in words
-    RunDetailsPanel *Details;  // NPLC, operator, authoriser, laboratory, ambient conditions
+    RunDetailsPanel *Details;  // NPLC, operator, laboratory, ambient conditions
     QPushButton *StartButton;
     QPushButton *VerifyButton; // as found only; nothing written
     QPushButton *CancelButton;

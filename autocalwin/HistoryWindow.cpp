@@ -1,15 +1,20 @@
 #include "HistoryWindow.h"
 
+#include "ApproveDialog.h"
 #include "CalibrationWindowLink.h"
 #include "CardRegisterLine.h"
 #include "CertificateViewer.h"
 #include "DriftPage.h"
 #include "SetTagDialog.h"
+#include "StoreWork.h"
 #include "WindowPlacement.h"
 
 #include "AutoCalText.h"
 #include "HexText.h"
+#include "LoginName.h"
 #include "Record.h"
+#include "Review.h"
+#include "Signatories.h"
 #include "RegisterAccess.h"
 #include "Restore.h"
 #include "RestorePlan.h"
@@ -87,6 +92,7 @@ QString EntryStateText(autocal::EntryState state)
 HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_link(link)
+    , m_signatoryWork(new StoreWork(this))
 {
     setObjectName(QStringLiteral("HistoryForm"));
     setWindowTitle(QStringLiteral("Calibration History"));
@@ -123,7 +129,11 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
     RestoreFoundButton->setToolTip(QStringLiteral("Bring back the block the card held before this event"));
     RestoreLeftButton = new QPushButton(QStringLiteral("Restore As &Left..."), EventsPage);
     RestoreLeftButton->setToolTip(QStringLiteral("Bring back the block this event left on the card"));
+    ApproveButton = new QPushButton(QStringLiteral("&Approve..."), EventsPage);
+    ApproveButton->setToolTip(QStringLiteral("Approve this certificate and sign it with your key"));
+    ApproveButton->hide();
     buttons->addWidget(CertificateButton);
+    buttons->addWidget(ApproveButton);
     buttons->addWidget(RestoreFoundButton);
     buttons->addWidget(RestoreLeftButton);
     buttons->addStretch(1);
@@ -146,6 +156,7 @@ HistoryWindow::HistoryWindow(CalibrationWindowLink &link, QWidget *parent)
 
     connect(Entries, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::selectionChanged);
     connect(CertificateButton, &QPushButton::clicked, this, Guarded([this] { CertificateButtonClick(); }));
+    connect(ApproveButton, &QPushButton::clicked, this, Guarded([this] { ApproveButtonClick(); }));
     connect(RestoreFoundButton, &QPushButton::clicked, this, Guarded([this] {
                 if (const autocal::HistoryEntry *entry = selectedEntry())
                     Restore(autocal::readAsFound(*entry), QStringLiteral("as found by"));
@@ -178,6 +189,7 @@ void HistoryWindow::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         lookUpRegister(m_link.selectedCard());
         updateSetTagButton();
+        lookUpSignatory();
     }
 }
 
@@ -187,6 +199,7 @@ void HistoryWindow::hideEvent(QHideEvent *event)
     if (!event->spontaneous()) {
         Register->drop();
         DriftTab->drop();
+        m_signatoryWork->drop();
     }
 }
 
@@ -277,6 +290,8 @@ void HistoryWindow::showCard()
                                          : QString();
         if (!summary.traceability.empty())
             verdict += QStringLiteral(" (%1)").arg(QString::fromStdString(summary.traceability));
+        if (summary.verdict)
+            verdict += records::approvedInFolder(entry) ? QStringLiteral(", approved") : QStringLiteral(", draft");
         if (!entry.otherOwner.empty())
             verdict += QStringLiteral(" (made by user %1)").arg(QString::fromStdString(entry.otherOwner));
         Entries->setItem(row, VerdictColumn, new QTableWidgetItem(verdict.trimmed()));
@@ -298,6 +313,9 @@ void HistoryWindow::selectionChanged()
 {
     const autocal::HistoryEntry *entry = selectedEntry();
     CertificateButton->setEnabled(entry && std::filesystem::exists(entry->folder / "certificate.pdf"));
+    ApproveButton->setEnabled(entry && entry->state == autocal::EntryState::Closed && entry->otherOwner.empty() &&
+                              std::filesystem::exists(entry->folder / "record.json") &&
+                              !records::approvedInFolder(*entry));
     RestoreFoundButton->setEnabled(entry != nullptr);
     RestoreLeftButton->setEnabled(entry && std::filesystem::exists(entry->folder / "as-left.bin"));
 }
@@ -308,6 +326,31 @@ void HistoryWindow::CertificateButtonClick()
     if (!entry)
         return;
     OpenCertificate(this, entry->folder / "certificate.pdf");
+}
+
+void HistoryWindow::lookUpSignatory()
+{
+    m_signatoryWork->start<bool>(
+        [login = autocal::loginName()](records::Store &store) { return records::findSignatory(store, login).has_value(); },
+        [this](const bool &signatory) { ApproveButton->setVisible(signatory); },
+        // The store's line is the register's to say.
+        [this](std::exception_ptr) { ApproveButton->hide(); });
+}
+
+void HistoryWindow::ApproveButtonClick()
+{
+    const autocal::HistoryEntry *entry = selectedEntry();
+    if (!entry || Approval)
+        return;
+    Approval = new ApproveDialog(autocal::certificateNumber(*entry), this);
+    Approval->setAttribute(Qt::WA_DeleteOnClose);
+    connect(Approval, &QDialog::finished, this, [this, dialog = Approval.data()](int result) {
+        if (result != QDialog::Accepted)
+            return;
+        StatusLabel->setText(dialog->approvalText());
+        showCard();
+    });
+    Approval->open();
 }
 
 void HistoryWindow::Restore(const CalImage &block, const QString &what)

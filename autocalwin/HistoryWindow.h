@@ -1,8 +1,9 @@
 // The calibration history of the card selected in the calibration window: its asset tag,
 // interval and due date from the lab's register (a tag is set here too), and on the Events
 // page its automatic runs, verifications and the backups kept before loads and restores,
-// newest first; on the Drift page its channels' as-found errors over its runs. A certificate
-// opens in the desktop's viewer; an earlier block can be brought back. The records store's
+// newest first, each certificate a draft until approved; on the Drift page its channels'
+// as-found errors over its runs. A certificate opens in the desktop's viewer, and a signatory of
+// the lab approves it here; an earlier block can be brought back. The records store's
 // lines for the user show in the status line at the bottom. Esc closes it; it opens where it
 // was left, kept in the program's settings.
 #pragma once
@@ -18,10 +19,12 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class QTabWidget;
+class ApproveDialog;
 class CalibrationWindowLink;
 class CardRegisterLine;
 class DriftPage;
 class SetTagDialog;
+class StoreWork;
 
 class HistoryWindow : public QWidget
 {
@@ -44,6 +47,8 @@ public:
     QWidget *EventsPage;
     QTableWidget *Entries; // date, kind, range, verdict
     QPushButton *CertificateButton;
+    QPushButton *ApproveButton; // shown to the lab's signatories
+    QPointer<ApproveDialog> Approval; // while open
     QPushButton *RestoreFoundButton; // the block the event found: undoes it
     QPushButton *RestoreLeftButton;  // the block the event left
     DriftPage *DriftTab; // each channel's as-found error over the card's runs
@@ -71,9 +76,13 @@ private:
     void updateSetTagButton();
     void selectionChanged();
     void CertificateButtonClick();
+    // Shows Approve... when this login is one of the lab's signatories, as the store says.
+    void lookUpSignatory();
+    void ApproveButtonClick();
     // Shows what changes, asks, keeps the card's block as a backup, then writes block.
     void Restore(const CalImage &block, const QString &what);
 
     CalibrationWindowLink &m_link;
     std::vector<autocal::HistoryEntry> m_entries;
+    StoreWork *m_signatoryWork;
 };

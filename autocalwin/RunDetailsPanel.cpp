@@ -18,6 +18,7 @@
 namespace {
 
 const QString OperatorKey = QStringLiteral("autocal/operator");
+// Earlier versions remembered who authorised the last run; a signatory approves each now.
 const QString AuthorisedKey = QStringLiteral("autocal/authorisedBy");
 const QString NplcKey = QStringLiteral("autocal/nplc");
 const QString PointsKey = QStringLiteral("autocal/points");
@@ -45,13 +46,6 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     auto *operatorLabel = new QLabel(QStringLiteral("O&perator:"), this);
     operatorLabel->setBuddy(OperatorEdit);
     form->addRow(operatorLabel, OperatorEdit);
-
-    AuthorisedEdit = new QLineEdit(this);
-    AuthorisedEdit->setObjectName(QStringLiteral("AuthorisedEdit"));
-    AuthorisedEdit->setPlaceholderText(QStringLiteral("optional: named on the certificate"));
-    auto *authorisedLabel = new QLabel(QStringLiteral("Authorised &by:"), this);
-    authorisedLabel->setBuddy(AuthorisedEdit);
-    form->addRow(authorisedLabel, AuthorisedEdit);
 
     auto *laboratoryRow = new QHBoxLayout;
     LaboratoryLabel = new QLabel(this);
@@ -115,7 +109,6 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
 
     const QSettings settings = ProgramSettings();
     OperatorEdit->setText(settings.value(OperatorKey, QString::fromStdString(autocal::loginName())).toString());
-    AuthorisedEdit->setText(settings.value(AuthorisedKey).toString());
     NplcEdit->setText(settings.value(NplcKey, QStringLiteral("1")).toString());
     PointsBox->setValue(settings.value(PointsKey, autocal::MinPoints).toInt());
     showLaboratory(autocal::loadLaboratory());
@@ -126,8 +119,8 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
 
 std::optional<RunDetails> RunDetailsPanel::read()
 {
-    const RunFieldsRead read = ReadRunFields({NplcEdit->text(), OperatorEdit->text(), AuthorisedEdit->text(),
-                                              TemperatureEdit->text(), HumidityEdit->text()});
+    const RunFieldsRead read = ReadRunFields(
+        {NplcEdit->text(), OperatorEdit->text(), TemperatureEdit->text(), HumidityEdit->text()});
     if (!read.details) {
         ShowErrorBox(window(), read.problem);
         QLineEdit *field = fieldOf(read.field);
@@ -141,7 +134,7 @@ void RunDetailsPanel::remember() const
 {
     QSettings settings = ProgramSettings();
     settings.setValue(OperatorKey, OperatorEdit->text().trimmed());
-    settings.setValue(AuthorisedKey, AuthorisedEdit->text().trimmed());
+    settings.remove(AuthorisedKey);
     settings.setValue(NplcKey, NplcEdit->text().trimmed());
     settings.setValue(PointsKey, PointsBox->value());
 }
@@ -167,8 +160,6 @@ QLineEdit *RunDetailsPanel::fieldOf(RunField field) const
         return NplcEdit;
     case RunField::Operator:
         return OperatorEdit;
-    case RunField::AuthorisedBy:
-        return AuthorisedEdit;
     case RunField::Temperature:
         return TemperatureEdit;
     case RunField::Humidity:

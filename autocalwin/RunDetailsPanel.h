@@ -1,7 +1,8 @@
 // The run's details in the automatic calibration window: the meter's integration time, the
-// points each channel is judged at, who calibrates and who authorises, the laboratory, the
-// ambient conditions. Operator, NPLC, points and "authorised by" are kept in the program's
-// settings; the ambient readings change and are not.
+// points each channel is judged at, who calibrates, the laboratory, the ambient conditions.
+// Operator, NPLC and points are kept in the program's settings; the ambient readings change and
+// are not. Who approves the certificate is no detail of the run: a signatory approves it
+// afterwards in the History window.
 #pragma once
 
 #include "RunFields.h"
@@ -32,7 +33,6 @@ public:
     autocal::Laboratory laboratory();
 
     QLineEdit *OperatorEdit;
-    QLineEdit *AuthorisedEdit;
     QLabel *LaboratoryLabel; // the laboratory's name, its address as tool tip
     QPushButton *LaboratoryButton;
     LaboratoryDialog *Laboratory;

@@ -56,16 +56,10 @@ RunFieldsRead ReadRunFields(const RunFieldTexts &texts)
                                          .arg(autocal::MaxNplc));
     details.nplc = *nplc;
 
-    // The names go on the certificate: the rule calib-cli's --operator follows.
+    // The name goes on the certificate: the rule calib-cli's --operator follows.
     details.operatorName = texts.operatorName.trimmed().toStdString();
     if (const std::string problem = autocal::operatorNameProblem(details.operatorName); !problem.empty())
         return wrong(RunField::Operator, QStringLiteral("The operator's name %1.").arg(QString::fromStdString(problem)));
-    details.authorisedBy = texts.authorisedBy.trimmed().toStdString();
-    if (!details.authorisedBy.empty()) {
-        if (const std::string problem = autocal::operatorNameProblem(details.authorisedBy); !problem.empty())
-            return wrong(RunField::AuthorisedBy,
-                         QStringLiteral("The name under \"Authorised by\" %1.").arg(QString::fromStdString(problem)));
-    }
 
     if (!texts.temperature.trimmed().isEmpty()) {
         details.environment.temperature = Bounded(texts.temperature, autocal::MinTemperature, autocal::MaxTemperature);

@@ -13,18 +13,16 @@ struct RunFieldTexts
 {
     QString nplc;
     QString operatorName;
-    QString authorisedBy; // empty: the certificate keeps its signature line only
     QString temperature;  // empty: not recorded
     QString humidity;     // likewise
 };
 
-enum class RunField { Nplc, Operator, AuthorisedBy, Temperature, Humidity };
+enum class RunField { Nplc, Operator, Temperature, Humidity };
 
 struct RunDetails
 {
     double nplc = 1; // [power-line cycles]
     std::string operatorName;
-    std::string authorisedBy;
     autocal::Environment environment;
 };
 

@@ -1,5 +1,6 @@
 #include "CertificateCheck.h"
 
+#include "Approvals.h"
 #include "Certificate.h"
 #include "CertificateRecords.h"
 #include "PdfSign.h"
@@ -19,11 +20,13 @@ struct StoredApproval {
     std::string signerSha256; // of the signatory's registered certificate
 };
 
-// The approval the store records for the event. The store keeps no approvals yet: every
-// certificate is a draft, and a signed one names someone not registered.
-std::optional<StoredApproval> approvalOf(records::Store &, const records::EventRef &)
+// The approval the store records for the event; nothing for a draft.
+std::optional<StoredApproval> approvalOf(records::Store &store, const records::EventRef &event)
 {
-    return std::nullopt;
+    const std::optional<records::Approval> review = records::reviewOf(store, event);
+    if (!review || review->decision != records::Decision::Approved)
+        return std::nullopt;
+    return StoredApproval{review->name, review->timeUtc.substr(0, 10), review->fingerprint};
 }
 
 CheckResult notGenuine(const std::string &why)

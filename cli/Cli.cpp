@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "HistoryCommands.h"
 #include "RecordsCommands.h"
+#include "ReviewCommands.h"
 #include "StandardsCommands.h"
 #include "Suggestion.h"
 #include "Usage.h"
@@ -22,7 +23,7 @@ struct Entry {
     CommandFunction run;
 };
 
-const std::array<Entry, 20> Commands{{
+const std::array<Entry, 23> Commands{{
     {"list", listCommand},
     {"ranges", rangesCommand},
     {"save", saveCommand},
@@ -35,6 +36,9 @@ const std::array<Entry, 20> Commands{{
     {"report", reportCommand},
     {"standards", standardsCommand},
     {"lab", labCommand},
+    {"signatory", signatoryCommand},
+    {"approve", approveCommand},
+    {"reject", rejectCommand},
     {"tag", tagCommand},
     {"interval", intervalCommand},
     {"due", dueCommand},

@@ -17,6 +17,7 @@
 #include "Restore.h"
 #include "Conformity.h"
 #include "ResultReport.h"
+#include "Review.h"
 
 #include <QString>
 
@@ -109,15 +110,26 @@ int historyCommand(const std::vector<std::string> &args, Context &context)
                 << autocal::cardHistoryFolder(card.key).string() << ").\n";
             return 0;
         }
+        // The review of the certificates as the store has it; as the folders show it without one.
+        std::unique_ptr<records::Store> store;
+        try {
+            store = records::Store::open(records::configuredLocation());
+        } catch (const std::exception &error) {
+            context.err << context.program << " history: the certificates' review as the folders show it: "
+                        << error.what() << '\n';
+        }
         auto row = [&](const std::string &date, const std::string &kind, const std::string &range,
-                       const std::string &verdict, const std::string &folder) {
+                       const std::string &verdict, const std::string &certificate, const std::string &folder) {
             out << std::left << std::setw(20) << date << "  " << std::setw(7) << kind << "  " << std::setw(7) << range
-                << "  " << std::setw(14) << verdict << "  " << folder << '\n';
+                << "  " << std::setw(14) << verdict << "  " << std::setw(11) << certificate << "  " << folder << '\n';
         };
-        row("DATE (UTC)", "KIND", "RANGE", "VERDICT", "FOLDER");
+        row("DATE (UTC)", "KIND", "RANGE", "VERDICT", "CERTIFICATE", "FOLDER");
         for (const auto &entry : entries) {
             const auto [range, verdict] = recordSummary(entry);
+            // A record that cannot be read has no certificate to review.
+            const bool certified = range != "?" && std::filesystem::exists(entry.folder / "record.json");
             row(entry.timeUtc, autocal::kindText(entry.kind), range, verdict,
+                certified ? records::folderReviewText(store.get(), entry) : "-",
                 entry.folder.string() + (entry.otherOwner.empty() ? "" : "  (made by user " + entry.otherOwner + ")"));
         }
         return 0;

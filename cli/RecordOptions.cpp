@@ -1,7 +1,6 @@
 #include "RecordOptions.h"
 
 #include "LabSettings.h"
-#include "LoginName.h"
 
 #include <charconv>
 
@@ -54,18 +53,15 @@ RecordOptions parseRecordOptions(const Arguments &arguments)
         if (!options.environment.humidity)
             throw UsageError("--humidity " + *text + " is not a relative humidity from 0 to 100 (percent)");
     }
-    if (const auto name = arguments.option("--authorised-by")) {
-        if (const std::string problem = autocal::operatorNameProblem(*name); !problem.empty())
-            throw UsageError("--authorised-by: the name " + problem);
-        options.authorisedBy = *name;
-    }
+    if (arguments.option("--authorised-by"))
+        throw UsageError("--authorised-by is not taken any more: a signatory approves the certificate after the run with "
+                         "calib-cli approve NUMBER --key KEY.pem");
     return options;
 }
 
 void fillRecordInfo(autocal::RecordInfo &info, const RecordOptions &options, const autocal::RunResult &result)
 {
     info.environment = options.environment;
-    info.authorisedBy = options.authorisedBy;
     info.laboratory = autocal::loadLaboratory();
     if (result.history)
         info.certificateNumber = autocal::certificateNumber(*result.history);

@@ -1,5 +1,5 @@
 // What calib-cli auto and verify put on the record besides the run: the ambient conditions the
-// operator typed, who authorises the certificate, the laboratory and the certificate number.
+// operator typed, the laboratory and the certificate number.
 #pragma once
 
 #include "Arguments.h"
@@ -10,13 +10,13 @@
 
 namespace cli {
 
-// --temperature C, --humidity PERCENT, --authorised-by NAME.
+// --temperature C, --humidity PERCENT.
 struct RecordOptions {
     autocal::Environment environment;
-    std::string authorisedBy;
 };
 
-// options with the record's value options added.
+// options with the record's value options added, and --authorised-by, which is refused: a
+// signatory approves the certificate after the run.
 std::set<std::string> withRecordOptions(std::set<std::string> options);
 
 // The record's options as typed; UsageError with one line for a value out of bounds.

@@ -3,12 +3,14 @@
 
 #include "Assets.h"
 #include "CardRegister.h"
+#include "Certificate.h"
 #include "CommandSupport.h"
 #include "Confirm.h"
 #include "HexText.h"
 #include "HistoryFolders.h"
 #include "RecordsUsage.h"
 #include "RegisterChain.h"
+#include "Review.h"
 #include "Traceability.h"
 
 #include <QJsonArray>
@@ -260,7 +262,12 @@ int exportCommand(const std::vector<std::string> &args, Context &context)
         expectPositional(arguments, 2, 2, arguments.positional.empty() ? "EVENT and FOLDER" : "FOLDER");
         auto store = openRecords("export", context);
         const records::EventRef ref = records::findEvent(*store, arguments.positional[0]);
-        const auto folder = records::exportEvent(*store->event(ref), arguments.positional[1]);
+        const records::Event event = *store->event(ref);
+        const auto folder = records::exportEvent(event, arguments.positional[1]);
+        // An approved certificate goes out as the history keeps it, with its draft beside it.
+        if (const auto review = records::reviewOf(*store, ref); review && review->certificate)
+            records::fileApprovedCertificate(folder, *review->certificate,
+                                             [&] { return autocal::certificatePdf(autocal::parseRecordJson(*event.recordJson)); });
         context.out << "Wrote " << folder.string() << ".\n";
         return 0;
     });

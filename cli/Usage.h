@@ -21,6 +21,9 @@ Commands:
   report      Render the certificate of a recorded run again.
   standards   The lab's reference meters and their calibration due dates.
   lab         The laboratory's name and address on the certificates.
+  signatory   The lab's signatories, who approve certificates.
+  approve     Approve a certificate and sign it with your key.
+  reject      Refuse a certificate; it stays a draft.
   tag         Give a card its asset tag in the records store.
   interval    Show or set a card's calibration interval.
   due         The cards of every station by the date they are due.
@@ -113,8 +116,6 @@ Options:
   --temperature C    ambient temperature in degrees Celsius, -20 to 60, for the
                      certificate (23.5 or 23,5); without it: "not recorded"
   --humidity PERCENT ambient relative humidity, 0 to 100, likewise
-  --authorised-by NAME  who authorises the certificate, up to 64 characters;
-                     without it the certificate has the signature line only
   --json             print the run as its record.json holds it (see the README,
                      "Records") instead of the table
 
@@ -125,7 +126,8 @@ results are not traceable when it is not registered. A registered meter past
 its due date stops the run before anything is written, unless --allow-overdue.
 
 Before the first write, the block as found is kept in the card's calibration
-history; after a pass, the block as left and a record with its certificate.
+history; after a pass, the block as left and a record with its certificate,
+a draft until a signatory of the lab approves it ('calib-cli approve').
 Ctrl+C, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT stop the run and put
 the block back as found. Whatever the verdict, the channels of the run are left
 at 0 V (4 mA on 4-20mA). While another program writes the card, the run is
@@ -146,9 +148,9 @@ range are switched to RANGE for the measurement and switched back afterwards,
 so the calibration block ends as it was found.
 
 Options: --meter, --baud, --channels, --limit, --nplc, --points, --scanner,
---operator, --allow-overdue, --temperature, --humidity, --authorised-by and
---json as for 'calib-cli auto', which also tells how the meter is
-found among the lab's reference meters.
+--operator, --allow-overdue, --temperature, --humidity and --json as for
+'calib-cli auto', which also tells how the meter is found among the lab's
+reference meters.
 
 Exit status: 0 every channel passed, 1 a channel failed or was indeterminate,
 or the run failed, 2 wrong usage.
@@ -162,18 +164,26 @@ test-and-measurement devices present, each with the resource string that
 )";
 
 inline constexpr const char *lab = R"(Usage: calib-cli lab [--name NAME --address ADDRESS]
+                     [--self-approval yes|no]
 
-Without options, shows the laboratory's name and address. With them, sets
-them: every certificate that 'calib-cli auto' and 'verify' and the
-Automatic window make from then on shows them at the top of each page.
+Without options, shows the laboratory's name and address and whether a
+signatory may approve a run they operated. With them, sets them: every
+certificate that 'calib-cli auto' and 'verify' and the Automatic window
+make from then on shows the name and address at the top of each page.
 
   --name NAME        up to 100 characters of UTF-8 text without control
                      characters
   --address ADDRESS  up to 300 characters and 5 lines; put each line on a line
                      of its own, e.g. --address $'1 Bench Street\nSpringfield'
+  --self-approval yes|no
+                     whether a signatory may approve the certificate of a
+                     run made under their own login (default no); kept in the
+                     records store for the whole lab, and on PostgreSQL set
+                     only by the store's owner
 
-Both are needed once; after that either can be changed alone. They are kept in
-~/.config/Kordel/calib.conf, which the calibration window shares.
+Name and address are both needed once; after that either can be changed alone.
+They are kept in ~/.config/Kordel/calib.conf, which the calibration window
+shares.
 )";
 
 } // namespace cli::usage

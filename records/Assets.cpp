@@ -349,19 +349,11 @@ TagChange assignTag(Store &store, const CardInfo &card, const std::string &tag, 
 
 void setInterval(Store &store, const Asset &asset, Interval interval)
 {
-    Connection &connection = store.connection();
-    connection.beginWriting();
-    try {
-        appendRegisterRow(connection, "card_intervals",
-                          {{"card_id", asset.cardId},
-                           {"calibration_interval", QString::fromStdString(intervalText(interval))},
-                           {"time_utc", QString::fromStdString(utcNow())},
-                           {"station", QString::fromStdString(thisStation())}});
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    appendOneRegisterRow(store.connection(), "card_intervals",
+                         {{"card_id", asset.cardId},
+                          {"calibration_interval", QString::fromStdString(intervalText(interval))},
+                          {"time_utc", QString::fromStdString(utcNow())},
+                          {"station", QString::fromStdString(thisStation())}});
 }
 
 } // namespace records

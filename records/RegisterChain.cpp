@@ -305,6 +305,11 @@ const std::vector<RegisterTable> &registerTables()
         {"card_slots", {"slot_id"}, {"card_id", "pci_slot", "time_utc", "station"}},
         {"verdicts", {"card_id", "event"}, {"kind", "time_utc", "verdict", "traceability"}},
         {"imported_folders", {"station", "folder"}, {"card_id", "event"}},
+        {"signatories", {"signatory_id"}, {"login", "name", "certificate", "fingerprint", "action", "time_utc", "station"}, false},
+        {"approvals", {"approval_id"},
+         {"card_id", "event", "certificate_number", "decision", "login", "name", "fingerprint", "reason", "record_hash",
+          "certificate", "time_utc", "station"}},
+        {"lab_settings", {"setting_id"}, {"name", "value", "time_utc", "station"}, false},
     };
     return tables;
 }
@@ -357,6 +362,18 @@ bool appendRegisterRow(Connection &connection, const char *table, const ColumnVa
     row.finish();
     appendEntry(connection, table, held);
     return true;
+}
+
+void appendOneRegisterRow(Connection &connection, const char *table, const ColumnValues &values)
+{
+    connection.beginWriting();
+    try {
+        appendRegisterRow(connection, table, values);
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
 }
 
 long chainExistingRows(Connection &connection)

@@ -1,7 +1,8 @@
 // The register's rows chained as a card's rows are (Chain.h): every row the programs append to
 // a table of the register (the cards, their tags, intervals and slots, the verdicts, the folders
-// imported, the schema's versions) gets an entry in register_chain with the SHA-256 of the row's
-// content, and each entry carries the hash of the one before it. audit reads both back and
+// imported, the schema's versions, the signatories, the approvals and the lab's settings) gets
+// an entry in register_chain with the SHA-256 of the row's content, and each entry carries the
+// hash of the one before it. audit reads both back and
 // names each row changed, inserted or removed behind the programs' back.
 #pragma once
 
@@ -45,6 +46,8 @@ using ColumnValues = std::vector<std::pair<const char *, QVariant>>;
 // a store whose register is chained, its entry; inside the caller's writing transaction.
 // unlessPresent: a row that would repeat a unique key is not added. Returns whether it was.
 bool appendRegisterRow(Connection &connection, const char *table, const ColumnValues &values, bool unlessPresent = false);
+// The same in a writing transaction of its own.
+void appendOneRegisterRow(Connection &connection, const char *table, const ColumnValues &values);
 
 // Chains every row of the register's tables, table by table in the order of their keys: once,
 // when the chain is made in a store that has rows already. Returns how many rows it chained.

@@ -85,6 +85,27 @@ const std::vector<QStringList> &migrations()
                            " sequence {int} PRIMARY KEY, table_name TEXT NOT NULL, row_key TEXT NOT NULL,"
                            " row_hash TEXT NOT NULL, previous_hash TEXT NOT NULL, hash TEXT NOT NULL)"),
         },
+        // 6: the lab's signatories, each addition and removal a row of its own (a login's newest
+        // row says whether it signs, with which certificate); every approval or rejection of a
+        // certificate, an approval with the signed PDF; the lab's policy on approving one's own
+        // runs, each setting a row (the newest wins).
+        {
+            QStringLiteral("CREATE TABLE signatories ("
+                           " signatory_id {id}, login TEXT NOT NULL, name TEXT NOT NULL, certificate TEXT,"
+                           " fingerprint TEXT, action TEXT NOT NULL, time_utc TEXT NOT NULL, station TEXT NOT NULL)"),
+            QStringLiteral("CREATE INDEX signatories_login ON signatories (login, signatory_id)"),
+            QStringLiteral("CREATE TABLE approvals ("
+                           " approval_id {id}, card_id {int} NOT NULL REFERENCES cards (card_id), event {int} NOT NULL,"
+                           " certificate_number TEXT NOT NULL, decision TEXT NOT NULL, login TEXT NOT NULL,"
+                           " name TEXT NOT NULL, fingerprint TEXT, reason TEXT, record_hash TEXT NOT NULL,"
+                           " certificate {bytes}, time_utc TEXT NOT NULL, station TEXT NOT NULL)"),
+            QStringLiteral("CREATE INDEX approvals_event ON approvals (card_id, event, approval_id)"),
+            // Two signatories approving one certificate at once: the second is refused.
+            QStringLiteral("CREATE UNIQUE INDEX approvals_once ON approvals (card_id, event) WHERE decision = 'approved'"),
+            QStringLiteral("CREATE TABLE lab_settings ("
+                           " setting_id {id}, name TEXT NOT NULL, value TEXT NOT NULL, time_utc TEXT NOT NULL,"
+                           " station TEXT NOT NULL)"),
+        },
     };
     return all;
 }

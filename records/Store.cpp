@@ -134,6 +134,15 @@ std::vector<Event> eventsOf(const std::vector<Row> &rows)
     return newestFirst;
 }
 
+} // namespace
+
+std::string thisStation()
+{
+    if (const char *name = std::getenv("KORDEL_STATION"); name && *name)
+        return name;
+    return QSysInfo::machineHostName().toStdString();
+}
+
 std::optional<qlonglong> cardId(Connection &connection, const CardKey &card)
 {
     QSqlQuery query = connection.run(
@@ -142,15 +151,6 @@ std::optional<qlonglong> cardId(Connection &connection, const CardKey &card)
     if (!query.next())
         return std::nullopt;
     return query.value(0).toLongLong();
-}
-
-} // namespace
-
-std::string thisStation()
-{
-    if (const char *name = std::getenv("KORDEL_STATION"); name && *name)
-        return name;
-    return QSysInfo::machineHostName().toStdString();
 }
 
 std::unique_ptr<Store> Store::open(const Location &location, std::chrono::milliseconds busyTimeout)

@@ -23,7 +23,7 @@ namespace records {
 class Connection;
 
 // The schema this program writes; a store of a newer one is refused.
-inline constexpr int SchemaVersion = 5;
+inline constexpr int SchemaVersion = 6;
 
 class StoreError : public std::runtime_error {
 public:
@@ -73,6 +73,9 @@ struct NotedFolder {
 // This station's name in the store: KORDEL_STATION when set (several stations rehearsed on one
 // machine), else the host name.
 std::string thisStation();
+
+// The store's key of the card's row; none before the card's first row.
+std::optional<qlonglong> cardId(Connection &connection, const CardKey &card);
 
 class Store {
 public:

@@ -24,6 +24,7 @@ namespace autocal {
 namespace {
 
 constexpr double SignatureLines = 4.5; // height of the signature block [text lines]
+const QString DraftMark = QStringLiteral("DRAFT - not approved");
 
 QString q(const std::string &text) { return QString::fromStdString(text); }
 
@@ -273,7 +274,7 @@ void drawStatements(CertificatePages &pages, const Record &record)
                   certificateFont(9.5, true), Qt::black);
 }
 
-void drawSignatures(CertificatePages &pages, const RecordInfo &info)
+void drawSignatures(CertificatePages &pages, const Record &record, const std::optional<CertificateApproval> &approval)
 {
     QPainter &p = pages.painter();
     const QRectF body = pages.body();
@@ -281,23 +282,36 @@ void drawSignatures(CertificatePages &pages, const RecordInfo &info)
     const double line = QFontMetricsF(p.font(), p.device()).height();
     const double y = pages.take(line * SignatureLines);
     p.setPen(Qt::black);
-    const auto field = [&](double x, double width, double top, const QString &label, const QString &value) {
-        p.setFont(certificateFont(9.5, true));
-        p.drawText(QRectF(x, top, width, line), Qt::AlignLeft | Qt::AlignVCenter, label);
-        p.setFont(certificateFont(9.5));
-        p.drawText(QRectF(x + body.width() * 0.16, top, width, line), Qt::AlignLeft | Qt::AlignVCenter, value);
-    };
     const double half = body.width() * 0.5;
-    field(body.left(), half, y + line * 0.5, QStringLiteral("Operator:"), q(info.operatorName));
-    field(body.left() + half, half, y + line * 0.5, QStringLiteral("Authorised by:"), q(info.authorisedBy));
-    // The signature and its date by hand.
-    const double signY = y + line * 3;
+    const auto field = [&](double top, const QString &label, const QString &value) {
+        p.setFont(certificateFont(9.5, true));
+        p.drawText(QRectF(body.left(), top, half, line), Qt::AlignLeft | Qt::AlignVCenter, label);
+        p.setFont(certificateFont(9.5));
+        p.drawText(QRectF(body.left() + body.width() * 0.16, top, half, line), Qt::AlignLeft | Qt::AlignVCenter, value);
+    };
+    field(y + line * 0.5, QStringLiteral("Operator:"), q(record.info.operatorName));
+    const QRectF right(body.left() + half, y + line * 0.5, half, line * (SignatureLines - 1));
+    if (approval) {
+        p.setFont(certificateFont(9.5, true));
+        p.drawText(right, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("Approved by %1 on %2").arg(q(approval->name), q(approval->date)));
+        p.setFont(certificateFont(8.5));
+        p.drawText(right.adjusted(0, line * 1.2, 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("Signed digitally with %1's key: a PDF reader shows the signature and whether the "
+                                  "document was changed since.")
+                       .arg(q(approval->name)));
+        return;
+    }
+    // Records from before approvals named someone to authorise at the run: a name, no approval.
+    const QString named = record.info.authorisedBy.empty()
+                              ? QString()
+                              : QStringLiteral(" Named at the run to authorise it: %1.").arg(q(record.info.authorisedBy));
     p.setFont(certificateFont(9.5, true));
-    p.drawText(QRectF(body.left() + half, signY - line, half, line), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Signature:"));
-    p.drawLine(QPointF(body.left() + half + body.width() * 0.16, signY), QPointF(body.right(), signY));
-    p.drawText(QRectF(body.left(), signY - line, half, line), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Date:"));
-    p.drawLine(QPointF(body.left() + body.width() * 0.16, signY), QPointF(body.left() + half * 0.9, signY));
+    p.setPen(FailColour);
+    p.drawText(right, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+               QStringLiteral("%1: no certificate until a signatory of the laboratory approves it.%2")
+                   .arg(DraftMark, named));
+    p.setPen(Qt::black);
 }
 
 void drawEndMark(CertificatePages &pages)
@@ -319,14 +333,16 @@ QString copyNote(const Record &record, const std::optional<CertificateCopy> &cop
 }
 
 // Lays the certificate out on writer's pages; returns how many it took.
-int render(QPdfWriter &writer, const Record &record, const std::optional<CertificateCopy> &copy, int totalPages)
+int render(QPdfWriter &writer, const Record &record, const std::optional<CertificateApproval> &approval,
+           const std::optional<CertificateCopy> &copy, int totalPages)
 {
     QPainter painter;
     if (!painter.begin(&writer))
         return 0;
     const Laboratory &lab = record.info.laboratory;
     CertificatePages pages(writer, painter,
-                           {q(lab.name), q(lab.address), q(record.info.certificateNumber), copyNote(record, copy)},
+                           {q(lab.name), q(lab.address), q(record.info.certificateNumber), approval ? QString() : DraftMark,
+                            copyNote(record, copy)},
                            totalPages);
     drawTitle(pages, record.result);
     drawParticulars(pages, record);
@@ -335,13 +351,14 @@ int render(QPdfWriter &writer, const Record &record, const std::optional<Certifi
     drawBudgetTable(pages, record.result);
     drawChart(pages, record.result);
     drawStatements(pages, record);
-    drawSignatures(pages, record.info);
+    drawSignatures(pages, record, approval);
     drawEndMark(pages);
     painter.end();
     return pages.pages();
 }
 
-QByteArray certificatePdf(const Record &record, const std::optional<CertificateCopy> &copy, int totalPages, int &pages)
+QByteArray renderedPdf(const Record &record, const std::optional<CertificateApproval> &approval,
+                       const std::optional<CertificateCopy> &copy, int totalPages, int &pages)
 {
     QByteArray pdf;
     QBuffer buffer(&pdf);
@@ -352,7 +369,7 @@ QByteArray certificatePdf(const Record &record, const std::optional<CertificateC
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 12, 18, 12), QPageLayout::Millimeter));
     writer.setTitle(title(record.result) + QStringLiteral(" %1").arg(q(record.info.certificateNumber)));
     writer.setCreator(QStringLiteral("calib-cli %1").arg(q(record.info.programVersion)));
-    pages = render(writer, record, copy, totalPages);
+    pages = render(writer, record, approval, copy, totalPages);
     return pdf;
 }
 
@@ -368,21 +385,33 @@ std::map<std::string, std::string> documentEntries(const Record &record, const s
 
 } // namespace
 
-void writeCertificate(const std::filesystem::path &path, const Record &record, const std::optional<CertificateCopy> &copy)
+std::string certificatePdf(const Record &record, const std::optional<CertificateApproval> &approval,
+                           const std::optional<CertificateCopy> &copy)
 {
     const PrintingApplication application;
     // The first layout counts the pages for "Page n of m"; the count does not change the layout.
     int pages = 0;
-    certificatePdf(record, copy, 0, pages);
+    renderedPdf(record, approval, copy, 0, pages);
     if (pages == 0)
-        throw std::runtime_error("Cannot create file " + path.string());
+        throw std::runtime_error("Cannot paint the certificate " + record.info.certificateNumber);
     int drawn = 0;
-    const QByteArray pdf = certificatePdf(record, copy, pages, drawn);
+    const QByteArray pdf = renderedPdf(record, approval, copy, pages, drawn);
     try {
-        writeFileDurably(path, pdfsign::withDocumentInfo(pdf.toStdString(), documentEntries(record, copy)));
+        return pdfsign::withDocumentInfo(pdf.toStdString(), documentEntries(record, copy));
     } catch (const pdfsign::Error &error) {
-        throw std::runtime_error("Cannot write " + path.string() + ": " + error.what());
+        throw std::runtime_error("Cannot write the certificate " + record.info.certificateNumber + ": " + error.what());
     }
+}
+
+void writeCertificate(const std::filesystem::path &path, const Record &record, const std::optional<CertificateCopy> &copy)
+{
+    std::string pdf;
+    try {
+        pdf = certificatePdf(record, std::nullopt, copy);
+    } catch (const std::runtime_error &error) {
+        throw std::runtime_error("Cannot create file " + path.string() + ": " + error.what());
+    }
+    writeFileDurably(path, pdf);
 }
 
 } // namespace autocal

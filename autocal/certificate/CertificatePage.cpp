@@ -11,7 +11,7 @@ namespace autocal {
 namespace {
 
 const QColor Grey(0x55, 0x55, 0x55);
-const QColor CopyColour(0xc6, 0x28, 0x28);
+const QColor Red(0xc6, 0x28, 0x28);
 
 } // namespace
 
@@ -66,7 +66,7 @@ void CertificatePages::decorate()
         p.drawText(column, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
         return top + used.height();
     };
-    p.setPen(heading_.laboratory.isEmpty() ? QColor(0xc6, 0x28, 0x28) : QColor(Qt::black));
+    p.setPen(heading_.laboratory.isEmpty() ? Red : QColor(Qt::black));
     p.setFont(nameFont);
     double y = drawWrapped(paper_.top(), heading_.laboratory.isEmpty() ? QStringLiteral("Laboratory not set")
                                                                         : heading_.laboratory);
@@ -83,8 +83,14 @@ void CertificatePages::decorate()
     p.drawText(QRectF(paper_.right() - right, paper_.top() + nameLine, right, smallLine * 1.2),
                Qt::AlignRight | Qt::AlignVCenter, pageText);
     double rightColumn = paper_.top() + nameLine + smallLine * 1.2;
+    p.setPen(Red);
+    if (!heading_.mark.isEmpty()) {
+        p.setFont(certificateFont(11, true));
+        p.drawText(QRectF(paper_.right() - right, rightColumn, right, nameLine), Qt::AlignRight | Qt::AlignVCenter,
+                   heading_.mark);
+        rightColumn += nameLine;
+    }
     if (!heading_.copyNote.isEmpty()) {
-        p.setPen(CopyColour);
         p.setFont(certificateFont(9, true));
         const QRectF note = p.boundingRect(QRectF(paper_.right() - right, rightColumn, right, paper_.height()),
                                            Qt::TextWordWrap | Qt::AlignRight | Qt::AlignTop, heading_.copyNote);
@@ -99,12 +105,13 @@ void CertificatePages::decorate()
     const double footerTop = paper_.bottom() - smallLine * 1.3;
     p.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), CertificateResolution / 300.0));
     p.drawLine(QPointF(paper_.left(), footerTop), QPointF(paper_.right(), footerTop));
-    p.setPen(heading_.copyNote.isEmpty() ? Grey : CopyColour);
+    p.setPen(heading_.copyNote.isEmpty() ? Grey : Red);
     p.setFont(smallFont);
     const QString footer = heading_.copyNote.isEmpty() ? QStringLiteral("Certificate No. %1").arg(heading_.number)
                                                        : heading_.copyNote;
+    const QString mark = heading_.mark.isEmpty() ? QString() : QStringLiteral(" \u00b7 ") + heading_.mark;
     p.drawText(QRectF(paper_.left(), footerTop, paper_.width(), smallLine * 1.3), Qt::AlignHCenter | Qt::AlignBottom,
-               QStringLiteral("%1 \u00b7 %2").arg(footer, pageText.toLower()));
+               QStringLiteral("%1 \u00b7 %2%3").arg(footer, pageText.toLower(), mark));
     p.restore();
 
     body_ = QRectF(paper_.left(), rule + smallLine, paper_.width(), footerTop - smallLine * 0.5 - (rule + smallLine));

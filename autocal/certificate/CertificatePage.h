@@ -22,6 +22,7 @@ struct PageHeading {
     QString laboratory; // name; empty when the lab has not been set
     QString address;    // may hold several lines
     QString number;     // the certificate number
+    QString mark;       // "DRAFT - not approved" on a draft's pages; empty on an approved certificate
     QString copyNote;   // "Copy of certificate N rendered on DATE" on a copy; empty otherwise
 };
 

@@ -3,6 +3,7 @@
 #include "Certificate.h"
 #include "DurableFile.h"
 #include "HistoryFiles.h"
+#include "LoginName.h"
 #include "RecordSeal.h"
 
 #include <QCryptographicHash>
@@ -43,6 +44,7 @@ RecordInfo writeRecord(const HistoryEntry &entry, const RunResult &result, Recor
         keepAsLeft(entry, *result.asLeft);
     // The event has settled: its settle row is in the store when the store could be reached.
     info.traceability = assessTraceability(result);
+    info.operatorLogin = loginName();
     info.store = storeSeal(eventSeal(entry), renewsDue(result.verdict, *info.traceability));
     const std::string text = recordJson(result, info);
     writeFileDurably(entry.folder / "record.json", text);

@@ -47,7 +47,8 @@ struct RecordInfo {
     std::string programVersion; // the project's version
     std::string cardModel;      // e.g. "Vantor-16"
     std::string pciSlot;        // e.g. "0000:03:00.0" on a real card; empty on a simulated one
-    std::string authorisedBy;   // who authorises the certificate; empty: the signature line only
+    std::string authorisedBy;   // who was named to authorise the certificate, in records made before
+                                // approvals; never written now
     Laboratory laboratory;
     Environment environment;
     std::string certificateNumber; // unique; printed on every page of the certificate
@@ -56,6 +57,8 @@ struct RecordInfo {
     // What the run covered and whether it is traceable (traceabilityOf reads it): nothing before
     // the record is written, and in records made before records stated it.
     std::optional<Traceability> traceability;
+    std::string operatorLogin; // the login the run was made under; empty in records made before it
+                               // was kept
 };
 
 struct Record {
@@ -77,9 +80,9 @@ std::string recordTextHash(const std::string &recordJsonText);
 // a card's history.
 std::string certificateNumber(const HistoryEntry &entry);
 
-// Writes record.json, as-left.bin (when the run kept its trims) and certificate.pdf into
-// entry's folder, with the store's seal of the settled event (eventSeal) in info. Returns info
-// as the record holds it. Throws std::runtime_error naming the file that could not be written.
+// Writes record.json, as-left.bin (when the run kept its trims) and the draft certificate.pdf
+// into entry's folder, with the store's seal of the settled event (eventSeal) and this login in
+// info. Returns info as the record holds it. Throws std::runtime_error naming the file that could not be written.
 RecordInfo writeRecord(const HistoryEntry &entry, const RunResult &result, RecordInfo info);
 
 // record.json's text for a run.

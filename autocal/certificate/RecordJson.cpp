@@ -461,7 +461,7 @@ std::string recordJson(const RunResult &result, const RecordInfo &info)
         {"channels", channels},
         {"meter", meterObject(result)},
         {"operator", QString::fromStdString(info.operatorName)},
-        {"authorisedBy", QString::fromStdString(info.authorisedBy)},
+        {"operatorLogin", QString::fromStdString(info.operatorLogin)},
         {"laboratory", QJsonObject{{"name", QString::fromStdString(info.laboratory.name)},
                                    {"address", QString::fromStdString(info.laboratory.address)}}},
         {"environment", QJsonObject{{"temperature", optionalNumber(info.environment.temperature)},
@@ -502,7 +502,7 @@ Record parseRecordJson(const std::string &text)
         throw std::runtime_error("not a record: the document is not a JSON object");
     const Fields root(document.object(), "");
 
-    // Format 1 had no uncertainties, no certificate number, lab, environment or authoriser, and
+    // Format 1 had no uncertainties, no certificate number, lab or environment, and
     // a "tolerance" where format 2 has "limit": it reads as a limit set for its run.
     const int format = root.integer("format", 1, 1'000'000);
     if (format > RecordFormat)
@@ -515,7 +515,11 @@ Record parseRecordJson(const std::string &text)
     record.info.operatorName = root.string("operator");
     if (format >= 2) {
         record.info.certificateNumber = root.string("certificateNumber");
-        record.info.authorisedBy = root.string("authorisedBy");
+        // Records from before approvals name who was to authorise; later ones the operator's login.
+        if (root.has("authorisedBy"))
+            record.info.authorisedBy = root.string("authorisedBy");
+        if (root.has("operatorLogin"))
+            record.info.operatorLogin = root.string("operatorLogin");
         const Fields laboratory = root.object("laboratory");
         record.info.laboratory = {laboratory.string("name"), laboratory.string("address")};
         const Fields environment = root.object("environment");

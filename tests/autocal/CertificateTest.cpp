@@ -6,6 +6,8 @@
 #include "SampleRuns.h"
 #include "TempHistory.h"
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -65,7 +67,8 @@ TEST_F(Certificates, HoldsEverythingALabFiles)
         "Decision rule: guarded acceptance with guard band w = U (ILAC-G8): a result passes when |error| <= limit - U",
         "Statement of conformity: Channels 0-15 conform to the test limit as left.",
         "The results relate only to the item calibrated.",
-        "Operator: Ada Meyer", "Authorised by: Lena Voss", "Signature:",
+        "Operator: Ada Meyer",
+        "DRAFT - not approved: no certificate until a signatory of the laboratory approves it.",
         "Page 1 of", "End of certificate",
     });
     for (const char *part : {"-0.000", "Fail", "not recorded", "not traceable", "overdue"})
@@ -132,9 +135,8 @@ TEST_F(Certificates, SaysWhatIsMissingOrDoubtful)
          [](autocal::Record &r) {
              r.info.environment = {};
              r.info.laboratory = {};
-             r.info.authorisedBy.clear();
          },
-         {"Environment not recorded", "Laboratory not set", "Authorised by: Date: Signature:"}},
+         {"Environment not recorded", "Laboratory not set"}},
         {"temperature alone", [](autocal::Record &r) { r.info.environment = {21.0, std::nullopt}; },
          {"Environment 21.0 \u00b0C, relative humidity not recorded"}},
         // The reference meter's accuracy holds from 18 to 28 °C.
@@ -274,5 +276,48 @@ TEST_F(Certificates, UnwritablePlaceIsNamed)
         FAIL() << "no error";
     } catch (const std::runtime_error &e) {
         EXPECT_TRUE(contains(e.what(), pdf.string())) << e.what();
+    }
+}
+
+// A draft says so on every page and in place of the signature; the approved certificate names
+// its signatory and the date instead, with no draft mark left. An older record's name to
+// authorise shows on its draft, never as an approval.
+TEST_F(Certificates, ADraftIsMarkedUntilApproved)
+{
+    auto record = sample::failedRun();
+    for (auto &c : record.result.channels)
+        c.diagnosis = "Channel " + std::to_string(c.channel) + ": the output swings as in 0-10V; set the range switches.";
+    const struct {
+        const char *name;
+        std::optional<autocal::CertificateApproval> approval;
+        std::string authorisedBy;
+        std::vector<std::string> parts;
+        std::vector<std::string> absent;
+        bool markedPages;
+    } cases[] = {
+        {"draft", std::nullopt, "", {"DRAFT - not approved: no certificate until a signatory"}, {"Approved by"}, true},
+        {"draft of an older record", std::nullopt, "Lena Voss",
+         {"approves it. Named at the run to authorise it: Lena Voss."}, {"Approved by"}, true},
+        {"approved", autocal::CertificateApproval{"Grace Hopper", "2026-12-17"}, "",
+         {"Approved by Grace Hopper on 2026-12-17", "Signed digitally with Grace Hopper's key"}, {"DRAFT"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        record.info.authorisedBy = c.authorisedBy;
+        const fs::path pdf = dataHome() / "certificate.pdf";
+        {
+            std::ofstream(pdf, std::ios::binary) << autocal::certificatePdf(record, c.approval);
+        }
+        const std::string text = squeezed(pdfText(pdf));
+        expectParts(text, c.parts);
+        for (const std::string &part : c.absent)
+            EXPECT_FALSE(contains(text, part)) << part;
+        const int pages = pdfPages(pdf);
+        ASSERT_GE(pages, 2);
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_EQ(contains(squeezed(pdfPageText(pdf, page)), "page " + std::to_string(page) + " of " +
+                                                                     std::to_string(pages) + " \u00b7 DRAFT - not approved"),
+                      c.markedPages)
+                << page;
     }
 }

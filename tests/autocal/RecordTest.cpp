@@ -88,7 +88,7 @@ const std::vector<std::pair<QString, Type>> DocumentedFields{
     {"meter.overdue", Type::Bool},
     {"meter.traceable", Type::Bool},
     {"operator", Type::String},
-    {"authorisedBy", Type::String},
+    {"operatorLogin", Type::String},
     {"laboratory", Type::Object},
     {"laboratory.name", Type::String},
     {"laboratory.address", Type::String},
@@ -251,7 +251,7 @@ TEST(RecordJson, SaysWhatWasMeasuredInReadableTerms)
         {"laboratory.address", "1 Bench Street\n12345 Springfield"},
         {"environment.temperature", 23.4},
         {"environment.humidity", 41},
-        {"authorisedBy", "Lena Voss"},
+        {"operatorLogin", "ada"},
         {"meter.serial", "SIM0001"},
         {"meter.traceable", true},
         {"meter.standard.certificate", "LAB-7"},
@@ -312,6 +312,19 @@ TEST(RecordJson, SaysWhatWasNotRecorded)
     EXPECT_TRUE(at(json, "decisionRule").toString().startsWith("simple acceptance")) << at(json, "decisionRule").toString().toStdString();
 }
 
+// A record made before approvals names who was to authorise it and no login: it still reads.
+TEST(RecordJson, ReadsTheAuthoriserOfAnOlderRecord)
+{
+    const auto sample = sample::passedRun();
+    QJsonObject json = parsed(autocal::recordJson(sample.result, sample.info));
+    json.remove("operatorLogin");
+    json.insert("authorisedBy", "Lena Voss");
+    const auto back = autocal::parseRecordJson(QJsonDocument(json).toJson().toStdString());
+    EXPECT_EQ(back.info.authorisedBy, "Lena Voss");
+    EXPECT_EQ(back.info.operatorLogin, "");
+    EXPECT_EQ(back.info.operatorName, "Ada Meyer");
+}
+
 TEST(RecordJson, ReadsBackWhatItWrote)
 {
     for (const auto &original : {sample::passedRun(), sample::failedRun(), sample::fivePointRun()}) {
@@ -322,7 +335,7 @@ TEST(RecordJson, ReadsBackWhatItWrote)
         EXPECT_EQ(back.info.programVersion, original.info.programVersion);
         EXPECT_EQ(back.info.cardModel, original.info.cardModel);
         EXPECT_EQ(back.info.pciSlot, original.info.pciSlot);
-        EXPECT_EQ(back.info.authorisedBy, original.info.authorisedBy);
+        EXPECT_EQ(back.info.operatorLogin, original.info.operatorLogin);
         EXPECT_EQ(back.info.laboratory, original.info.laboratory);
         EXPECT_EQ(back.info.environment, original.info.environment);
         EXPECT_EQ(back.info.certificateNumber, original.info.certificateNumber);

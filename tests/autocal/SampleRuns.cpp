@@ -56,11 +56,11 @@ void addReadings(autocal::RunResult &r, int channel, autocal::Step step, double 
 autocal::Record passedRun()
 {
     autocal::Record record;
-    record.info = {"Ada Meyer", "1.0.0", "Vantor-16", "", "Lena Voss",
+    record.info = {"Ada Meyer", "1.0.0", "Vantor-16", "", "",
                    {"Kordel Test Laboratory", "1 Bench Street\n12345 Springfield"}, {23.4, 41.0},
                    "48F0-E800-000012-20261216T070102Z",
                    autocal::StoreSeal{"bench-1/E800:12", SettleHash, "2027-12-16"},
-                   std::nullopt};
+                   std::nullopt, "ada"};
     autocal::RunResult &r = record.result;
     r.spec.deviceId = 0x48F0;
     r.spec.cardBase = 0xE800;

@@ -17,7 +17,7 @@ QJsonObject parsed(const std::string &text);
 
 // A finished run on +/-10V: every channel of a 16-channel card found a little off and left
 // within the limit (±1.2 mV, U = 0.462 mV at k = 2, so a TUR of 2.6:1), with the readings the
-// engine took, its uncertainty budget, the lab, the ambient conditions and who authorises it,
+// engine took, its uncertainty budget, the lab, the ambient conditions and the operator's login,
 // sealed by the records store as event bench-1/E800:12 with SettleHash, due on 2027-12-16.
 autocal::Record passedRun();
 inline constexpr const char *SettleHash = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";

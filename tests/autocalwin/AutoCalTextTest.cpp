@@ -257,7 +257,7 @@ TEST(AutoCalText, TheProgressBarEndsFullOrWhereTheRunStopped)
 // field is named.
 TEST(RunFields, AreReadOrTheFirstWrongOneIsNamed)
 {
-    const RunFieldTexts good{"1", "J. Smith", "", "", ""};
+    const RunFieldTexts good{"1", "J. Smith", "", ""};
     const struct
     {
         const char *What;
@@ -280,10 +280,6 @@ TEST(RunFields, AreReadOrTheFirstWrongOneIsNamed)
         {"operator too long", [](auto &t) { t.operatorName = QString(65, QLatin1Char('x')); }, RunField::Operator, {}},
         {"operator trimmed", [](auto &t) { t.operatorName = " J. Smith "; }, {},
          [](auto &d) { return d.operatorName == "J. Smith"; }},
-        {"nobody authorises", [](auto &) {}, {}, [](auto &d) { return d.authorisedBy.empty(); }},
-        {"authoriser named", [](auto &t) { t.authorisedBy = "R. Jones"; }, {},
-         [](auto &d) { return d.authorisedBy == "R. Jones"; }},
-        {"authoriser with a line break", [](auto &t) { t.authorisedBy = "R.\nJones"; }, RunField::AuthorisedBy, {}},
         {"no ambient readings", [](auto &) {}, {}, [](auto &d) { return d.environment == autocal::Environment{}; }},
         {"temperature with a comma", [](auto &t) { t.temperature = "23,4"; }, {},
          [](auto &d) { return d.environment.temperature == 23.4 && !d.environment.humidity; }},

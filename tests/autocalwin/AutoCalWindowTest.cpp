@@ -9,6 +9,7 @@
 #include "HistoryWindow.h"
 #include "LaboratoryDialog.h"
 #include "MainUnit.h"
+#include "ProgramSettings.h"
 #include "RunDetailsPanel.h"
 
 #include "History.h"
@@ -225,13 +226,13 @@ TEST_F(AutoCalWindowTest, CalibratesADetunedCardWithTheSimulatedMeter)
     EXPECT_EQ(frm->RangeBoxes[3]->currentIndex(), PlusMinus10V);
 
     // The history lists the run with its record: a pass, but the simulated meter is not
-    // registered, so it renews no due date.
+    // registered, so it renews no due date; its certificate is a draft until approved.
     QTest::mouseClick(window->HistoryButton, Qt::LeftButton);
     ASSERT_TRUE(entry->History->isVisible());
     ASSERT_GE(entry->History->Entries->rowCount(), 1);
     const QStringList row{entry->History->Entries->item(0, 1)->text(), entry->History->Entries->item(0, 2)->text(),
                           entry->History->Entries->item(0, 3)->text()};
-    EXPECT_EQ(row, (QStringList{"Automatic calibration", "+/-10V", "Pass (not traceable)"}));
+    EXPECT_EQ(row, (QStringList{"Automatic calibration", "+/-10V", "Pass (not traceable), draft"}));
     EXPECT_TRUE(entry->History->CertificateButton->isEnabled());
     EXPECT_TRUE(entry->History->RestoreLeftButton->isEnabled());
 }
@@ -557,10 +558,11 @@ TEST_F(AutoCalWindowTest, BadFieldsAreRefusedBeforeTheRunStarts)
     EXPECT_EQ(Block(), before);
 }
 
-// What is typed reaches the run and its record; operator, NPLC, points and authoriser are there
-// again next time, the ambient readings are not.
+// What is typed reaches the run and its record; operator, NPLC and points are there again next
+// time, the ambient readings are not, nor a name to authorise that an earlier version remembered.
 TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
 {
+    ProgramSettings().setValue(QStringLiteral("autocal/authorisedBy"), QStringLiteral("R. Jones"));
     RunDetailsPanel &details = *window->Details;
     EXPECT_EQ(details.OperatorEdit->text().toStdString(), autocal::loginName()) << "the login name by default";
     EXPECT_EQ(details.NplcEdit->text(), "1");
@@ -577,7 +579,6 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
     EXPECT_EQ(autocal::loadLaboratory(), laboratory) << "saved where calib-cli finds it";
 
     details.OperatorEdit->setText(" J. Smith ");
-    details.AuthorisedEdit->setText("R. Jones");
     details.NplcEdit->setText("2");
     details.PointsBox->setValue(3);
     details.TemperatureEdit->setText("23,4");
@@ -587,7 +588,7 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
     ASSERT_FALSE(keptInfo.empty());
     const autocal::RecordInfo &info = keptInfo.back();
     EXPECT_EQ(info.operatorName, "J. Smith");
-    EXPECT_EQ(info.authorisedBy, "R. Jones");
+    EXPECT_EQ(info.authorisedBy, "");
     EXPECT_EQ(info.laboratory, laboratory);
     EXPECT_EQ(info.environment, (autocal::Environment{23.4, 45.0}));
     const autocal::Record record = autocal::readRecord(Events().front().folder / "record.json");
@@ -598,7 +599,7 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
 
     const RunDetailsPanel next;
     EXPECT_EQ(next.OperatorEdit->text(), "J. Smith");
-    EXPECT_EQ(next.AuthorisedEdit->text(), "R. Jones");
+    EXPECT_FALSE(ProgramSettings().contains(QStringLiteral("autocal/authorisedBy")));
     EXPECT_EQ(next.NplcEdit->text(), "2");
     EXPECT_EQ(next.PointsBox->value(), 3);
     EXPECT_EQ(next.TemperatureEdit->text(), "");

@@ -3,7 +3,8 @@
 // moving it from another card, a store that cannot be reached or is locked (the windows go on
 // meanwhile, and a late answer for another card is dropped), the due date after a run, and the
 // store's lines for the user in both windows when the engine's thread tells them; the drift
-// page of the card shown.
+// page of the card shown; a signatory's approval of a certificate.
+#include "ApproveDialog.h"
 #include "AutoCalEntry.h"
 #include "AutoCalServices.h"
 #include "AutoCalWindow.h"
@@ -18,13 +19,18 @@
 #include "Assets.h"
 #include "Connection.h"
 #include "History.h"
+#include "HistoryFolders.h"
+#include "LoginName.h"
 #include "Mirror.h"
+#include "Certificate.h"
 #include "Record.h"
 #include "SampleRuns.h"
+#include "Signatories.h"
 #include "SimCards.h"
 
 #include "ModalWatcher.h"
 #include "PrivateHomes.h"
+#include "SigningCertificate.h"
 #include "SimulatedMeter.h"
 
 #include <QCheckBox>
@@ -33,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -40,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 
 SIM_CARDS("48F0@E800:E400,48E8@D800:D400");
@@ -408,3 +416,73 @@ TEST_F(RecordsWindowsTest, AfterARunTheDueDateIsReadAgainAndTheStoresLinesReachT
 }
 
 } // namespace
+
+namespace {
+
+// A run's record and draft certificate under another login, as a run leaves them in the
+// history, imported into the store.
+autocal::HistoryEntry RecordedRunOfAnother(records::Store &store)
+{
+    autocal::Record record = sample::passedRun();
+    const autocal::HistoryEntry run =
+        autocal::beginEntry({0x48F0, 0xE800}, autocal::EntryKind::Auto, record.result.asFound);
+    autocal::settleEntry(run);
+    record.info.certificateNumber = autocal::certificateNumber(run);
+    record.info.operatorLogin = "ada";
+    const std::string json = autocal::recordJson(record.result, record.info);
+    std::ofstream(run.folder / "record.json") << json;
+    record.textHash = autocal::recordTextHash(json);
+    autocal::writeCertificate(run.folder / "certificate.pdf", record);
+    records::importHistory(store);
+    return run;
+}
+
+} // namespace
+
+// Approve... is offered to the lab's signatories only; a key that is not the signatory's is
+// refused in the dialog, which stays; theirs approves and signs the certificate, as pdfsig sees.
+TEST_F(RecordsWindowsTest, ASignatoryApprovesACertificateInTheHistoryWindow)
+{
+    const QDir keys(m_dir.path());
+    const auto lena = testsupport::makeSigningCertificate(keys, "lena", "Lena Voss");
+    const auto other = testsupport::makeSigningCertificate(keys, "other", "Lena Voss");
+    ASSERT_TRUE(lena.made && other.made) << lena.output.toStdString();
+    const autocal::HistoryEntry run = RecordedRunOfAnother(*Store());
+
+    entry->AutoButtonClick();
+    entry->ShowHistory();
+    HistoryWindow &history = *entry->History;
+    ASSERT_TRUE(WaitRead(history.Register));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(history.ApproveButton->isVisible()) << "not a signatory";
+    EXPECT_TRUE(history.Entries->item(0, 3)->text().endsWith(", draft")) << history.Entries->item(0, 3)->text().toStdString();
+
+    records::addSignatory(*Store(), {autocal::loginName(), "Lena Voss", lena.certificatePem,
+                                     "fingerprint", {}, {}});
+    history.hide();
+    entry->ShowHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.ApproveButton->isVisible(); }, Wait));
+    ASSERT_TRUE(history.ApproveButton->isEnabled());
+    history.ApproveButton->click();
+    ASSERT_TRUE(history.Approval);
+    ApproveDialog &dialog = *history.Approval;
+
+    dialog.KeyEdit->setText(other.keyPath);
+    dialog.ApproveButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ApproveButton->isEnabled(); }, Wait));
+    EXPECT_TRUE(dialog.ProblemLabel->text().contains("does not belong to the certificate registered"))
+        << dialog.ProblemLabel->text().toStdString();
+    ASSERT_TRUE(history.Approval) << "stays for another try";
+
+    dialog.KeyEdit->setText(lena.keyPath);
+    dialog.ApproveButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !history.Approval; }, Wait));
+    EXPECT_TRUE(history.StatusLabel->text().contains("approved by Lena Voss on")) << history.StatusLabel->text().toStdString();
+    EXPECT_TRUE(history.Entries->item(0, 3)->text().endsWith(", approved")) << history.Entries->item(0, 3)->text().toStdString();
+    EXPECT_FALSE(history.ApproveButton->isEnabled());
+    const testsupport::CommandOutput pdfsig =
+        testsupport::runCommand("pdfsig", {QString::fromStdString((run.folder / "certificate.pdf").string())});
+    EXPECT_TRUE(pdfsig.text.contains("Signature is Valid")) << pdfsig.text.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(run.folder / "certificate-draft.pdf"));
+}

@@ -2,6 +2,7 @@
 // bad command lines, help for every command, and the commands that need no meter.
 #include "Cli.h"
 #include "History.h"
+#include "LoginName.h"
 #include "Record.h"
 #include "ScriptedServer.h"
 
@@ -232,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"lab", "--help"}, std::vector<std::string>{"tag", "--help"},
                       std::vector<std::string>{"interval", "--help"}, std::vector<std::string>{"due", "--help"},
                       std::vector<std::string>{"drift", "--help"}, std::vector<std::string>{"audit", "--help"},
-                      std::vector<std::string>{"export", "--help"}, std::vector<std::string>{"check", "--help"}),
+                      std::vector<std::string>{"export", "--help"}, std::vector<std::string>{"signatory", "--help"},
+                      std::vector<std::string>{"approve", "--help"}, std::vector<std::string>{"reject", "--help"},
+                      std::vector<std::string>{"check", "--help"}),
     [](const auto &info) { return info.param.size() > 1 ? info.param[0] : std::string("program"); });
 
 struct NamedCase {
@@ -440,11 +443,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--humidity", "0"}, nullptr}, OptionCase{{"--humidity", "45,5"}, nullptr},
                       OptionCase{{"--humidity", "100"}, nullptr}, OptionCase{{"--humidity", "100.5"}, NotHumidity},
                       OptionCase{{"--humidity", "-1"}, NotHumidity}, OptionCase{{"--humidity", "45%"}, NotHumidity},
-                      OptionCase{{"--authorised-by", "Lena Voß"}, nullptr},
-                      OptionCase{{"--authorised-by", "Lena\nVoss"}, "--authorised-by: the name holds a control character"},
-                      OptionCase{{"--authorised-by", "Lena\x1b]0;x"}, "--authorised-by: the name holds a control character"},
-                      OptionCase{{"--authorised-by", std::string(65, 'x')}, "--authorised-by: the name is longer than 64"},
-                      OptionCase{{"--authorised-by", " "}, "--authorised-by: the name is blank"}),
+                      // A signatory approves the certificate after the run now.
+                      OptionCase{{"--authorised-by", "Lena Voss"},
+                                 "--authorised-by is not taken any more: a signatory approves the certificate after "
+                                 "the run with calib-cli approve NUMBER --key KEY.pem"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 // The lab is set once and shown at the top of every certificate; what cannot stand on one is
@@ -461,11 +463,13 @@ TEST(LabCommand, SetsShowsAndRefusesWhatACertificateCannotShow)
     const Outcome set =
         runCli({"lab", "--name", "Kordel Test Laboratory", "--address", "1 Bench Street\n12345 Springfield"});
     EXPECT_EQ(set.status, 0) << set.err;
-    const std::string shown = "Laboratory: Kordel Test Laboratory\nAddress:  1 Bench Street\n          12345 Springfield\n";
+    const std::string policy = "Self-approval: no (a signatory may not approve a run made under their own login)\n";
+    const std::string shown =
+        "Laboratory: Kordel Test Laboratory\nAddress:  1 Bench Street\n          12345 Springfield\n" + policy;
     EXPECT_EQ(set.out, shown);
     EXPECT_EQ(runCli({"lab"}).out, shown);
     EXPECT_EQ(runCli({"lab", "--name", "Kordel Calibration Lab"}).out,
-              "Laboratory: Kordel Calibration Lab\nAddress:  1 Bench Street\n          12345 Springfield\n");
+              "Laboratory: Kordel Calibration Lab\nAddress:  1 Bench Street\n          12345 Springfield\n" + policy);
 
     const struct {
         std::vector<std::string> args;
@@ -490,23 +494,27 @@ TEST(LabCommand, SetsShowsAndRefusesWhatACertificateCannotShow)
         EXPECT_TRUE(contains(outcome.err, c.line)) << outcome.err;
     }
     EXPECT_EQ(runCli({"lab"}).out,
-              "Laboratory: Kordel Calibration Lab\nAddress:  1 Bench Street\n          12345 Springfield\n");
+              "Laboratory: Kordel Calibration Lab\nAddress:  1 Bench Street\n          12345 Springfield\n" + policy);
+    const Outcome notYesOrNo = runCli({"lab", "--self-approval", "maybe"});
+    EXPECT_EQ(notYesOrNo.status, 2);
+    EXPECT_TRUE(contains(notYesOrNo.err, "--self-approval takes yes or no")) << notYesOrNo.err;
 }
 
-// What the operator typed and the lab go on the run's record, with the number of its event.
-TEST(LabCommand, RunsRecordTheLabConditionsAndAuthoriser)
+// What the operator typed, the login and the lab go on the run's record, with the number of its
+// event.
+TEST(LabCommand, RunsRecordTheLabConditionsAndLogin)
 {
     ASSERT_EQ(runCli({"lab", "--name", "Kordel Calibration Lab", "--address", "1 Bench Street"}).status, 0);
     const Outcome outcome = runCli({"verify", "C800", "--meter", "manual", "--range", "0-5V", "--channels", "0",
-                                    "--temperature", "23,5", "--humidity", "41", "--authorised-by", "Lena Voss",
-                                    "--json"});
+                                    "--temperature", "23,5", "--humidity", "41", "--json"});
     const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(outcome.out)).object();
     ASSERT_FALSE(record.isEmpty()) << outcome.out << outcome.err;
     EXPECT_EQ(record["laboratory"].toObject()["name"], "Kordel Calibration Lab");
     EXPECT_EQ(record["laboratory"].toObject()["address"], "1 Bench Street");
     EXPECT_EQ(record["environment"].toObject()["temperature"], 23.5);
     EXPECT_EQ(record["environment"].toObject()["humidity"], 41);
-    EXPECT_EQ(record["authorisedBy"], "Lena Voss");
+    EXPECT_EQ(record["operatorLogin"].toString().toStdString(), autocal::loginName());
+    EXPECT_FALSE(record.contains("authorisedBy"));
     EXPECT_EQ(record["card"].toObject()["pciSlot"], ""); // a simulated card sits in no slot
     const auto newest = autocal::listEntries({0x48D0, 0xC800}).front();
     EXPECT_EQ(record["certificateNumber"].toString().toStdString(), "48D0-C800-" + newest.folder.filename().string().substr(0, 23));

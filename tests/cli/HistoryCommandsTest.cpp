@@ -243,13 +243,13 @@ TEST_F(Commands, HistoryListsEventsNewestFirstWithRangeAndVerdict)
     for (std::string line; std::getline(lines, line);)
         rows.push_back(std::regex_replace(line, std::regex(" +"), " "));
     ASSERT_EQ(rows.size(), 7u) << r.out;
-    EXPECT_EQ(rows[0], "DATE (UTC) KIND RANGE VERDICT FOLDER");
-    EXPECT_EQ(rows[1], "2026-12-16T12:00:00Z auto - record missing " + unrecorded.folder.string());
-    EXPECT_EQ(rows[2], "2026-12-16T11:00:00Z auto ? made by a newer program " + newer.folder.string());
-    EXPECT_EQ(rows[3], "2026-12-16T07:00:00Z auto - interrupted " + cutOff.folder.string());
-    EXPECT_EQ(rows[4], "2026-12-16T10:00:00Z verify ? unreadable " + damaged.folder.string());
-    EXPECT_EQ(rows[5], "2026-12-16T09:00:00Z auto 4-20mA fail " + calibration.folder.string());
-    EXPECT_TRUE(contains(rows[6], "2026-12-16T08:00:00Z load - - ")) << rows[6];
+    EXPECT_EQ(rows[0], "DATE (UTC) KIND RANGE VERDICT CERTIFICATE FOLDER");
+    EXPECT_EQ(rows[1], "2026-12-16T12:00:00Z auto - record missing - " + unrecorded.folder.string());
+    EXPECT_EQ(rows[2], "2026-12-16T11:00:00Z auto ? made by a newer program - " + newer.folder.string());
+    EXPECT_EQ(rows[3], "2026-12-16T07:00:00Z auto - interrupted - " + cutOff.folder.string());
+    EXPECT_EQ(rows[4], "2026-12-16T10:00:00Z verify ? unreadable - " + damaged.folder.string());
+    EXPECT_EQ(rows[5], "2026-12-16T09:00:00Z auto 4-20mA fail draft " + calibration.folder.string());
+    EXPECT_TRUE(contains(rows[6], "2026-12-16T08:00:00Z load - - - ")) << rows[6];
     // The next command on the card says first that a run was cut off (here the card differs
     // from what that run found).
     EXPECT_EQ(r.err, "");

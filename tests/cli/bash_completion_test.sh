@@ -46,7 +46,7 @@ while IFS='|' read -r line expected; do
     got=$(offered "$program $line")
     [ "$got" = "$expected" ] || fail "'calib-cli $line' offers \"$got\", not \"$expected\""
 done <<'CASES'
-a|audit auto
+a|approve audit auto
 --v|--version
 auto E800 --ra|--range
 auto E800 --range +/-1|+/-10V
@@ -57,6 +57,9 @@ auto E800 --operator |
 ranges E800 0-|0-10V 0-2.5V 0-5V
 tag E800 LAB-1 --|--help --move --yes
 standards re|remove
+signatory a|add
+approve 48F0-E800-000001-20261216T070102Z --|--help --key --passphrase-fd
+lab --self-approval |no yes
 ch|check
 store |grant
 store grant bench1 -|--help --read-only
@@ -64,7 +67,7 @@ CASES
 
 # Every option offered is one the program takes: with a value when it needs one.
 for command in list ranges save load auto verify meters history restore report "standards add" \
-    "standards remove" lab tag interval due drift audit export check "store grant"; do
+    "standards remove" lab tag interval due drift audit export "signatory add" approve reject check "store grant"; do
     for option in $(offered "$program $command -"); do
         # shellcheck disable=SC2086
         "$program" $command "$option" --help >/dev/null 2>&1 || "$program" $command "$option=x" --help >/dev/null 2>&1 ||

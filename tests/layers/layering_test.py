@@ -20,7 +20,7 @@ ALLOWED = {
     "autocal/metrology": {"autocal/history"},
     "autocal/engine": {"autocal/history", "autocal/metrology"},
     "autocal/certificate": {"autocal/history", "autocal/metrology", "autocal/engine"},
-    "records": {"autocal", "cardmodel"},
+    "records": {"autocal", "cardmodel", "pdfsign"},
     "cli": {"autocal", "cardmodel", "meter", "pdfsign", "records"},
     "autocalwin": {"autocal", "cardmodel", "meter", "records", "ui"},
     "calib": {"autocalwin", "cardmodel", "records", "ui"},

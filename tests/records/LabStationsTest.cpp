@@ -128,7 +128,7 @@ TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
         const autocal::Record record = sample::passedRun();
         store->keepRecord(event, autocal::recordJson(record.result, record.info), "%PDF");
     }
-    for (const char *table : {"register_chain", "verdicts", "card_intervals", "card_tags", "card_slots"})
+    for (const char *table : {"signatories", "approvals", "lab_settings", "register_chain", "verdicts", "card_intervals", "card_tags", "card_slots"})
         tamper(std::string("DROP TABLE ") + table);
     tamper("DELETE FROM schema_version WHERE version >= 2");
     auto store = Store::open(location());
@@ -165,7 +165,8 @@ TEST_P(LabStations, MigrationCountsOnlyFullTraceablePasses)
             store->keepRecord(event, olderRecord(record), "%PDF");
         }
     }
-    tamper("DROP TABLE register_chain");
+    for (const char *table : {"signatories", "approvals", "lab_settings", "register_chain"})
+        tamper(std::string("DROP TABLE ") + table);
     tamper("ALTER TABLE verdicts DROP COLUMN traceability");
     tamper("UPDATE verdicts SET verdict = 'pass'");
     tamper("DELETE FROM schema_version WHERE version >= 4");
