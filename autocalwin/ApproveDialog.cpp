@@ -3,6 +3,7 @@
 #include "LoginName.h"
 #include "Review.h"
 #include "StoreWork.h"
+#include "TextColours.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -132,7 +133,7 @@ void ApproveDialog::setWriting(bool writing)
 {
     for (QWidget *field : std::initializer_list<QWidget *>{KeyEdit, BrowseButton, PassphraseEdit, ApproveButton})
         field->setEnabled(!writing);
-    ProblemLabel->setStyleSheet(writing ? QStringLiteral("color: #606060") : QStringLiteral("color: #c00000"));
+    ProblemLabel->setStyleSheet(writing ? QStringLiteral("color: #606060") : RedText);
     if (writing)
         ProblemLabel->setText(QStringLiteral("Checking and signing..."));
 }

@@ -12,6 +12,7 @@
 #include "Resource.h"
 #include "RunDetailsPanel.h"
 #include "StandardsFile.h"
+#include "TextColours.h"
 #include "WindowPlacement.h"
 
 #include "Application.h"
@@ -309,7 +310,7 @@ void AutoCalWindow::MeterBoxChange()
         showStanding(autocal::meterStanding(identity, autocal::readStandards(), autocal::localToday()));
     } catch (const std::exception &error) {
         StandardLabel->setText(QString::fromStdString(error.what()));
-        StandardLabel->setStyleSheet(QStringLiteral("color: #c00000"));
+        StandardLabel->setStyleSheet(RedText);
     }
 }
 
@@ -362,7 +363,7 @@ void AutoCalWindow::runFinished(const autocal::RunResult &result)
     VerdictLabel->setStyleSheet(verdict == QStringLiteral("PASS")      ? QStringLiteral("color: #007000")
                                 : verdict == QStringLiteral("NOT RUN") ? QStringLiteral("color: #606060")
                                 : verdict == QStringLiteral("INDETERMINATE") ? QStringLiteral("color: #a05a00")
-                                                                       : QStringLiteral("color: #c00000"));
+                                                                       : RedText);
     StatusLabel->setText(RunStatusText(result));
     showCertificate(certificate);
     for (const autocal::ChannelResult &channel : result.channels) {

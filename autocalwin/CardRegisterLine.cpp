@@ -2,13 +2,13 @@
 
 #include "CardRegister.h"
 #include "StoreWork.h"
+#include "TextColours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace {
 
-const QString Red = QStringLiteral("color: #c00000");
 
 QString Text(const std::string &text)
 {
@@ -100,13 +100,13 @@ void CardRegisterLine::showAsset(const std::optional<records::Asset> &asset)
                             .arg(Text(records::intervalText(asset ? asset->interval : records::DefaultInterval))));
     DueLabel->setText(QStringLiteral("Due: %1").arg(Text(records::dueText(asset ? &*asset : nullptr, today))));
     DueLabel->setToolTip(DueLabel->text());
-    DueLabel->setStyleSheet(records::isOverdue(asset ? &*asset : nullptr, today) ? Red + QStringLiteral("; font-weight: bold") : QString());
+    DueLabel->setStyleSheet(records::isOverdue(asset ? &*asset : nullptr, today) ? RedText + QStringLiteral("; font-weight: bold") : QString());
     DueLabel->show();
     emit read();
 }
 
 void CardRegisterLine::showError(const QString &line)
 {
-    showLine(line, Red);
+    showLine(line, RedText);
     emit read();
 }

@@ -3,6 +3,7 @@
 #include "DriftChartView.h"
 #include "Ranges.h"
 #include "StoreWork.h"
+#include "TextColours.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 namespace {
 
 const QString Grey = QStringLiteral("color: #606060");
-const QString Red = QStringLiteral("color: #c00000");
 
 } // namespace
 
@@ -109,7 +109,7 @@ void DriftPage::read(int range)
             } catch (const std::exception &thrown) {
                 RangeBox->setEnabled(RangeBox->count() > 0);
                 NoteLabel->setText(QString::fromStdString(thrown.what()));
-                NoteLabel->setStyleSheet(Red);
+                NoteLabel->setStyleSheet(RedText);
             }
         });
 }

@@ -4,6 +4,7 @@
 #include "CardRegister.h"
 #include "HexText.h"
 #include "StoreWork.h"
+#include "TextColours.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -66,7 +67,7 @@ void SetTagDialog::tagEdited()
     const std::string tag = TagEdit->text().toStdString();
     const std::string problem = tag.empty() ? std::string() : records::tagProblem(tag);
     ProblemLabel->setText(QString::fromStdString(problem));
-    ProblemLabel->setStyleSheet(QStringLiteral("color: #c00000"));
+    ProblemLabel->setStyleSheet(RedText);
     OkButton->setEnabled(!tag.empty() && problem.empty() && TagEdit->text() != m_currentTag);
 }
 
