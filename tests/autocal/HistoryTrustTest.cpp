@@ -1,6 +1,7 @@
 // What the history does with what it cannot trust: marks of runs that were cut off, planted
 // links and special files, folders others own or can write, damaged blocks, another card's
 // events; and what the next program is told after an interrupted run.
+#include "Contains.h"
 #include "HistoryFiles.h"
 #include "HistoryMark.h"
 #include "HistoryNotice.h"
@@ -34,7 +35,6 @@ void writeFile(const fs::path &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 class Trust : public TempHistory {
 protected:

@@ -1,6 +1,7 @@
 // The metrology of a run as plain functions: test limits from the default table, the lab's file
 // and --limit; the uncertainty budget of a point against hand-computed figures; the decision
 // rule at and around both guard points; and the judgement of a run's readings.
+#include "Contains.h"
 #include "DecisionRule.h"
 #include "Ranges.h"
 #include "RunJudgement.h"
@@ -22,11 +23,6 @@ using autocal::LimitSource;
 using autocal::Phase;
 using autocal::Step;
 using autocal::Verdict;
-
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // --- Limits ---------------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // A certificate's text and page count as a reader gets them, through poppler's tools.
 #pragma once
 
+#include "Contains.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -35,7 +37,6 @@ inline int pdfPages(const std::filesystem::path &pdf)
     return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
 }
 
-inline bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 // pdftotext lays words out with runs of spaces and line breaks.
 inline std::string squeezed(std::string text)

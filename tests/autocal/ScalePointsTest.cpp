@@ -1,6 +1,7 @@
 // The points between the ends as plain functions: their words evenly spaced between the trims,
 // their targets on the trims' line, their labels; and their judgement with the ends'.
 #include "Conformity.h"
+#include "Contains.h"
 #include "RunJudgement.h"
 #include "ScalePoints.h"
 
@@ -13,11 +14,6 @@ namespace {
 using autocal::Phase;
 using autocal::Step;
 using autocal::Verdict;
-
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 TEST(ScalePoints, WordsAreEvenlySpacedBetweenTheTrimsToTheNearestWord)
 {

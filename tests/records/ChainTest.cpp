@@ -85,19 +85,19 @@ TEST(Chain, EmptyAndAbsentFieldsHashApart)
     EXPECT_NE(rowHash(empty), rowHash(sampleRow()));
 }
 
-struct Tampering {
+struct ChainTampering {
     const char *name;
     std::function<void(std::vector<Row> &)> change;
     std::vector<long> named; // sequence numbers of the rows audit names
     const char *says;        // in the first finding
 };
 
-void PrintTo(const Tampering &tampering, std::ostream *out)
+void PrintTo(const ChainTampering &tampering, std::ostream *out)
 {
     *out << tampering.name;
 }
 
-class ChainAudit : public ::testing::TestWithParam<Tampering> {};
+class ChainAudit : public ::testing::TestWithParam<ChainTampering> {};
 
 TEST_P(ChainAudit, NamesTheRowsWhereTheChainBreaks)
 {
@@ -116,11 +116,11 @@ TEST_P(ChainAudit, NamesTheRowsWhereTheChainBreaks)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChainAudit,
     ::testing::Values(
-        Tampering{"Changed", [](auto &rows) { rows[1].asLeft = std::string(256, 'x'); }, {2}, "row 2 (event 1, as-left) was changed"},
-        Tampering{"ChangedAndRehashed", [](auto &rows) { rows[1].timeUtc = "2020-01-01T00:00:00Z"; rows[1].hash = rowHash(rows[1]); },
+        ChainTampering{"Changed", [](auto &rows) { rows[1].asLeft = std::string(256, 'x'); }, {2}, "row 2 (event 1, as-left) was changed"},
+        ChainTampering{"ChangedAndRehashed", [](auto &rows) { rows[1].timeUtc = "2020-01-01T00:00:00Z"; rows[1].hash = rowHash(rows[1]); },
                   {3}, "row 3 (event 1, settle) is not chained to row 2"},
-        Tampering{"Removed", [](auto &rows) { rows.erase(rows.begin() + 2); }, {4}, "follows row 2: row 3 was removed"},
-        Tampering{"RemovedAndRenumbered",
+        ChainTampering{"Removed", [](auto &rows) { rows.erase(rows.begin() + 2); }, {4}, "follows row 2: row 3 was removed"},
+        ChainTampering{"RemovedAndRenumbered",
                   [](auto &rows) {
                       rows.erase(rows.begin() + 1);
                       for (size_t i = 1; i < rows.size(); ++i) {
@@ -129,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                   },
                   {2, 3, 4}, "row 2 (event 1, settle) is not chained to row 1"},
-        Tampering{"FirstRowsRemoved", [](auto &rows) { rows.erase(rows.begin(), rows.begin() + 3); }, {4, 4},
+        ChainTampering{"FirstRowsRemoved", [](auto &rows) { rows.erase(rows.begin(), rows.begin() + 3); }, {4, 4},
                   "is the card's first row: rows 1 to 3 were removed"},
-        Tampering{"EventRemovedWholly",
+        ChainTampering{"EventRemovedWholly",
                   [](auto &rows) {
                       rows.erase(rows.begin(), rows.begin() + 3);
                       for (size_t i = 0; i < rows.size(); ++i)
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       rehash(rows, 0);
                   },
                   {1}, "begins event 2 where event 1 was due"},
-        Tampering{"Inserted",
+        ChainTampering{"Inserted",
                   [](auto &rows) {
                       Row copy = rows[3];
                       copy.sequence = 6;

@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const autocal::CardKey Card{0x48F0, 0xE800};
+const autocal::CardKey FoldersCard{0x48F0, 0xE800};
 
-CalImage block(uint8_t value)
+CalImage filledBlock(uint8_t value)
 {
     CalImage image{};
     image.fill(value);
@@ -42,26 +42,26 @@ protected:
     // one still running in this process.
     autocal::HistoryEntry makeHistory()
     {
-        const fs::path cardFolder = autocal::cardHistoryFolder(Card);
+        const fs::path cardFolder = autocal::cardHistoryFolder(FoldersCard);
         autocal::makePrivateFolders(cardFolder / "20251101T080000Z-verify");
         write(cardFolder / "20251101T080000Z-verify" / "as-found.bin", std::string(256, 'v'));
         write(cardFolder / "20251101T080000Z-verify" / "record.json", R"({"format": 1, "old": true})");
 
-        const auto run = autocal::beginEntry(Card, autocal::EntryKind::Auto, block(1));
-        autocal::keepAsLeft(run, block(2));
+        const auto run = autocal::beginEntry(FoldersCard, autocal::EntryKind::Auto, filledBlock(1));
+        autocal::keepAsLeft(run, filledBlock(2));
         autocal::settleEntry(run);
         write(run.folder / "record.json", R"({"format": 1})");
         write(run.folder / "certificate.pdf", std::string("%PDF\0bytes", 10));
 
-        autocal::settleEntry(autocal::beginEntry(Card, autocal::EntryKind::Load, block(3)));
-        autocal::settleEntry(autocal::beginEntry(Card, autocal::EntryKind::Verify, block(4)));
+        autocal::settleEntry(autocal::beginEntry(FoldersCard, autocal::EntryKind::Load, filledBlock(3)));
+        autocal::settleEntry(autocal::beginEntry(FoldersCard, autocal::EntryKind::Verify, filledBlock(4)));
 
-        const auto cutOff = autocal::beginEntry(Card, autocal::EntryKind::Restore, block(5));
+        const auto cutOff = autocal::beginEntry(FoldersCard, autocal::EntryKind::Restore, filledBlock(5));
         autocal::ProcessIdentity gone = autocal::thisProcess();
         gone.pid = 0x7fffffff;
         write(cutOff.folder / "in-progress", autocal::markText(gone));
 
-        return autocal::beginEntry(Card, autocal::EntryKind::Auto, block(6));
+        return autocal::beginEntry(FoldersCard, autocal::EntryKind::Auto, filledBlock(6));
     }
 };
 
@@ -83,7 +83,7 @@ TEST_P(HistoryFolders, ImportsEachEventOnceAndLeavesTheFolders)
     EXPECT_EQ(first.events, 5) << "the running event waits for a later import";
     EXPECT_TRUE(first.leftOut.empty());
 
-    const CardKey key{thisStation(), Card.deviceId, Card.cardBase};
+    const CardKey key{thisStation(), FoldersCard.deviceId, FoldersCard.cardBase};
     const std::vector<std::pair<std::string, EventState>> imported{{"verify", EventState::Closed},
                                                                    {"auto", EventState::Closed},
                                                                    {"load", EventState::Closed},
@@ -92,9 +92,9 @@ TEST_P(HistoryFolders, ImportsEachEventOnceAndLeavesTheFolders)
     EXPECT_EQ(kindsAndStates(store->events(key)), imported) << "oldest first, in the history's order";
     const auto closedRun = store->event({key, 2});
     ASSERT_TRUE(closedRun);
-    EXPECT_EQ(closedRun->timeUtc, autocal::listEntries(Card)[4].timeUtc);
-    EXPECT_EQ(closedRun->asFound, block(1));
-    EXPECT_EQ(closedRun->asLeft, block(2));
+    EXPECT_EQ(closedRun->timeUtc, autocal::listEntries(FoldersCard)[4].timeUtc);
+    EXPECT_EQ(closedRun->asFound, filledBlock(1));
+    EXPECT_EQ(closedRun->asLeft, filledBlock(2));
     EXPECT_EQ(closedRun->recordJson, R"({"format": 1})");
     EXPECT_EQ(closedRun->certificate, std::string("%PDF\0bytes", 10));
 
@@ -102,7 +102,7 @@ TEST_P(HistoryFolders, ImportsEachEventOnceAndLeavesTheFolders)
     autocal::settleEntry(running);
     EXPECT_EQ(importHistory(*Store::open(location())).events, 1) << "the run that has settled since";
     EXPECT_EQ(store->events(key).size(), 6u);
-    EXPECT_EQ(autocal::listEntries(Card).size(), 6u) << "the folders stay";
+    EXPECT_EQ(autocal::listEntries(FoldersCard).size(), 6u) << "the folders stay";
     EXPECT_TRUE(store->audit().empty());
 }
 
@@ -115,21 +115,21 @@ TEST_P(HistoryFolders, TwoImportsAtOnceImportEachFolderOnce)
     auto first = std::async(std::launch::async, import);
     auto second = std::async(std::launch::async, import);
     EXPECT_EQ(first.get() + second.get(), 6);
-    EXPECT_EQ(Store::open(location())->events({thisStation(), Card.deviceId, Card.cardBase}).size(), 6u);
+    EXPECT_EQ(Store::open(location())->events({thisStation(), FoldersCard.deviceId, FoldersCard.cardBase}).size(), 6u);
 }
 
 // An event exported into a history folder and imported into another store comes back whole.
 TEST_P(HistoryFolders, ExportedEventReadsBackAsTheHistoryKeepsIt)
 {
     auto store = Store::open(location());
-    const CardInfo card{{thisStation(), Card.deviceId, Card.cardBase}, "Vantor-16", "", ""};
-    const EventRef settled = store->begin(card, autocal::EntryKind::Auto, block(7));
-    store->keepAsLeft(settled, block(8));
+    const CardInfo card{{thisStation(), FoldersCard.deviceId, FoldersCard.cardBase}, "Vantor-16", "", ""};
+    const EventRef settled = store->begin(card, autocal::EntryKind::Auto, filledBlock(7));
+    store->keepAsLeft(settled, filledBlock(8));
     store->settle(settled);
     store->keepRecord(settled, R"({"format": 1, "x": "é"})", std::string("%PDF\0\xff", 6));
-    const EventRef open = store->begin(card, autocal::EntryKind::Restore, block(9));
+    const EventRef open = store->begin(card, autocal::EntryKind::Restore, filledBlock(9));
 
-    const fs::path cardFolder = autocal::cardHistoryFolder(Card);
+    const fs::path cardFolder = autocal::cardHistoryFolder(FoldersCard);
     autocal::makePrivateFolders(cardFolder);
     const fs::path folder = exportEvent(*store->event(settled), cardFolder);
     EXPECT_EQ(folder.filename().string().substr(0, 7), "000001-");
@@ -137,8 +137,8 @@ TEST_P(HistoryFolders, ExportedEventReadsBackAsTheHistoryKeepsIt)
     const auto entry = autocal::entryFromFolder(folder);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->state, autocal::EntryState::Closed);
-    EXPECT_EQ(autocal::readAsFound(*entry), block(7));
-    EXPECT_EQ(autocal::readAsLeft(*entry), block(8));
+    EXPECT_EQ(autocal::readAsFound(*entry), filledBlock(7));
+    EXPECT_EQ(autocal::readAsLeft(*entry), filledBlock(8));
     const auto openEntry = autocal::entryFromFolder(exportEvent(*store->event(open), cardFolder));
     ASSERT_TRUE(openEntry);
     EXPECT_EQ(openEntry->state, autocal::EntryState::Running) << "an event that never settled says who writes it";
@@ -164,8 +164,8 @@ TEST_P(HistoryFolders, ExportedEventReadsBackAsTheHistoryKeepsIt)
 TEST_P(HistoryFolders, EventCopiedInPartIsCompletedOnce)
 {
     auto store = Store::open(location());
-    const auto run = autocal::beginEntry(Card, autocal::EntryKind::Auto, block(1));
-    const auto earlier = autocal::beginEntry(Card, autocal::EntryKind::Load, block(9));
+    const auto run = autocal::beginEntry(FoldersCard, autocal::EntryKind::Auto, filledBlock(1));
+    const auto earlier = autocal::beginEntry(FoldersCard, autocal::EntryKind::Load, filledBlock(9));
     ASSERT_TRUE(syncEvent(*store, *autocal::entryFromFolder(earlier.folder)));
     const ImportReport whileRunning = importHistory(*store);
     EXPECT_EQ(whileRunning.events + whileRunning.completed, 0) << "running events are left to their programs";
@@ -173,7 +173,7 @@ TEST_P(HistoryFolders, EventCopiedInPartIsCompletedOnce)
 
     autocal::settleEntry(earlier);
     ASSERT_TRUE(syncEvent(*store, *autocal::entryFromFolder(run.folder)));
-    autocal::keepAsLeft(run, block(2));
+    autocal::keepAsLeft(run, filledBlock(2));
     autocal::settleEntry(run);
     write(run.folder / "record.json", R"({"format": 1})");
     write(run.folder / "certificate.pdf", "%PDF");
@@ -181,12 +181,12 @@ TEST_P(HistoryFolders, EventCopiedInPartIsCompletedOnce)
     const ImportReport later = importHistory(*store);
     EXPECT_EQ(later.events, 0);
     EXPECT_EQ(later.completed, 2) << "the load's settle, the run's as-left, settle and record";
-    const CardKey key{thisStation(), Card.deviceId, Card.cardBase};
+    const CardKey key{thisStation(), FoldersCard.deviceId, FoldersCard.cardBase};
     const auto completed = store->event({key, 2});
     ASSERT_TRUE(completed);
     EXPECT_EQ(completed->kind, "auto");
     EXPECT_EQ(completed->state, EventState::Closed);
-    EXPECT_EQ(completed->asLeft, block(2));
+    EXPECT_EQ(completed->asLeft, filledBlock(2));
     EXPECT_EQ(completed->certificate, "%PDF");
 
     EXPECT_FALSE(syncEvent(*store, *autocal::entryFromFolder(run.folder))) << "the run's own program, late";

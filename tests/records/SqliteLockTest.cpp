@@ -13,7 +13,7 @@ using namespace records;
 
 namespace {
 
-const CardInfo Card{{"bench-1", 0x48F0, 0xE800}, "Vantor-16", "", ""};
+const CardInfo LockedCard{{"bench-1", 0x48F0, 0xE800}, "Vantor-16", "", ""};
 
 // sqlite3 holding the file's write lock until release().
 class Locker {
@@ -57,7 +57,7 @@ TEST_F(SqliteStore, LockedFileIsWaitedForThenNamed)
     auto store = Store::open(location_, std::chrono::milliseconds(300));
     Locker locker(location_.file);
     try {
-        store->begin(Card, autocal::EntryKind::Auto, CalImage{});
+        store->begin(LockedCard, autocal::EntryKind::Auto, CalImage{});
         FAIL() << "wrote through another program's lock";
     } catch (const StoreError &error) {
         EXPECT_EQ(std::string(error.what()), "The records store " + location_.file.string() +
@@ -66,14 +66,14 @@ TEST_F(SqliteStore, LockedFileIsWaitedForThenNamed)
     }
     EXPECT_THROW(Store::open(location_, std::chrono::milliseconds(300)), StoreError);
     locker.release();
-    EXPECT_EQ(store->begin(Card, autocal::EntryKind::Auto, CalImage{}).number, 1);
+    EXPECT_EQ(store->begin(LockedCard, autocal::EntryKind::Auto, CalImage{}).number, 1);
 }
 
 TEST_F(SqliteStore, LockReleasedWhileWaitingLetsTheEventIn)
 {
     Locker locker(location_.file);
     auto waiting = std::async(std::launch::async, [&] {
-        return Store::open(location_)->begin(Card, autocal::EntryKind::Auto, CalImage{}).number;
+        return Store::open(location_)->begin(LockedCard, autocal::EntryKind::Auto, CalImage{}).number;
     });
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     locker.release();
