@@ -3,7 +3,7 @@
 #include "LabSettings.h"
 #include "LaboratoryDialog.h"
 #include "LoginName.h"
-#include "ProgramSettings.h"
+#include "SettingsFile.h"
 
 #include "MessageBoxes.h"
 
@@ -94,7 +94,7 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     humidityLabel->setBuddy(HumidityEdit);
     form->addRow(humidityLabel, humidityRow);
 
-    const QSettings settings = ProgramSettings();
+    const QSettings settings = autocal::programSettings();
     OperatorEdit->setText(settings.value(OperatorKey, QString::fromStdString(autocal::loginName())).toString());
     AuthorisedEdit->setText(settings.value(AuthorisedKey).toString());
     NplcEdit->setText(settings.value(NplcKey, QStringLiteral("1")).toString());
@@ -119,7 +119,7 @@ std::optional<RunDetails> RunDetailsPanel::read()
 
 void RunDetailsPanel::remember() const
 {
-    QSettings settings = ProgramSettings();
+    QSettings settings = autocal::privateSettings();
     settings.setValue(OperatorKey, OperatorEdit->text().trimmed());
     settings.setValue(AuthorisedKey, AuthorisedEdit->text().trimmed());
     settings.setValue(NplcKey, NplcEdit->text().trimmed());

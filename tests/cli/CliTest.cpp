@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -457,6 +458,11 @@ TEST(LabCommand, SetsShowsAndRefusesWhatACertificateCannotShow)
     const std::string shown = "Laboratory: Kordel Test Laboratory\nAddress:  1 Bench Street\n          12345 Springfield\n";
     EXPECT_EQ(set.out, shown);
     EXPECT_EQ(runCli({"lab"}).out, shown);
+    // Written for the user alone, as is the folder made for it.
+    namespace fs = std::filesystem;
+    const fs::path settings = fs::path(folder()) / "config" / "Kordel";
+    EXPECT_EQ(fs::status(settings / "calib.conf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(settings).permissions(), fs::perms::owner_all);
     EXPECT_EQ(runCli({"lab", "--name", "Kordel Calibration Lab"}).out,
               "Laboratory: Kordel Calibration Lab\nAddress:  1 Bench Street\n          12345 Springfield\n");
 
