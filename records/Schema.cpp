@@ -85,6 +85,19 @@ const std::vector<QStringList> &migrations()
                            " sequence {int} PRIMARY KEY, table_name TEXT NOT NULL, row_key TEXT NOT NULL,"
                            " row_hash TEXT NOT NULL, previous_hash TEXT NOT NULL, hash TEXT NOT NULL)"),
         },
+        // 6: what a station imported, under its identity (machine, user, history) rather than its
+        // name, so that a renamed station imports nothing twice; imported_folders keeps what was
+        // noted under names before. Each rename of a station.
+        {
+            QStringLiteral("CREATE TABLE station_imports ("
+                           " machine TEXT NOT NULL, login TEXT NOT NULL, history TEXT NOT NULL, folder TEXT NOT NULL,"
+                           " card_id {int} NOT NULL REFERENCES cards (card_id), event {int} NOT NULL,"
+                           " station TEXT NOT NULL, time_utc TEXT NOT NULL,"
+                           " PRIMARY KEY (machine, login, history, folder))"),
+            QStringLiteral("CREATE TABLE station_renames ("
+                           " rename_id {id}, machine TEXT NOT NULL, login TEXT NOT NULL, history TEXT NOT NULL,"
+                           " old_name TEXT NOT NULL, new_name TEXT NOT NULL, time_utc TEXT NOT NULL)"),
+        },
     };
     return all;
 }

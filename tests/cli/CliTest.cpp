@@ -227,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"lab", "--help"}, std::vector<std::string>{"tag", "--help"},
                       std::vector<std::string>{"interval", "--help"}, std::vector<std::string>{"due", "--help"},
                       std::vector<std::string>{"drift", "--help"}, std::vector<std::string>{"audit", "--help"},
-                      std::vector<std::string>{"export", "--help"}, std::vector<std::string>{"check", "--help"}),
+                      std::vector<std::string>{"export", "--help"}, std::vector<std::string>{"check", "--help"},
+                      std::vector<std::string>{"station", "--help"}),
     [](const auto &info) { return info.param.size() > 1 ? info.param[0] : std::string("program"); });
 
 struct NamedCase {
