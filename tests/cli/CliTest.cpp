@@ -292,6 +292,41 @@ TEST(RangesCommand, SetsOneOrAllChannelsByNameOrIndex)
     EXPECT_EQ(runCli({"ranges", "c800"}).out, "channel 0: 0-5V (0)\nchannel 1: 0-5V (0)\n");
 }
 
+// Every row a station writes carries its name: a name that is not text, holds what a terminal
+// obeys or is longer than a listing shows runs no command and writes nothing, the line never
+// repeating it.
+TEST(StationName, ThatCannotBeShownWholeRunsNothing)
+{
+    const std::string image = folder() + "/station-name.bin";
+    std::ofstream(image, std::ios::binary) << std::string(256, '\x33');
+    const std::string store = folder() + "/station-name.sqlite";
+    setenv("KORDEL_RECORDS", store.c_str(), 1);
+    const CalImage before = cardBlock();
+    const size_t events = autocal::listEntries({0x48F0, 0xE800}).size();
+    const struct {
+        std::string name;
+        const char *says;
+    } cases[] = {
+        {"bench-\xff", "KORDEL_STATION is not UTF-8 text"},
+        {"bench\x1b]0;owned\x07", "KORDEL_STATION holds a control character"},
+        {std::string(65, 'b'), "KORDEL_STATION is longer than 64 characters"},
+    };
+    for (const auto &c : cases) {
+        setenv("KORDEL_STATION", c.name.c_str(), 1);
+        const Outcome outcome = runCli({"load", "E800", image, "--yes"});
+        EXPECT_EQ(outcome.status, 2) << c.says;
+        EXPECT_EQ(outcome.err.rfind("calib-cli: " + std::string(c.says), 0), 0u) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, "; a station's name is printable UTF-8 text of at most 64 characters\n"))
+            << outcome.err;
+        EXPECT_EQ(linesOf(outcome.err).size(), 1u) << outcome.err;
+    }
+    unsetenv("KORDEL_STATION");
+    unsetenv("KORDEL_RECORDS");
+    EXPECT_EQ(cardBlock(), before);
+    EXPECT_EQ(autocal::listEntries({0x48F0, 0xE800}).size(), events);
+    EXPECT_FALSE(std::filesystem::exists(store));
+}
+
 TEST(ImageCommands, SaveAndLoadRoundTripAndTheLoadIsUndoable)
 {
     const std::string image = folder() + "/saved.bin";

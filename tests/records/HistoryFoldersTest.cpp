@@ -118,6 +118,21 @@ TEST_P(HistoryFolders, TwoImportsAtOnceImportEachFolderOnce)
     EXPECT_EQ(Store::open(location())->events({thisStation(), Card.deviceId, Card.cardBase}).size(), 6u);
 }
 
+// A store kept what a station imported under the station's name before it kept identities:
+// those folders are the station's still, and nothing of them is imported again.
+TEST_P(HistoryFolders, FoldersNotedUnderTheNameBeforeAreNotImportedAgain)
+{
+    autocal::settleEntry(makeHistory());
+    auto store = Store::open(location());
+    ASSERT_EQ(importHistory(*store).events, 6);
+    sql("INSERT INTO imported_folders (station, folder, card_id, event) "
+        "SELECT station, folder, card_id, event FROM station_imports");
+    sql("DELETE FROM station_imports");
+    const ImportReport again = importHistory(*store);
+    EXPECT_EQ(again.events + again.completed, 0);
+    EXPECT_EQ(store->events({thisStation(), Card.deviceId, Card.cardBase}).size(), 6u);
+}
+
 // An event exported into a history folder and imported into another store comes back whole.
 TEST_P(HistoryFolders, ExportedEventReadsBackAsTheHistoryKeepsIt)
 {
