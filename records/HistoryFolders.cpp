@@ -4,6 +4,7 @@
 #include "DurableFile.h"
 #include "HexText.h"
 #include "HistoryFiles.h"
+#include "Stations.h"
 
 #include <algorithm>
 #include <set>
@@ -132,6 +133,7 @@ void writeFile(const fs::path &path, const std::string &data)
 ImportReport importHistory(Store &store)
 {
     ImportReport report;
+    adoptNamedFolders(store.connection());
     const auto noted = store.notedFolders();
     for (const auto &card : autocal::historyCards()) {
         auto listing = autocal::readHistory(card);

@@ -86,8 +86,9 @@ const std::vector<QStringList> &migrations()
                            " row_hash TEXT NOT NULL, previous_hash TEXT NOT NULL, hash TEXT NOT NULL)"),
         },
         // 6: what a station imported, under its identity (machine, user, history) rather than its
-        // name, so that a renamed station imports nothing twice; imported_folders keeps what was
-        // noted under names before. Each rename of a station.
+        // name, so that a renamed station imports nothing twice; what imported_folders noted
+        // under names before is taken over by each station on its next import. Each rename of
+        // a station.
         {
             QStringLiteral("CREATE TABLE station_imports ("
                            " machine TEXT NOT NULL, login TEXT NOT NULL, history TEXT NOT NULL, folder TEXT NOT NULL,"

@@ -18,6 +18,11 @@ QString text(const std::string &value)
     return QString::fromStdString(value);
 }
 
+std::string utcNow()
+{
+    return cardmodel::utcText(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");
+}
+
 // Sets this station's name in calib.conf; an empty name removes it.
 void keepName(const std::string &name)
 {
@@ -36,17 +41,14 @@ void keepName(const std::string &name)
 std::map<std::string, NotedFolder> stationFolders(Connection &connection, const std::optional<std::string> &folder)
 {
     const StationIdentity identity = thisStationIdentity();
-    const QString onlyFolder = folder ? QStringLiteral(" AND folder = ?") : QString();
     const QString select =
-        QStringLiteral("SELECT f.folder, f.event, c.station, c.device_id, c.io_base, e.step FROM ("
-                       "SELECT folder, card_id, event FROM station_imports WHERE machine = ? AND login = ? AND history = ?") +
-        onlyFolder + QStringLiteral(" UNION SELECT folder, card_id, event FROM imported_folders WHERE station = ?") +
-        onlyFolder +
-        QStringLiteral(") f JOIN cards c ON c.card_id = f.card_id JOIN events e ON e.card_id = f.card_id AND e.event = f.event");
-    const QString machine = text(identity.machine), login = text(identity.login), history = text(identity.history),
-                  name = text(thisStation());
-    QSqlQuery query = folder ? connection.run(select, {machine, login, history, text(*folder), name, text(*folder)})
-                             : connection.run(select, {machine, login, history, name});
+        QStringLiteral("SELECT f.folder, f.event, c.station, c.device_id, c.io_base, e.step FROM station_imports f"
+                       " JOIN cards c ON c.card_id = f.card_id JOIN events e ON e.card_id = f.card_id AND e.event = f.event"
+                       " WHERE f.machine = ? AND f.login = ? AND f.history = ?");
+    const QString machine = text(identity.machine), login = text(identity.login), history = text(identity.history);
+    QSqlQuery query = folder ? connection.run(select + QStringLiteral(" AND f.folder = ?"),
+                                              {machine, login, history, text(*folder)})
+                             : connection.run(select, {machine, login, history});
     std::map<std::string, NotedFolder> noted;
     while (query.next()) {
         NotedFolder &entry = noted[query.value(0).toString().toStdString()];
@@ -57,6 +59,32 @@ std::map<std::string, NotedFolder> stationFolders(Connection &connection, const 
             entry.steps.insert(*step);
     }
     return noted;
+}
+
+void adoptNamedFolders(Connection &connection)
+{
+    const StationIdentity identity = thisStationIdentity();
+    const QString machine = text(identity.machine), login = text(identity.login), history = text(identity.history),
+                  name = text(thisStation());
+    // Read first: a reader's role may append nothing, and has nothing to take.
+    QSqlQuery waiting = connection.run(
+        QStringLiteral("SELECT count(*) FROM imported_folders f WHERE f.station = ? AND NOT EXISTS (SELECT 1 FROM "
+                       "station_imports s WHERE s.machine = ? AND s.login = ? AND s.history = ? AND s.folder = f.folder)"),
+        {name, machine, login, history});
+    if (!waiting.next() || waiting.value(0).toLongLong() == 0)
+        return;
+    connection.beginWriting();
+    try {
+        // Another program of the station may take them at the same moment.
+        connection.run(QStringLiteral("INSERT INTO station_imports (machine, login, history, folder, card_id, event, station, "
+                                      "time_utc) SELECT ?, ?, ?, folder, card_id, event, station, ? FROM imported_folders "
+                                      "WHERE station = ? ON CONFLICT DO NOTHING"),
+                       {machine, login, history, text(utcNow()), name});
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
 }
 
 void noteStationFolder(Connection &connection, const std::string &folder, qlonglong cardId, long event,
@@ -77,7 +105,7 @@ StationRename renameStation(Store &store, const std::string &name)
     if (name == rename.from)
         throw std::invalid_argument("this station is " + name + " already");
     const StationIdentity identity = thisStationIdentity();
-    const std::string now = cardmodel::utcText(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");
+    const std::string now = utcNow();
     const QString before = autocal::programSettings().value(QLatin1String(StationNameKey)).toString();
     Connection &connection = store.connection();
     connection.beginWriting();

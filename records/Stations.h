@@ -15,9 +15,13 @@ namespace records {
 class Connection;
 
 // The folders this station noted as imported (all of them, or the one named), with their
-// events: those noted under its identity, and those noted under its name before the store
-// kept identities.
+// events.
 std::map<std::string, NotedFolder> stationFolders(Connection &connection, const std::optional<std::string> &folder);
+
+// Makes the folders noted under this station's name before the store kept identities
+// (imported_folders) this station's own, once, in a transaction of its own: from then on no
+// new name loses them. Writes nothing when there are none to take.
+void adoptNamedFolders(Connection &connection);
 
 // Notes folder as imported by this station, as event of card cardId; inside the caller's
 // writing transaction.

@@ -114,8 +114,7 @@ public:
 
     // History folders (relative to the history root) this station has imported already, or the
     // one named, with their events: an event whose steps were not all copied yet is completed
-    // from its folder. A folder is this station's when it was noted under its identity, or,
-    // before the store kept identities, under its name.
+    // from its folder. Folders are noted under the station's identity (Station.h).
     std::map<std::string, NotedFolder> notedFolders(const std::optional<std::string> &folder = std::nullopt);
     // Appends rows for card in one transaction: each row's step, kind, time and contents as
     // given; its sequence, event number (a begin row starts the next event, the others belong

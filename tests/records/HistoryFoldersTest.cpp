@@ -119,7 +119,8 @@ TEST_P(HistoryFolders, TwoImportsAtOnceImportEachFolderOnce)
 }
 
 // A store kept what a station imported under the station's name before it kept identities:
-// those folders are the station's still, and nothing of them is imported again.
+// those folders are the station's still, nothing of them is imported again, and once taken
+// over they stay the station's under a new name too.
 TEST_P(HistoryFolders, FoldersNotedUnderTheNameBeforeAreNotImportedAgain)
 {
     autocal::settleEntry(makeHistory());
@@ -128,8 +129,12 @@ TEST_P(HistoryFolders, FoldersNotedUnderTheNameBeforeAreNotImportedAgain)
     sql("INSERT INTO imported_folders (station, folder, card_id, event) "
         "SELECT station, folder, card_id, event FROM station_imports");
     sql("DELETE FROM station_imports");
-    const ImportReport again = importHistory(*store);
-    EXPECT_EQ(again.events + again.completed, 0);
+    for (const char *name : {"", "bench-renamed"}) {
+        setenv("KORDEL_STATION", name, 1);
+        const ImportReport again = importHistory(*store);
+        EXPECT_EQ(again.events + again.completed, 0) << name;
+    }
+    unsetenv("KORDEL_STATION");
     EXPECT_EQ(store->events({thisStation(), Card.deviceId, Card.cardBase}).size(), 6u);
 }
 
