@@ -11,7 +11,7 @@
 namespace cli {
 namespace {
 
-void show(Context &context)
+void showStation(Context &context)
 {
     const records::StationIdentity identity = records::thisStationIdentity();
     context.out << "Station: " << records::thisStation() << " (from " << records::stationNameSource() << ")\n"
@@ -19,7 +19,7 @@ void show(Context &context)
                 << "\nHistory: " << identity.history << '\n';
 }
 
-void rename(const std::string &name, Context &context)
+void renameStation(const std::string &name, Context &context)
 {
     if (const std::string problem = records::stationNameProblem(name); !problem.empty())
         throw UsageError("the name " + problem);
@@ -47,13 +47,13 @@ int stationCommand(const std::vector<std::string> &args, Context &context)
 {
     return runCommand({"station", usage::station, {}, {}}, args, context, [&](const Arguments &arguments) {
         if (arguments.positional.empty()) {
-            show(context);
+            showStation(context);
             return 0;
         }
         if (arguments.positional.front() != "rename")
             throw UsageError("unknown station command " + arguments.positional.front() + " (station rename NEW)");
         expectPositional(arguments, 2, 2, "NEW");
-        rename(arguments.positional[1], context);
+        renameStation(arguments.positional[1], context);
         return 0;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "Assets.h"
 #include "Connection.h"
+#include "RegisterChain.h"
 #include "SettingsFile.h"
 #include "UtcText.h"
 
@@ -9,16 +10,18 @@
 
 #include <ctime>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 namespace records {
 namespace {
 
-QString text(const std::string &value)
+QString qstring(const std::string &value)
 {
     return QString::fromStdString(value);
 }
 
-std::string utcNow()
+std::string timeNow()
 {
     return cardmodel::utcText(std::time(nullptr), "%Y-%m-%dT%H:%M:%SZ");
 }
@@ -30,7 +33,7 @@ void keepName(const std::string &name)
     if (name.empty())
         settings.remove(QLatin1String(StationNameKey));
     else
-        settings.setValue(QLatin1String(StationNameKey), text(name));
+        settings.setValue(QLatin1String(StationNameKey), qstring(name));
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw std::runtime_error("could not write the station's name to " + settings.fileName().toStdString());
@@ -45,9 +48,9 @@ std::map<std::string, NotedFolder> stationFolders(Connection &connection, const 
         QStringLiteral("SELECT f.folder, f.event, c.station, c.device_id, c.io_base, e.step FROM station_imports f"
                        " JOIN cards c ON c.card_id = f.card_id JOIN events e ON e.card_id = f.card_id AND e.event = f.event"
                        " WHERE f.machine = ? AND f.login = ? AND f.history = ?");
-    const QString machine = text(identity.machine), login = text(identity.login), history = text(identity.history);
+    const QString machine = qstring(identity.machine), login = qstring(identity.login), history = qstring(identity.history);
     QSqlQuery query = folder ? connection.run(select + QStringLiteral(" AND f.folder = ?"),
-                                              {machine, login, history, text(*folder)})
+                                              {machine, login, history, qstring(*folder)})
                              : connection.run(select, {machine, login, history});
     std::map<std::string, NotedFolder> noted;
     while (query.next()) {
@@ -64,22 +67,27 @@ std::map<std::string, NotedFolder> stationFolders(Connection &connection, const 
 void adoptNamedFolders(Connection &connection)
 {
     const StationIdentity identity = thisStationIdentity();
-    const QString machine = text(identity.machine), login = text(identity.login), history = text(identity.history),
-                  name = text(thisStation());
+    const QString machine = qstring(identity.machine), login = qstring(identity.login), history = qstring(identity.history),
+                  name = qstring(thisStation());
     // Read first: a reader's role may append nothing, and has nothing to take.
-    QSqlQuery waiting = connection.run(
-        QStringLiteral("SELECT count(*) FROM imported_folders f WHERE f.station = ? AND NOT EXISTS (SELECT 1 FROM "
-                       "station_imports s WHERE s.machine = ? AND s.login = ? AND s.history = ? AND s.folder = f.folder)"),
-        {name, machine, login, history});
-    if (!waiting.next() || waiting.value(0).toLongLong() == 0)
+    const QString waiting = QStringLiteral(
+        "SELECT f.folder, f.card_id, f.event FROM imported_folders f WHERE f.station = ? AND NOT EXISTS (SELECT 1 FROM "
+        "station_imports s WHERE s.machine = ? AND s.login = ? AND s.history = ? AND s.folder = f.folder)");
+    if (!connection.run(waiting, {name, machine, login, history}).next())
         return;
     connection.beginWriting();
     try {
-        // Another program of the station may take them at the same moment.
-        connection.run(QStringLiteral("INSERT INTO station_imports (machine, login, history, folder, card_id, event, station, "
-                                      "time_utc) SELECT ?, ?, ?, folder, card_id, event, station, ? FROM imported_folders "
-                                      "WHERE station = ? ON CONFLICT DO NOTHING"),
-                       {machine, login, history, text(utcNow()), name});
+        lockRegister(connection);
+        QSqlQuery folders = connection.run(waiting, {name, machine, login, history});
+        std::vector<std::tuple<QString, qlonglong, qlonglong>> taken;
+        while (folders.next())
+            taken.emplace_back(folders.value(0).toString(), folders.value(1).toLongLong(), folders.value(2).toLongLong());
+        folders.finish();
+        const QString now = qstring(timeNow());
+        for (const auto &[folder, cardId, event] : taken)
+            appendRegisterRow(connection, "station_imports",
+                              {{"machine", machine}, {"login", login}, {"history", history}, {"folder", folder},
+                               {"card_id", cardId}, {"event", event}, {"station", name}, {"time_utc", now}});
         connection.commit();
     } catch (...) {
         connection.rollback();
@@ -91,10 +99,15 @@ void noteStationFolder(Connection &connection, const std::string &folder, qlongl
                        const std::string &timeUtc)
 {
     const StationIdentity identity = thisStationIdentity();
-    connection.run(QStringLiteral("INSERT INTO station_imports (machine, login, history, folder, card_id, event, station, "
-                                  "time_utc) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {text(identity.machine), text(identity.login), text(identity.history), text(folder), cardId,
-                    qlonglong(event), text(thisStation()), text(timeUtc)});
+    appendRegisterRow(connection, "station_imports",
+                      {{"machine", qstring(identity.machine)},
+                       {"login", qstring(identity.login)},
+                       {"history", qstring(identity.history)},
+                       {"folder", qstring(folder)},
+                       {"card_id", cardId},
+                       {"event", qlonglong(event)},
+                       {"station", qstring(thisStation())},
+                       {"time_utc", qstring(timeUtc)}});
 }
 
 StationRename renameStation(Store &store, const std::string &name)
@@ -105,22 +118,30 @@ StationRename renameStation(Store &store, const std::string &name)
     if (name == rename.from)
         throw std::invalid_argument("this station is " + name + " already");
     const StationIdentity identity = thisStationIdentity();
-    const std::string now = utcNow();
+    const std::string now = timeNow();
     const QString before = autocal::programSettings().value(QLatin1String(StationNameKey)).toString();
     Connection &connection = store.connection();
     connection.beginWriting();
     try {
-        connection.run(QStringLiteral("INSERT INTO station_renames (machine, login, history, old_name, new_name, time_utc) "
-                                      "VALUES (?, ?, ?, ?, ?, ?)"),
-                       {text(identity.machine), text(identity.login), text(identity.history), text(rename.from),
-                        text(name), text(now)});
+        // The tags are read by one writer of the register at a time.
+        lockRegister(connection);
+        appendRegisterRow(connection, "station_renames",
+                          {{"machine", qstring(identity.machine)},
+                           {"login", qstring(identity.login)},
+                           {"history", qstring(identity.history)},
+                           {"old_name", qstring(rename.from)},
+                           {"new_name", qstring(name)},
+                           {"time_utc", qstring(now)}});
         for (const Asset &asset : assets(store)) {
             if (asset.tag.empty() || asset.card.key.station != rename.from)
                 continue;
             CardInfo renamed = asset.card;
             renamed.key.station = name;
-            connection.run(QStringLiteral("INSERT INTO card_tags (card_id, tag, time_utc, station) VALUES (?, ?, ?, ?)"),
-                           {cardRow(connection, renamed), text(asset.tag), text(now), text(name)});
+            appendRegisterRow(connection, "card_tags",
+                              {{"card_id", cardRow(connection, renamed)},
+                               {"tag", qstring(asset.tag)},
+                               {"time_utc", qstring(now)},
+                               {"station", qstring(name)}});
             rename.tagsCarried.push_back(asset.tag);
         }
         keepName(name);
