@@ -126,9 +126,9 @@ TEST_P(HistoryFolders, FoldersNotedUnderTheNameBeforeAreNotImportedAgain)
     autocal::settleEntry(makeHistory());
     auto store = Store::open(location());
     ASSERT_EQ(importHistory(*store).events, 6);
-    sql("INSERT INTO imported_folders (station, folder, card_id, event) "
-        "SELECT station, folder, card_id, event FROM station_imports");
-    sql("DELETE FROM station_imports");
+    tamper("INSERT INTO imported_folders (station, folder, card_id, event) "
+           "SELECT station, folder, card_id, event FROM station_imports");
+    tamper("DELETE FROM station_imports");
     for (const char *name : {"", "bench-renamed"}) {
         setenv("KORDEL_STATION", name, 1);
         const ImportReport again = importHistory(*store);
