@@ -7,10 +7,10 @@
 #include "CardRegisterLine.h"
 #include "CertificateViewer.h"
 #include "HexText.h"
-#include "ProgramSettings.h"
 #include "Ranges.h"
 #include "Resource.h"
 #include "RunDetailsPanel.h"
+#include "SettingsFile.h"
 #include "StandardsFile.h"
 #include "TextColours.h"
 #include "WindowPlacement.h"
@@ -76,7 +76,7 @@ AutoCalWindow::AutoCalWindow(CalibrationWindowLink &link, Services services, QWi
     connect(m_run, &AutoCalRun::readingWanted, this, &AutoCalWindow::revealPrompt);
     connect(m_run, &AutoCalRun::finished, this, &AutoCalWindow::runFinished);
 
-    const QSettings settings = ProgramSettings();
+    const QSettings settings = autocal::programSettings();
     MeterBox->setCurrentText(settings.value(QStringLiteral("autocal/meter"), ManualResource).toString());
     ScannerCheck->setChecked(settings.value(QStringLiteral("autocal/scanner"), false).toBool());
     RangeBoxChange();
@@ -195,7 +195,7 @@ void AutoCalWindow::startRun(const RunRequest &request)
     const std::optional<RunDetails> details = Details->read();
     if (!details)
         return;
-    QSettings settings = ProgramSettings();
+    QSettings settings = autocal::privateSettings();
     settings.setValue(QStringLiteral("autocal/meter"), request.resource);
     settings.setValue(QStringLiteral("autocal/scanner"), request.scanner);
     Details->remember();

@@ -3,8 +3,8 @@
 #include "LabSettings.h"
 #include "LaboratoryDialog.h"
 #include "LoginName.h"
-#include "ProgramSettings.h"
 #include "RunInputs.h"
+#include "SettingsFile.h"
 
 #include "MessageBoxes.h"
 
@@ -107,7 +107,7 @@ RunDetailsPanel::RunDetailsPanel(QWidget *parent)
     humidityLabel->setBuddy(HumidityEdit);
     form->addRow(humidityLabel, humidityRow);
 
-    const QSettings settings = ProgramSettings();
+    const QSettings settings = autocal::programSettings();
     OperatorEdit->setText(settings.value(OperatorKey, QString::fromStdString(autocal::loginName())).toString());
     NplcEdit->setText(settings.value(NplcKey, QStringLiteral("1")).toString());
     PointsBox->setValue(settings.value(PointsKey, autocal::MinPoints).toInt());
@@ -132,7 +132,7 @@ std::optional<RunDetails> RunDetailsPanel::read()
 
 void RunDetailsPanel::remember() const
 {
-    QSettings settings = ProgramSettings();
+    QSettings settings = autocal::privateSettings();
     settings.setValue(OperatorKey, OperatorEdit->text().trimmed());
     settings.remove(AuthorisedKey);
     settings.setValue(NplcKey, NplcEdit->text().trimmed());

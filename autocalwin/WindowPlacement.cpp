@@ -1,7 +1,7 @@
 #include "WindowPlacement.h"
 
 #include "FramePlacement.h"
-#include "ProgramSettings.h"
+#include "SettingsFile.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -52,7 +52,7 @@ QRect FitFrame(const QRect &frame, const QList<QRect> &workAreas)
 
 void RestoreWindowPlace(QWidget *window, const QString &key, const QSize &defaultSize)
 {
-    const QSettings settings = ProgramSettings();
+    const QSettings settings = autocal::programSettings();
     const QRect saved = settings.value(key).toRect();
     // saved is the frame's top left with the client's size. Nothing kept: the default size,
     // centred on the screen the window manager would choose (the primary).
@@ -79,6 +79,6 @@ void RestoreWindowPlace(QWidget *window, const QString &key, const QSize &defaul
 
 void SaveWindowPlace(const QWidget *window, const QString &key)
 {
-    QSettings settings = ProgramSettings();
+    QSettings settings = autocal::privateSettings();
     settings.setValue(key, QRect(window->frameGeometry().topLeft(), window->size()));
 }

@@ -109,10 +109,17 @@ CardLock::CardLock(uint16_t cardBase, const std::string &holder)
     }
     const std::filesystem::path path = folder / ("kordel-card-" + hexText(cardBase) + ".lock");
     const int fd = openLockFile(path);
+    // A second name of the file would be another file of somebody's that the holder's line
+    // overwrites; checked on the file opened, which no later link can change.
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         throw openError(path, "is not a plain file; remove it");
+    }
+    if (info.st_nlink != 1) {
+        ::close(fd);
+        throw openError(path, "has " + std::to_string(info.st_nlink) +
+                                  " names (hard links): it may be another file; remove it");
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

@@ -22,7 +22,9 @@ class CardLock {
 public:
     // Takes the lock of the card at cardBase for holder ("calib-cli auto") without waiting.
     // Throws CardBusy when another program holds it, std::runtime_error when the lock file is
-    // not a plain file. With no usable lock folder the card is not guarded: unguarded() says why.
+    // not a plain file or has other names (hard links). The file is only emptied and written
+    // once the lock is held. With no usable lock folder the card is not guarded: unguarded()
+    // says why.
     CardLock(uint16_t cardBase, const std::string &holder);
     ~CardLock();
     CardLock(CardLock &&other) noexcept;

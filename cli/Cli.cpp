@@ -5,6 +5,7 @@
 #include "HistoryCommands.h"
 #include "RecordsCommands.h"
 #include "ReviewCommands.h"
+#include "Station.h"
 #include "StandardsCommands.h"
 #include "Suggestion.h"
 #include "Usage.h"
@@ -23,7 +24,7 @@ struct Entry {
     CommandFunction run;
 };
 
-const std::array<Entry, 23> Commands{{
+const std::array<Entry, 24> Commands{{
     {"list", listCommand},
     {"ranges", rangesCommand},
     {"save", saveCommand},
@@ -47,6 +48,7 @@ const std::array<Entry, 23> Commands{{
     {"export", exportCommand},
     {"check", checkCommand},
     {"store", storeCommand},
+    {"station", stationCommand},
 }};
 
 } // namespace
@@ -75,9 +77,17 @@ int run(const std::vector<std::string> &args, Context &context)
     }
     std::vector<std::string> names;
     for (const Entry &entry : Commands) {
-        if (command == entry.name)
-            return entry.run({args.begin() + 1, args.end()}, context);
-        names.emplace_back(entry.name);
+        if (command != entry.name) {
+            names.emplace_back(entry.name);
+            continue;
+        }
+        // Every row a station writes carries its name: a name that cannot be shown whole, or
+        // that is not text, runs nothing.
+        if (const std::string problem = records::stationProblem(); !problem.empty()) {
+            context.err << program << ": " << problem << '\n';
+            return 2;
+        }
+        return entry.run({args.begin() + 1, args.end()}, context);
     }
     const std::string suggestion = didYouMean(command, names, "'");
     context.err << program << ": unknown command '" << command << "'"

@@ -1,6 +1,7 @@
 // calib-cli's commands on the records store: asset tags, intervals, the due list, drift, the
-// audit, the export of an event and the check of a certificate. Each opens the configured store and imports this user's
-// new history folders first, so that what the history holds is in what they show.
+// audit, the export of an event, the check of a certificate and the station's name. Each opens
+// the configured store and imports this user's new history folders first, so that what the
+// history holds is in what they show.
 #pragma once
 
 #include "Cli.h"
@@ -26,6 +27,8 @@ int exportCommand(const std::vector<std::string> &args, Context &context);
 int checkCommand(const std::vector<std::string> &args, Context &context);
 // store grant ROLE [--read-only]
 int storeCommand(const std::vector<std::string> &args, Context &context);
+// This station's name and identity; station rename NEW.
+int stationCommand(const std::vector<std::string> &args, Context &context);
 
 // The configured store with the history imported; what the import left out is told on
 // context.err, one line each, begun by "PROGRAM COMMAND: ".

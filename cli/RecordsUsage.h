@@ -165,6 +165,22 @@ inline constexpr const char *check =
     "the store could not be read), 2 wrong usage.\n"
     "\n" KORDEL_RECORDS_STORE_TEXT;
 
+inline constexpr const char *station = "Usage: calib-cli station\n"
+                                       "       calib-cli station rename NEW\n"
+                                       "\n"
+                                       "Shows this station's name in the records store and where it comes from:\n"
+                                       "KORDEL_STATION when set, else the name given by 'station rename', else the\n"
+                                       "host name. A name is printable UTF-8 text of at most 64 characters.\n"
+                                       "What the station imported of its history is kept under its machine\n"
+                                       "(/etc/machine-id), user and history folder, so a new name imports\n"
+                                       "nothing twice.\n"
+                                       "\n"
+                                       "rename NEW records in the store that this station is NEW from now on,\n"
+                                       "keeps NEW in ~/.config/Kordel/calib.conf, and carries the asset tags of\n"
+                                       "its cards over to them under NEW, so each asset keeps its history.\n"
+                                       "Untagged cards keep theirs under the old name (OLD/E800).\n"
+                                       "\n" KORDEL_RECORDS_STORE_TEXT;
+
 #undef KORDEL_RECORDS_STORE_TEXT
 
 } // namespace cli::usage

@@ -32,6 +32,7 @@ Commands:
   export      Write an event of the store as a history folder.
   check       Say whether a certificate PDF is genuine.
   store       Give a station's PostgreSQL role its access to the store.
+  station     This station's name in the records store; rename it.
 
 'calib-cli COMMAND --help' explains a command, and
 'calib-cli --version' shows the version. BASE is either base of a card

@@ -58,7 +58,7 @@ std::vector<StoredRecord> recordsOfCertificate(Store &store, const std::string &
 
 std::optional<StoredRecord> recordOfFolder(Store &store, const autocal::HistoryEntry &entry)
 {
-    const auto noted = store.notedFolders(thisStation(), notedName(entry));
+    const auto noted = store.notedFolders(notedName(entry));
     if (noted.empty())
         return std::nullopt;
     const EventRef ref = noted.begin()->second.event;

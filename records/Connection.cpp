@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "DurableFile.h"
+#include "HistoryFiles.h"
 #include "Store.h"
 
 #include <QSqlDriver>
@@ -9,8 +10,27 @@
 #include <algorithm>
 #include <atomic>
 
+#include <unistd.h>
+
 namespace records {
 namespace {
+
+// Why the SQLite file at path is not opened: a link or another user's file would have this
+// user's programs write wherever someone else chose. Empty when it is a plain file of the
+// user's own, or missing (SQLite then creates it).
+std::string whyUnsafeFile(const std::filesystem::path &path)
+{
+    const auto status = autocal::entryStatus(path);
+    if (!status)
+        return {};
+    if (S_ISLNK(status->st_mode))
+        return "is a link";
+    if (!S_ISREG(status->st_mode))
+        return "is not a plain file";
+    if (status->st_uid != ::geteuid())
+        return "belongs to user " + autocal::userName(status->st_uid);
+    return {};
+}
 
 QString connectionName()
 {
@@ -75,6 +95,9 @@ Connection::Connection(const Location &location, std::chrono::milliseconds busyT
             fail(error.what());
         }
     }
+    if (!postgresql)
+        if (const std::string why = whyUnsafeFile(location.file); !why.empty())
+            fail(why + "; it is not opened: an SQLite store must be a plain file of your own");
     m_database = QSqlDatabase::addDatabase(driver, m_name);
     if (postgresql) {
         m_database.setHostName(QString::fromStdString(location.host));

@@ -4,6 +4,7 @@
 #include "DurableFile.h"
 #include "HexText.h"
 #include "HistoryFiles.h"
+#include "Stations.h"
 
 #include <algorithm>
 #include <set>
@@ -110,7 +111,7 @@ bool appendMissing(Store &store, const autocal::HistoryEntry &entry, std::option
         if (store.append(cardInfoOf({station, entry.card->deviceId, entry.card->cardBase}), rows, 0, name))
             return true;
         // Another program of this station noted it meanwhile.
-        const auto found = store.notedFolders(station, name);
+        const auto found = store.notedFolders(name);
         if (found.empty())
             return false;
         noted = found.begin()->second;
@@ -132,8 +133,8 @@ void writeFile(const fs::path &path, const std::string &data)
 ImportReport importHistory(Store &store)
 {
     ImportReport report;
-    const std::string station = thisStation();
-    const auto noted = store.notedFolders(station);
+    adoptNamedFolders(store.connection());
+    const auto noted = store.notedFolders();
     for (const auto &card : autocal::historyCards()) {
         auto listing = autocal::readHistory(card);
         report.leftOut.insert(report.leftOut.end(), listing.leftOut.begin(), listing.leftOut.end());
@@ -166,7 +167,7 @@ ImportReport importHistory(Store &store)
 
 bool syncEvent(Store &store, const autocal::HistoryEntry &entry)
 {
-    const auto noted = store.notedFolders(thisStation(), notedName(entry));
+    const auto noted = store.notedFolders(notedName(entry));
     return appendMissing(store, entry, noted.empty() ? std::nullopt : std::optional(noted.begin()->second), true);
 }
 

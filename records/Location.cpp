@@ -1,8 +1,8 @@
 #include "Location.h"
 
 #include "History.h"
+#include "SettingsFile.h"
 
-#include <QSettings>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -134,14 +134,21 @@ Location configuredLocation()
             throw std::runtime_error(std::string("KORDEL_RECORDS: ") + error.what());
         }
     }
-    const QSettings settings(QStringLiteral("Kordel"), QStringLiteral("calib"));
+    const QSettings settings = autocal::programSettings();
     const std::string text = settings.value(QStringLiteral("records/location")).toString().toStdString();
     if (!text.empty()) {
+        const std::string file = settings.fileName().toStdString();
+        Location location;
         try {
-            return parseLocation(text);
+            location = parseLocation(text);
         } catch (const std::runtime_error &error) {
-            throw std::runtime_error(settings.fileName().toStdString() + ", records/location: " + error.what());
+            throw std::runtime_error(file + ", records/location: " + error.what());
         }
+        // As libpq ignores a password file others can read: the password may be known already.
+        if (const std::string problem = autocal::passwordFileProblem(file); !location.password.empty() && !problem.empty())
+            throw std::runtime_error(file + " holds the records store's password but " + problem +
+                                     " (or keep the password in ~/.pgpass)");
+        return location;
     }
     Location location;
     location.file = defaultStoreFile();

@@ -38,7 +38,8 @@ std::filesystem::path defaultStoreFile();
 
 // The store this user's programs use: KORDEL_RECORDS when set, else the setting records/location
 // of ~/.config/Kordel/calib.conf, else the default SQLite file. Throws std::runtime_error when
-// the value given is not a location, naming where it came from.
+// the value given is not a location, naming where it came from, and when calib.conf gives a
+// password while other users may read it.
 Location configuredLocation();
 
 } // namespace records

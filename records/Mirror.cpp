@@ -70,7 +70,7 @@ public:
             return std::nullopt;
         try {
             const auto store = Store::open(configuredLocation());
-            const auto noted = store->notedFolders(thisStation(), notedName(entry));
+            const auto noted = store->notedFolders(notedName(entry));
             if (noted.empty())
                 return std::nullopt;
             return eventSeal(*store, noted.begin()->second.event);

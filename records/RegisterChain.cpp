@@ -305,6 +305,8 @@ const std::vector<RegisterTable> &registerTables()
         {"card_slots", {"slot_id"}, {"card_id", "pci_slot", "time_utc", "station"}},
         {"verdicts", {"card_id", "event"}, {"kind", "time_utc", "verdict", "traceability"}},
         {"imported_folders", {"station", "folder"}, {"card_id", "event"}},
+        {"station_imports", {"machine", "login", "history", "folder"}, {"card_id", "event", "station", "time_utc"}},
+        {"station_renames", {"rename_id"}, {"machine", "login", "history", "old_name", "new_name", "time_utc"}},
         {"signatories", {"signatory_id"}, {"login", "name", "certificate", "fingerprint", "action", "time_utc", "station"}, false},
         {"approvals", {"approval_id"},
          {"card_id", "event", "certificate_number", "decision", "login", "name", "fingerprint", "reason", "record_hash",

@@ -1,8 +1,8 @@
 // The register's rows chained as a card's rows are (Chain.h): every row the programs append to
 // a table of the register (the cards, their tags, intervals and slots, the verdicts, the folders
-// imported, the schema's versions, the signatories, the approvals and the lab's settings) gets
-// an entry in register_chain with the SHA-256 of the row's content, and each entry carries the
-// hash of the one before it. audit reads both back and
+// imported, the stations' imports and renames, the schema's versions, the signatories, the
+// approvals and the lab's settings) gets an entry in register_chain with the SHA-256 of the
+// row's content, and each entry carries the hash of the one before it. audit reads both back and
 // names each row changed, inserted or removed behind the programs' back.
 #pragma once
 

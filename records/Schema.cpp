@@ -106,6 +106,20 @@ const std::vector<QStringList> &migrations()
                            " setting_id {id}, name TEXT NOT NULL, value TEXT NOT NULL, time_utc TEXT NOT NULL,"
                            " station TEXT NOT NULL)"),
         },
+        // 7: what a station imported, under its identity (machine, user, history) rather than its
+        // name, so that a renamed station imports nothing twice; what imported_folders noted
+        // under names before is taken over by each station on its next import. Each rename of
+        // a station.
+        {
+            QStringLiteral("CREATE TABLE station_imports ("
+                           " machine TEXT NOT NULL, login TEXT NOT NULL, history TEXT NOT NULL, folder TEXT NOT NULL,"
+                           " card_id {int} NOT NULL REFERENCES cards (card_id), event {int} NOT NULL,"
+                           " station TEXT NOT NULL, time_utc TEXT NOT NULL,"
+                           " PRIMARY KEY (machine, login, history, folder))"),
+            QStringLiteral("CREATE TABLE station_renames ("
+                           " rename_id {id}, machine TEXT NOT NULL, login TEXT NOT NULL, history TEXT NOT NULL,"
+                           " old_name TEXT NOT NULL, new_name TEXT NOT NULL, time_utc TEXT NOT NULL)"),
+        },
     };
     return all;
 }

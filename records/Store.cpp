@@ -5,14 +5,13 @@
 #include "HistoryMark.h"
 #include "RegisterChain.h"
 #include "Schema.h"
+#include "Stations.h"
 #include "UtcText.h"
 #include "Verdicts.h"
 
 #include <QSqlQuery>
-#include <QSysInfo>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -136,13 +135,6 @@ std::vector<Event> eventsOf(const std::vector<Row> &rows)
 
 } // namespace
 
-std::string thisStation()
-{
-    if (const char *name = std::getenv("KORDEL_STATION"); name && *name)
-        return name;
-    return QSysInfo::machineHostName().toStdString();
-}
-
 std::optional<qlonglong> cardId(Connection &connection, const CardKey &card)
 {
     QSqlQuery query = connection.run(
@@ -155,6 +147,8 @@ std::optional<qlonglong> cardId(Connection &connection, const CardKey &card)
 
 std::unique_ptr<Store> Store::open(const Location &location, std::chrono::milliseconds busyTimeout)
 {
+    if (const std::string problem = stationProblem(); !problem.empty())
+        throw StoreError(problem + "; the records store " + displayText(location) + " was not opened");
     auto connection = std::make_unique<Connection>(location, busyTimeout);
     std::string note = migrate(*connection);
     return std::unique_ptr<Store>(new Store(std::move(connection), std::move(note)));
@@ -219,15 +213,10 @@ long Store::append(const CardInfo &card, std::vector<Row> rows, long event, cons
             if (importedFolder || std::any_of(rows.begin(), rows.end(), [](const Row &row) { return row.step == Step::Record; }))
                 lockRegister(*m_connection);
             const qlonglong id = cardRow(*m_connection, card);
-            if (importedFolder) {
-                // Another program of this station imported it meanwhile.
-                QSqlQuery imported = m_connection->run(
-                    QStringLiteral("SELECT event FROM imported_folders WHERE station = ? AND folder = ?"),
-                    {QString::fromStdString(thisStation()), QString::fromStdString(*importedFolder)});
-                if (imported.next()) {
-                    m_connection->rollback();
-                    return 0;
-                }
+            // Another program of this station imported it meanwhile.
+            if (importedFolder && !notedFolders(*importedFolder).empty()) {
+                m_connection->rollback();
+                return 0;
             }
             QSqlQuery last = m_connection->run(
                 QStringLiteral("SELECT sequence, hash FROM events WHERE card_id = ? ORDER BY sequence DESC LIMIT 1"), {id});
@@ -276,11 +265,7 @@ long Store::append(const CardInfo &card, std::vector<Row> rows, long event, cons
                     noteVerdict(*m_connection, id, row);
             }
             if (importedFolder)
-                appendRegisterRow(*m_connection, "imported_folders",
-                                  {{"station", QString::fromStdString(thisStation())},
-                                   {"folder", QString::fromStdString(*importedFolder)},
-                                   {"card_id", id},
-                                   {"event", qlonglong(event)}});
+                noteStationFolder(*m_connection, *importedFolder, id, event, now);
             m_connection->commit();
             return event;
         } catch (const RetryableError &error) {
@@ -349,26 +334,9 @@ std::vector<Finding> Store::audit()
     return findings;
 }
 
-std::map<std::string, NotedFolder> Store::notedFolders(const std::string &station, const std::optional<std::string> &folder)
+std::map<std::string, NotedFolder> Store::notedFolders(const std::optional<std::string> &folder)
 {
-    std::map<std::string, NotedFolder> noted;
-    const QString select = QStringLiteral("SELECT f.folder, f.event, c.station, c.device_id, c.io_base, e.step"
-                                          " FROM imported_folders f JOIN cards c ON c.card_id = f.card_id"
-                                          " JOIN events e ON e.card_id = f.card_id AND e.event = f.event"
-                                          " WHERE f.station = ?");
-    const QString stationText = QString::fromStdString(station);
-    QSqlQuery query = folder ? m_connection->run(select + QStringLiteral(" AND f.folder = ?"),
-                                                 {stationText, QString::fromStdString(*folder)})
-                             : m_connection->run(select, {stationText});
-    while (query.next()) {
-        NotedFolder &entry = noted[query.value(0).toString().toStdString()];
-        entry.event = {{query.value(2).toString().toStdString(), static_cast<uint32_t>(query.value(3).toLongLong()),
-                        static_cast<uint16_t>(query.value(4).toLongLong())},
-                       query.value(1).toLongLong()};
-        if (const auto step = parseStep(query.value(5).toString().toStdString()))
-            entry.steps.insert(*step);
-    }
-    return noted;
+    return stationFolders(*m_connection, folder);
 }
 
 } // namespace records

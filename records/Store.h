@@ -8,6 +8,7 @@
 #include "History.h"
 #include "Location.h"
 #include "Row.h"
+#include "Station.h"
 
 #include <chrono>
 #include <map>
@@ -23,7 +24,7 @@ namespace records {
 class Connection;
 
 // The schema this program writes; a store of a newer one is refused.
-inline constexpr int SchemaVersion = 6;
+inline constexpr int SchemaVersion = 7;
 
 class StoreError : public std::runtime_error {
 public:
@@ -70,10 +71,6 @@ struct NotedFolder {
     std::set<Step> steps;
 };
 
-// This station's name in the store: KORDEL_STATION when set (several stations rehearsed on one
-// machine), else the host name.
-std::string thisStation();
-
 // The store's key of the card's row; none before the card's first row.
 std::optional<qlonglong> cardId(Connection &connection, const CardKey &card);
 
@@ -84,7 +81,8 @@ public:
     // Connects to the store at location, creating an SQLite file (and its folder) when missing,
     // and brings its schema up to SchemaVersion in one transaction. A locked SQLite file is
     // waited for up to busyTimeout. Throws NewerSchemaError for a newer store, StoreError for
-    // anything else, each one line naming the store without its password.
+    // anything else, each one line naming the store without its password; a station whose
+    // name cannot be used (stationProblem) opens no store.
     static std::unique_ptr<Store> open(const Location &location,
                                        std::chrono::milliseconds busyTimeout = DefaultBusyTimeout);
     ~Store();
@@ -119,9 +117,8 @@ public:
 
     // History folders (relative to the history root) this station has imported already, or the
     // one named, with their events: an event whose steps were not all copied yet is completed
-    // from its folder.
-    std::map<std::string, NotedFolder> notedFolders(const std::string &station,
-                                                     const std::optional<std::string> &folder = std::nullopt);
+    // from its folder. Folders are noted under the station's identity (Station.h).
+    std::map<std::string, NotedFolder> notedFolders(const std::optional<std::string> &folder = std::nullopt);
     // Appends rows for card in one transaction: each row's step, kind, time and contents as
     // given; its sequence, event number (a begin row starts the next event, the others belong
     // to event), station and hashes from the store. When importedFolder is given, notes it as

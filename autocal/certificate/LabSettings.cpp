@@ -1,18 +1,12 @@
 #include "LabSettings.h"
 
 #include "LoginName.h"
-
-#include <QSettings>
+#include "SettingsFile.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace autocal {
-namespace {
-
-QSettings settings() { return QSettings(QStringLiteral("Kordel"), QStringLiteral("calib")); }
-
-} // namespace
 
 std::string laboratoryProblem(const Laboratory &laboratory)
 {
@@ -27,7 +21,7 @@ std::string laboratoryProblem(const Laboratory &laboratory)
 
 Laboratory loadLaboratory()
 {
-    const QSettings file = settings();
+    const QSettings file = programSettings();
     return {file.value(QStringLiteral("laboratory/name")).toString().toStdString(),
             file.value(QStringLiteral("laboratory/address")).toString().toStdString()};
 }
@@ -36,7 +30,7 @@ void saveLaboratory(const Laboratory &laboratory)
 {
     if (const std::string problem = laboratoryProblem(laboratory); !problem.empty())
         throw std::invalid_argument(problem);
-    QSettings file = settings();
+    QSettings file = privateSettings();
     file.setValue(QStringLiteral("laboratory/name"), QString::fromStdString(laboratory.name));
     file.setValue(QStringLiteral("laboratory/address"), QString::fromStdString(laboratory.address));
     file.sync();

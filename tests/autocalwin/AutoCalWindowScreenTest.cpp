@@ -17,7 +17,7 @@
 #include "WholeLinesPane.h"
 
 #include "History.h"
-#include "ProgramSettings.h"
+#include "SettingsFile.h"
 #include "SimCards.h"
 
 #include "ModalWatcher.h"
@@ -185,7 +185,7 @@ protected:
 // screen before.
 TEST_F(AutoCalWindowScreenTest, EveryWindowOpensWholeOnTheScreen)
 {
-    ProgramSettings().remove(PlaceKey);
+    autocal::privateSettings().remove(PlaceKey);
     const CalRegisters card{0xE800, 0xE400};
     std::filesystem::remove_all(autocal::cardHistoryFolder(Card));
     autocal::beginEntry(Card, autocal::EntryKind::Load, EveryByteOtherThan(card.ReadBlock()));
@@ -313,7 +313,7 @@ TEST_F(AutoCalWindowScreenTest, EveryWindowOpensWholeOnTheScreen)
 // table, as wide as the window, for the window to scroll to.
 TEST_F(AutoCalWindowScreenTest, ARunsResultsShowWhole)
 {
-    ProgramSettings().remove(PlaceKey);
+    autocal::privateSettings().remove(PlaceKey);
     Open();
     window->showStoreNotice(QStringLiteral("3 events kept in /home/a-long-user-name/.local/share/kordel-cards/history "
                                            "uploaded to the records store postgresql://calibration@records.lab.example/records"));
@@ -346,7 +346,7 @@ TEST_F(AutoCalWindowScreenTest, OpensWhereItWasLeft)
 {
     // Moved and resized by the person, it opens there the next time. Even sizes in the screen's
     // own pixels at 150 % too.
-    ProgramSettings().remove(PlaceKey);
+    autocal::privateSettings().remove(PlaceKey);
     Open();
     const QRect screen = Screen();
     const QRect moved(QPoint(screen.width() / 20 * 2, screen.height() / 20 * 2),
@@ -368,7 +368,7 @@ TEST_F(AutoCalWindowScreenTest, OpensWhereItWasLeft)
     Close();
 
     // Kept on a larger monitor that is gone: brought back onto this screen, shrunk to it.
-    ProgramSettings().setValue(PlaceKey, QRect(1700, 900, 1800, 1000));
+    autocal::privateSettings().setValue(PlaceKey, QRect(1700, 900, 1800, 1000));
     Open();
     EXPECT_TRUE(Screen().contains(window->frameGeometry())) << "frame " << Text(window->frameGeometry());
     Close();

@@ -143,26 +143,36 @@ TEST_F(CardLockTest, EveryUserOpensTheLockFileAndIsShutOutToo)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST_F(CardLockTest, AnythingButAPlainFileIsRefusedAndNeverFollowed)
+// A lock file planted to point at another file (a symbolic or a hard link) is refused and that
+// file keeps its content; a pipe is refused without blocking.
+TEST_F(CardLockTest, AnythingButAPlainFileOfOneNameIsRefusedAndNeverWritten)
 {
     const std::string target = folder() + "/target";
-    { std::ofstream(target) << "keep"; }
-    ASSERT_EQ(symlink(target.c_str(), lockPath().c_str()), 0);
-    try {
-        cardmodel::CardLock lock(Base, "calib-cli auto");
-        ADD_FAILURE() << "a link was taken";
-    } catch (const cardmodel::CardBusy &) {
-        ADD_FAILURE() << "a link taken for a holder";
-    } catch (const std::runtime_error &error) {
-        EXPECT_NE(std::string(error.what()).find("is a link"), std::string::npos) << error.what();
+    const struct {
+        const char *planted;
+        int (*plant)(const char *target, const char *path);
+        const char *says;
+    } cases[] = {
+        {"a symbolic link", symlink, "is a link"},
+        {"a hard link", link, "has 2 names (hard links): it may be another file; remove it"},
+        {"a pipe", [](const char *, const char *path) { return mkfifo(path, 0666); }, "is not a plain file"},
+    };
+    for (const auto &c : cases) {
+        { std::ofstream(target) << "keep"; }
+        ASSERT_EQ(c.plant(target.c_str(), lockPath().c_str()), 0) << c.planted;
+        try {
+            cardmodel::CardLock lock(Base, "calib-cli auto");
+            ADD_FAILURE() << c.planted << " was taken";
+        } catch (const cardmodel::CardBusy &) {
+            ADD_FAILURE() << c.planted << " taken for a holder";
+        } catch (const std::runtime_error &error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
+        std::string kept;
+        std::ifstream(target) >> kept;
+        EXPECT_EQ(kept, "keep") << c.planted;
+        ASSERT_EQ(unlink(lockPath().c_str()), 0);
     }
-    std::string kept;
-    std::ifstream(target) >> kept;
-    EXPECT_EQ(kept, "keep");
-
-    ASSERT_EQ(unlink(lockPath().c_str()), 0);
-    ASSERT_EQ(mkfifo(lockPath().c_str(), 0666), 0);
-    EXPECT_THROW(cardmodel::CardLock(Base, "calib-cli auto"), std::runtime_error); // and does not block
 }
 
 TEST_F(CardLockTest, WithoutAUsableFolderTheCardIsUnguardedAndSaysWhy)

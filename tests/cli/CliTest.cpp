@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -235,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"drift", "--help"}, std::vector<std::string>{"audit", "--help"},
                       std::vector<std::string>{"export", "--help"}, std::vector<std::string>{"signatory", "--help"},
                       std::vector<std::string>{"approve", "--help"}, std::vector<std::string>{"reject", "--help"},
-                      std::vector<std::string>{"check", "--help"}),
+                      std::vector<std::string>{"check", "--help"},
+                      std::vector<std::string>{"station", "--help"}),
     [](const auto &info) { return info.param.size() > 1 ? info.param[0] : std::string("program"); });
 
 struct NamedCase {
@@ -297,6 +299,41 @@ TEST(RangesCommand, SetsOneOrAllChannelsByNameOrIndex)
     EXPECT_EQ(some.out, "channel 0: +/-10V (5)\nchannel 1: 4-20mA (6)\n");
     ASSERT_EQ(runCli({"ranges", "C800", "0"}).status, 0);
     EXPECT_EQ(runCli({"ranges", "c800"}).out, "channel 0: 0-5V (0)\nchannel 1: 0-5V (0)\n");
+}
+
+// Every row a station writes carries its name: a name that is not text, holds what a terminal
+// obeys or is longer than a listing shows runs no command and writes nothing, the line never
+// repeating it.
+TEST(StationName, ThatCannotBeShownWholeRunsNothing)
+{
+    const std::string image = folder() + "/station-name.bin";
+    std::ofstream(image, std::ios::binary) << std::string(256, '\x33');
+    const std::string store = folder() + "/station-name.sqlite";
+    setenv("KORDEL_RECORDS", store.c_str(), 1);
+    const CalImage before = cardBlock();
+    const size_t events = autocal::listEntries({0x48F0, 0xE800}).size();
+    const struct {
+        std::string name;
+        const char *says;
+    } cases[] = {
+        {"bench-\xff", "KORDEL_STATION is not UTF-8 text"},
+        {"bench\x1b]0;owned\x07", "KORDEL_STATION holds a control character"},
+        {std::string(65, 'b'), "KORDEL_STATION is longer than 64 characters"},
+    };
+    for (const auto &c : cases) {
+        setenv("KORDEL_STATION", c.name.c_str(), 1);
+        const Outcome outcome = runCli({"load", "E800", image, "--yes"});
+        EXPECT_EQ(outcome.status, 2) << c.says;
+        EXPECT_EQ(outcome.err.rfind("calib-cli: " + std::string(c.says), 0), 0u) << outcome.err;
+        EXPECT_TRUE(contains(outcome.err, "; a station's name is printable UTF-8 text of at most 64 characters\n"))
+            << outcome.err;
+        EXPECT_EQ(linesOf(outcome.err).size(), 1u) << outcome.err;
+    }
+    unsetenv("KORDEL_STATION");
+    unsetenv("KORDEL_RECORDS");
+    EXPECT_EQ(cardBlock(), before);
+    EXPECT_EQ(autocal::listEntries({0x48F0, 0xE800}).size(), events);
+    EXPECT_FALSE(std::filesystem::exists(store));
 }
 
 TEST(ImageCommands, SaveAndLoadRoundTripAndTheLoadIsUndoable)
@@ -468,6 +505,11 @@ TEST(LabCommand, SetsShowsAndRefusesWhatACertificateCannotShow)
         "Laboratory: Kordel Test Laboratory\nAddress:  1 Bench Street\n          12345 Springfield\n" + policy;
     EXPECT_EQ(set.out, shown);
     EXPECT_EQ(runCli({"lab"}).out, shown);
+    // Written for the user alone, as is the folder made for it.
+    namespace fs = std::filesystem;
+    const fs::path settings = fs::path(folder()) / "config" / "Kordel";
+    EXPECT_EQ(fs::status(settings / "calib.conf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(settings).permissions(), fs::perms::owner_all);
     EXPECT_EQ(runCli({"lab", "--name", "Kordel Calibration Lab"}).out,
               "Laboratory: Kordel Calibration Lab\nAddress:  1 Bench Street\n          12345 Springfield\n" + policy);
 

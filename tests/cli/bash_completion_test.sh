@@ -63,11 +63,12 @@ lab --self-approval |no yes
 ch|check
 store |grant
 store grant bench1 -|--help --read-only
+station r|rename
 CASES
 
 # Every option offered is one the program takes: with a value when it needs one.
 for command in list ranges save load auto verify meters history restore report "standards add" \
-    "standards remove" lab tag interval due drift audit export "signatory add" approve reject check "store grant"; do
+    "standards remove" lab tag interval due drift audit export "signatory add" approve reject check "store grant" station; do
     for option in $(offered "$program $command -"); do
         # shellcheck disable=SC2086
         "$program" $command "$option" --help >/dev/null 2>&1 || "$program" $command "$option=x" --help >/dev/null 2>&1 ||

@@ -183,10 +183,10 @@ def concurrent_upload(calib_cli, veldrv_sim, env, pg, folder):
     # The list of imported folders locked for writing until all three wait: one for the lock,
     # the other two for its new rows of the first event, which they took up as well.
     holder = pg.session()
-    holder.stdin.write("BEGIN; LOCK TABLE imported_folders IN EXCLUSIVE MODE;\n")
+    holder.stdin.write("BEGIN; LOCK TABLE station_imports IN EXCLUSIVE MODE;\n")
     holder.stdin.flush()
     pg.wait_for("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
-                "WHERE c.relname = 'imported_folders' AND l.mode = 'ExclusiveLock' AND l.granted", "1")
+                "WHERE c.relname = 'station_imports' AND l.mode = 'ExclusiveLock' AND l.granted", "1")
     runs = [subprocess.Popen([calib_cli, "history", f"{CARD_BASE:04X}"], env=env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE, text=True) for _ in range(3)]
     pg.wait_for("SELECT count(*) FROM pg_locks WHERE NOT granted", "3")

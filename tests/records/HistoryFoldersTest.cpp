@@ -118,6 +118,26 @@ TEST_P(HistoryFolders, TwoImportsAtOnceImportEachFolderOnce)
     EXPECT_EQ(Store::open(location())->events({thisStation(), FoldersCard.deviceId, FoldersCard.cardBase}).size(), 6u);
 }
 
+// A store kept what a station imported under the station's name before it kept identities:
+// those folders are the station's still, nothing of them is imported again, and once taken
+// over they stay the station's under a new name too.
+TEST_P(HistoryFolders, FoldersNotedUnderTheNameBeforeAreNotImportedAgain)
+{
+    autocal::settleEntry(makeHistory());
+    auto store = Store::open(location());
+    ASSERT_EQ(importHistory(*store).events, 6);
+    tamper("INSERT INTO imported_folders (station, folder, card_id, event) "
+           "SELECT station, folder, card_id, event FROM station_imports");
+    tamper("DELETE FROM station_imports");
+    for (const char *name : {"", "bench-renamed"}) {
+        setenv("KORDEL_STATION", name, 1);
+        const ImportReport again = importHistory(*store);
+        EXPECT_EQ(again.events + again.completed, 0) << name;
+    }
+    unsetenv("KORDEL_STATION");
+    EXPECT_EQ(store->events({thisStation(), Card.deviceId, Card.cardBase}).size(), 6u);
+}
+
 // An event exported into a history folder and imported into another store comes back whole.
 TEST_P(HistoryFolders, ExportedEventReadsBackAsTheHistoryKeepsIt)
 {

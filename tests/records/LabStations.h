@@ -53,8 +53,12 @@ protected:
     }
     Outcome run(const std::string &name, const QStringList &arguments, const std::string &url = {})
     {
+        return run(station(name, url), arguments);
+    }
+    static Outcome run(const QProcessEnvironment &environment, const QStringList &arguments)
+    {
         QProcess process;
-        start(process, station(name, url), arguments);
+        start(process, environment, arguments);
         return finish(process);
     }
 

@@ -62,6 +62,53 @@ TEST_P(LabStations, ThirdStationSeesBothAndAuditNamesTheAlteredEvent)
     EXPECT_EQ(audit.status, 0) << "the other asset's chain holds: " << audit.out;
 }
 
+// A station named otherwise later, by KORDEL_STATION or by station rename, imports nothing of
+// its history again: what it imported is kept under its machine, user and history. The rename
+// is recorded, kept for the station's programs, and its asset's tag goes with it.
+TEST_P(LabStations, ARenamedStationImportsNothingTwice)
+{
+    const fs::path block = fs::path(tempPath()) / "block.bin";
+    std::ofstream(block, std::ios::binary) << std::string(256, '\x55');
+    QProcessEnvironment bench = station("bench-1");
+    const QStringList load{"load", "E800", QString::fromStdString(block.string()), "--yes"};
+    for (const QStringList &arguments : {load, QStringList{"tag", "E800", "LAB-1"}}) {
+        const Outcome outcome = run(bench, arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    }
+    const auto count = [&](const char *table) { return sql(std::string("SELECT count(*) FROM ") + table); };
+    const std::string events = count("events");
+
+    bench.insert(QStringLiteral("KORDEL_STATION"), QStringLiteral("bench-1b"));
+    Outcome due = run(bench, {"due"});
+    ASSERT_EQ(due.status, 0) << due.err;
+    EXPECT_EQ(count("events"), events) << "the history was uploaded again under the new name";
+    EXPECT_EQ(count("station_imports"), "1\n");
+
+    bench.insert(QStringLiteral("KORDEL_STATION"), QStringLiteral("bench-1"));
+    const Outcome renamed = run(bench, {"station", "rename", "bench-9"});
+    ASSERT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_NE(renamed.out.find("This station is bench-9 from now on (it was bench-1)"), std::string::npos) << renamed.out;
+    EXPECT_NE(renamed.out.find("Asset tags carried over to its cards: LAB-1"), std::string::npos) << renamed.out;
+    EXPECT_NE(renamed.out.find("KORDEL_STATION still names this station bench-1"), std::string::npos) << renamed.out;
+    EXPECT_EQ(sql("SELECT old_name, new_name FROM station_renames"), "bench-1|bench-9\n");
+
+    bench.remove(QStringLiteral("KORDEL_STATION"));
+    const Outcome shown = run(bench, {"station"});
+    EXPECT_EQ(shown.out.rfind("Station: bench-9 (from station/name in ", 0), 0u) << shown.out << shown.err;
+    std::ofstream(block, std::ios::binary) << std::string(256, '\x66');
+    const Outcome loaded = run(bench, load);
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    due = run(bench, {"due", "--json"});
+    const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(due.out)).array();
+    ASSERT_EQ(list.size(), 1) << due.out;
+    EXPECT_EQ(list[0]["asset_tag"].toString(), "LAB-1");
+    EXPECT_EQ(list[0]["station"].toString(), "bench-9");
+    EXPECT_EQ(sql("SELECT station, count(*) FROM events GROUP BY station ORDER BY station"), "bench-1|3\nbench-9|3\n")
+        << "the new load only";
+    const Outcome audit = run(bench, {"audit", "LAB-1"});
+    EXPECT_NE(audit.out.find("bench-1/E800:1"), std::string::npos) << "the asset keeps its history: " << audit.out;
+}
+
 // A calibration through the programs: its record and certificate carry the hash of the event's
 // settle row as the store holds it and the due date from the asset's interval; audit shows the
 // same hash at another station, and the certificate drawn again from the record prints it too.
@@ -128,7 +175,8 @@ TEST_P(LabStations, MigrationNotesTheVerdictsOfEarlierRecords)
         const autocal::Record record = sample::passedRun();
         store->keepRecord(event, autocal::recordJson(record.result, record.info), "%PDF");
     }
-    for (const char *table : {"signatories", "approvals", "lab_settings", "register_chain", "verdicts", "card_intervals", "card_tags", "card_slots"})
+    for (const char *table : {"signatories", "approvals", "lab_settings", "station_imports", "station_renames",
+                              "register_chain", "verdicts", "card_intervals", "card_tags", "card_slots"})
         tamper(std::string("DROP TABLE ") + table);
     tamper("DELETE FROM schema_version WHERE version >= 2");
     auto store = Store::open(location());
@@ -165,7 +213,8 @@ TEST_P(LabStations, MigrationCountsOnlyFullTraceablePasses)
             store->keepRecord(event, olderRecord(record), "%PDF");
         }
     }
-    for (const char *table : {"signatories", "approvals", "lab_settings", "register_chain"})
+    for (const char *table : {"signatories", "approvals", "lab_settings", "station_imports", "station_renames",
+                              "register_chain"})
         tamper(std::string("DROP TABLE ") + table);
     tamper("ALTER TABLE verdicts DROP COLUMN traceability");
     tamper("UPDATE verdicts SET verdict = 'pass'");

@@ -1,5 +1,7 @@
 // Where the store is: the URL and path forms, the precedence of KORDEL_RECORDS, the setting and
-// the default, and a password that no message shows.
+// the default, a password that no message shows and that a settings file others can read does
+// not give, and an SQLite file that is not the user's own.
+#include "LabSettings.h"
 #include "Location.h"
 #include "Store.h"
 #include "TempHistory.h"
@@ -8,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
 using namespace records;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -160,4 +168,87 @@ TEST_F(ConfiguredLocation, BadValueNamesWhereItCameFrom)
             throw;
         },
         std::runtime_error);
+}
+
+// The programs write calib.conf for its user alone, in a folder of the user's alone; one
+// another program left open to others is narrowed when they write it.
+TEST_F(ConfiguredLocation, SettingsAreWrittenPrivate)
+{
+    const fs::path folder = dataHome() / "Kordel";
+    const fs::path file = folder / "calib.conf";
+    autocal::saveLaboratory({"Kordel Test Laboratory", "1 Bench Street"});
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    autocal::saveLaboratory({"Kordel Calibration Lab", "1 Bench Street"});
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(autocal::loadLaboratory().name, "Kordel Calibration Lab");
+}
+
+// As libpq ignores a password file others can read: the password may be known already, so
+// nothing connects with it; the line says how to make the file private.
+TEST_F(ConfiguredLocation, APasswordInSettingsOthersCanReadIsRefused)
+{
+    setSetting(QStringLiteral("postgresql://lab:hunter2@db/records"));
+    const fs::path file = dataHome() / "Kordel" / "calib.conf";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    try {
+        configuredLocation();
+        ADD_FAILURE() << "a password others can read was taken";
+    } catch (const std::runtime_error &error) {
+        EXPECT_EQ(std::string(error.what()), file.string() + " holds the records store's password but is open to other "
+                                                             "users (mode 0640); run chmod 600 " + file.string() +
+                                                 " (or keep the password in ~/.pgpass)");
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(configuredLocation().password, "hunter2");
+    // Without a password the location is no secret.
+    setSetting(QStringLiteral("postgresql://lab@db/records"));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    EXPECT_EQ(configuredLocation().host, "db");
+}
+
+// An SQLite store is opened only as a plain file of the user's own: through a link, or in
+// another user's file, the user's programs would write where someone else chose.
+TEST_F(ConfiguredLocation, AnSqliteStoreIsOpenedOnlyAsAPlainFileOfYourOwn)
+{
+    Location real;
+    real.file = dataHome() / "real.sqlite";
+    Store::open(real);
+    const auto contents = [](const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = contents(real.file);
+    const struct {
+        const char *planted;
+        void (*plant)(const fs::path &real, const fs::path &path);
+        const char *says;
+    } cases[] = {
+        {"a link to a store", [](const fs::path &to, const fs::path &path) { fs::create_symlink(to, path); }, "is a link"},
+        {"a folder", [](const fs::path &, const fs::path &path) { fs::create_directory(path); }, "is not a plain file"},
+        {"another user's store",
+         [](const fs::path &from, const fs::path &path) {
+             fs::copy_file(from, path);
+             if (chown(path.c_str(), 65534, 65534) != 0)
+                 GTEST_SKIP() << "a file of another user is made as root only";
+         },
+         "belongs to user "},
+    };
+    for (const auto &c : cases) {
+        Location planted;
+        planted.file = dataHome() / (std::string(c.planted) + ".sqlite");
+        c.plant(real.file, planted.file);
+        if (::testing::Test::IsSkipped())
+            continue;
+        try {
+            Store::open(planted);
+            ADD_FAILURE() << c.planted << " was opened";
+        } catch (const StoreError &error) {
+            EXPECT_NE(std::string(error.what()).find(planted.file.string() + " " + c.says), std::string::npos)
+                << error.what();
+            EXPECT_NE(std::string(error.what()).find("it is not opened"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(contents(real.file), before);
 }

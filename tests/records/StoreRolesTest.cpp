@@ -134,19 +134,22 @@ TEST_P(StoreRoles, GrantTakesARoleByItsNameOnlyFromTheOwner)
     EXPECT_EQ(may("office", "events", "SELECT"), "f\n");
 }
 
-// A table a migration makes is granted as the others were: here the register's chain, made
-// again by the owner's program after a superuser took it away with its schema version.
+// A table a migration makes is granted as the others were: here the register's chain and the
+// stations' tables, made again by the owner's program after a superuser took them away with
+// their schema versions.
 TEST_P(StoreRoles, AMigrationGrantsItsNewTablesToTheRolesGrantedBefore)
 {
     ASSERT_EQ(run("owner", {"store", "grant", "bench1"}, url("lab_owner")).status, 0);
     ASSERT_EQ(run("owner", {"store", "grant", "office", "--read-only"}, url("lab_owner")).status, 0);
     cluster()->psql("lab", "SET session_replication_role = replica; DROP TABLE register_chain; "
-                           "DELETE FROM schema_version WHERE version = 5");
+                           "DROP TABLE station_imports; DROP TABLE station_renames; "
+                           "DELETE FROM schema_version WHERE version >= 5");
     const Outcome audit = run("owner", {"audit"}, url("lab_owner"));
     EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
     EXPECT_EQ(may("bench1", "register_chain", "INSERT"), "t\n");
     EXPECT_EQ(may("office", "register_chain", "SELECT"), "t\n");
     EXPECT_EQ(may("office", "register_chain", "INSERT"), "f\n");
+    EXPECT_EQ(may("bench1", "station_imports", "INSERT"), "t\n");
     EXPECT_EQ(run("bench-1", {"tag", "E800", "LAB-1"}, url("bench1")).status, 0);
 }
 

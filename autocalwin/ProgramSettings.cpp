@@ -1,6 +1,0 @@
-#include "ProgramSettings.h"
-
-QSettings ProgramSettings()
-{
-    return QSettings(QStringLiteral("Kordel"), QStringLiteral("calib"));
-}
