@@ -23,7 +23,7 @@ std::optional<autocal::HistoryEntry> folderOf(Store &store, const EventRef &even
 {
     if (event.card.station != thisStation())
         return std::nullopt;
-    for (const auto &[folder, noted] : store.notedFolders(thisStation()))
+    for (const auto &[folder, noted] : store.notedFolders())
         if (noted.event.card == event.card && noted.event.number == event.number) {
             const fs::path path = autocal::historyRoot() / folder;
             if (autocal::entryStatus(path))
@@ -159,7 +159,7 @@ bool approvedInFolder(const autocal::HistoryEntry &entry)
 std::string folderReviewText(Store *store, const autocal::HistoryEntry &entry)
 {
     if (store)
-        for (const auto &[folder, noted] : store->notedFolders(thisStation(), notedName(entry)))
+        for (const auto &[folder, noted] : store->notedFolders(notedName(entry)))
             return reviewText(reviewOf(*store, noted.event));
     return approvedInFolder(entry) ? "approved" : "draft";
 }
