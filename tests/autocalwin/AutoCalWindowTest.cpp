@@ -9,8 +9,8 @@
 #include "HistoryWindow.h"
 #include "LaboratoryDialog.h"
 #include "MainUnit.h"
-#include "ProgramSettings.h"
 #include "RunDetailsPanel.h"
+#include "SettingsFile.h"
 
 #include "History.h"
 #include "LabSettings.h"
@@ -562,7 +562,7 @@ TEST_F(AutoCalWindowTest, BadFieldsAreRefusedBeforeTheRunStarts)
 // time, the ambient readings are not, nor a name to authorise that an earlier version remembered.
 TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
 {
-    ProgramSettings().setValue(QStringLiteral("autocal/authorisedBy"), QStringLiteral("R. Jones"));
+    autocal::privateSettings().setValue(QStringLiteral("autocal/authorisedBy"), QStringLiteral("R. Jones"));
     RunDetailsPanel &details = *window->Details;
     EXPECT_EQ(details.OperatorEdit->text().toStdString(), autocal::loginName()) << "the login name by default";
     EXPECT_EQ(details.NplcEdit->text(), "1");
@@ -599,7 +599,7 @@ TEST_F(AutoCalWindowTest, TheFieldsReachTheRecordAndTheLastOnesAreRemembered)
 
     const RunDetailsPanel next;
     EXPECT_EQ(next.OperatorEdit->text(), "J. Smith");
-    EXPECT_FALSE(ProgramSettings().contains(QStringLiteral("autocal/authorisedBy")));
+    EXPECT_FALSE(autocal::programSettings().contains(QStringLiteral("autocal/authorisedBy")));
     EXPECT_EQ(next.NplcEdit->text(), "2");
     EXPECT_EQ(next.PointsBox->value(), 3);
     EXPECT_EQ(next.TemperatureEdit->text(), "");

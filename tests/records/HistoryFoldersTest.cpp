@@ -135,7 +135,7 @@ TEST_P(HistoryFolders, FoldersNotedUnderTheNameBeforeAreNotImportedAgain)
         EXPECT_EQ(again.events + again.completed, 0) << name;
     }
     unsetenv("KORDEL_STATION");
-    EXPECT_EQ(store->events({thisStation(), Card.deviceId, Card.cardBase}).size(), 6u);
+    EXPECT_EQ(store->events({thisStation(), FoldersCard.deviceId, FoldersCard.cardBase}).size(), 6u);
 }
 
 // An event exported into a history folder and imported into another store comes back whole.
