@@ -65,14 +65,14 @@ TEST_P(StoreAudit, NamesEveryRegisterRowChangedInsertedOrRemoved)
 {
     const std::vector<RegisterTampering> cases{
         {"UPDATE verdicts SET verdict = 'pass'",
-         {"verdicts row card_id 1, event 1 was changed: its content does not match the hash register entry 8 holds",
+         {"verdicts row card_id 1, event 1 was changed: its content does not match the hash register entry 9 holds",
           "verdicts row card_id 1, event 1 is not what its record says: verdict pass where the record says fail"}},
         // Due ten years after the last pass.
         {"INSERT INTO card_intervals (card_id, calibration_interval, time_utc, station) "
          "VALUES (1, '10y', '2026-12-18T00:00:00Z', 'bench-1')",
          {"card_intervals row interval_id 2 was inserted: no register entry holds it"}},
-        {"DELETE FROM card_tags", {"card_tags row tag_id 1 was removed: register entry 9 holds it"}},
-        {"DELETE FROM card_slots", {"card_slots row slot_id 1 was removed: register entry 11 holds it"}},
+        {"DELETE FROM card_tags", {"card_tags row tag_id 1 was removed: register entry 10 holds it"}},
+        {"DELETE FROM card_slots", {"card_slots row slot_id 1 was removed: register entry 12 holds it"}},
         {"UPDATE cards SET model = 'Vantor-8' WHERE card_id = 1", {"cards row card_id 1 was changed"}},
         {"UPDATE schema_version SET applied_utc = '2020-01-01T00:00:00Z' WHERE version = 5",
          {"schema_version row version 5 was changed"}},
@@ -89,11 +89,11 @@ TEST_P(StoreAudit, NamesEveryRegisterRowChangedInsertedOrRemoved)
          "VALUES ('m', 'ann', '/h', 'bench-1', 'bench-2', '2026-12-18T00:00:00Z')",
          {"station_renames row rename_id 1 was inserted: no register entry holds it"}},
         // The interval's entry taken out of the chain: the row is left without one.
-        {"DELETE FROM register_chain WHERE sequence = 10",
-         {"register entry 11 follows entry 9: entry 10 was removed", "card_intervals row interval_id 1 was inserted"}},
+        {"DELETE FROM register_chain WHERE sequence = 11",
+         {"register entry 12 follows entry 10: entry 11 was removed", "card_intervals row interval_id 1 was inserted"}},
         // An entry rewritten to hold a changed row's hash.
-        {"UPDATE register_chain SET row_hash = 'feed' WHERE sequence = 9",
-         {"register entry 9 was changed: its content does not match its hash", "card_tags row tag_id 1 was changed"}},
+        {"UPDATE register_chain SET row_hash = 'feed' WHERE sequence = 10",
+         {"register entry 10 was changed: its content does not match its hash", "card_tags row tag_id 1 was changed"}},
     };
     for (const RegisterTampering &tampering : cases) {
         SCOPED_TRACE(tampering.sql);

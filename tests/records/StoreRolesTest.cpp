@@ -142,7 +142,8 @@ TEST_P(StoreRoles, AMigrationGrantsItsNewTablesToTheRolesGrantedBefore)
     ASSERT_EQ(run("owner", {"store", "grant", "bench1"}, url("lab_owner")).status, 0);
     ASSERT_EQ(run("owner", {"store", "grant", "office", "--read-only"}, url("lab_owner")).status, 0);
     cluster()->psql("lab", "SET session_replication_role = replica; DROP TABLE register_chain; "
-                           "DROP TABLE station_imports; DROP TABLE station_renames; "
+                           "DROP TABLE station_imports; DROP TABLE station_renames; DROP TABLE signatories; "
+                           "DROP TABLE approvals; DROP TABLE lab_settings; "
                            "DELETE FROM schema_version WHERE version >= 5");
     const Outcome audit = run("owner", {"audit"}, url("lab_owner"));
     EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
