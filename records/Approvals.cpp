@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <ctime>
 
 namespace records {
@@ -85,16 +86,24 @@ std::vector<EventRef> eventsOfFolder(Store &store, const std::string &number)
     if (number.find('-') == std::string::npos || cut == std::string::npos)
         return found;
     const QString folder = QString::fromStdString(number.substr(0, cut) + "/" + number.substr(cut + 1));
+    // Imports are noted under the station's identity; a store's older ones under its name.
     QSqlQuery query = store.connection().run(
-        QStringLiteral("SELECT f.station, f.event, c.station, c.device_id, c.io_base FROM imported_folders f "
+        QStringLiteral("SELECT f.station, f.event, c.station, c.device_id, c.io_base FROM "
+                       "(SELECT station, card_id, event, folder FROM station_imports UNION "
+                       "SELECT station, card_id, event, folder FROM imported_folders) f "
                        "JOIN cards c ON c.card_id = f.card_id WHERE f.folder IN (?, ?) ORDER BY f.station"),
         {folder + QStringLiteral("-auto"), folder + QStringLiteral("-verify")});
     std::vector<EventRef> elsewhere;
+    const auto isNew = [&](const EventRef &ref) {
+        const auto same = [&](const EventRef &other) { return other.card == ref.card && other.number == ref.number; };
+        return std::none_of(found.begin(), found.end(), same) && std::none_of(elsewhere.begin(), elsewhere.end(), same);
+    };
     while (query.next()) {
         const EventRef ref{{query.value(2).toString().toStdString(), static_cast<uint32_t>(query.value(3).toLongLong()),
                             static_cast<uint16_t>(query.value(4).toLongLong())},
                            query.value(1).toLongLong()};
-        (query.value(0).toString().toStdString() == thisStation() ? found : elsewhere).push_back(ref);
+        if (isNew(ref))
+            (query.value(0).toString().toStdString() == thisStation() ? found : elsewhere).push_back(ref);
     }
     return found.empty() ? elsewhere : found;
 }
