@@ -1,4 +1,5 @@
 #include "HistoryCommands.h"
+#include "SimCards.h"
 
 #include "CalImageFile.h"
 #include "CalRegisters.h"
@@ -17,23 +18,9 @@
 
 namespace fs = std::filesystem;
 
+SIM_CARDS("48F0@E800:E400");
+
 namespace {
-
-// The simulated 16-channel card the commands work on; set before the first driver call.
-class SimulatedCard : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        setenv("VELDRV_SIM_CARDS", "48F0@E800:E400", 1);
-        setenv("VELDRV_SIM_DIR", dir_.path().toStdString().c_str(), 1);
-        setenv("VELDRV_LOCK_DIR", dir_.path().toStdString().c_str(), 1);
-    }
-
-private:
-    QTemporaryDir dir_;
-};
-const auto *const simulated = ::testing::AddGlobalTestEnvironment(new SimulatedCard);
 
 const CalRegisters Card{0xE800, 0xE400};
 const cardmodel::CardKey Key{0x48F0, 0xE800};

@@ -6,6 +6,7 @@
 #include "HistoryFolders.h"
 #include "Record.h"
 #include "SampleRuns.h"
+#include "SimCards.h"
 #include "SqliteTampering.h"
 #include "TempHistory.h"
 
@@ -24,22 +25,9 @@
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
+SIM_CARDS("48F0@E800:E400,48E8@D800:D400");
+
 namespace {
-
-class SimulatedCards : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        setenv("VELDRV_SIM_CARDS", "48F0@E800:E400,48E8@D800:D400", 1);
-        setenv("VELDRV_SIM_DIR", dir_.path().toStdString().c_str(), 1);
-        setenv("VELDRV_LOCK_DIR", dir_.path().toStdString().c_str(), 1);
-    }
-
-private:
-    QTemporaryDir dir_;
-};
-const auto *const simulated = ::testing::AddGlobalTestEnvironment(new SimulatedCards);
 
 struct Outcome {
     int status;

@@ -10,6 +10,7 @@
 #include "Record.h"
 #include "SampleRuns.h"
 #include "SigningCertificate.h"
+#include "SimCards.h"
 #include "TempHistory.h"
 
 #include <QDir>
@@ -21,22 +22,9 @@
 
 namespace fs = std::filesystem;
 
+SIM_CARDS("48F0@E800:E400");
+
 namespace {
-
-class SimulatedCards : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        setenv("VELDRV_SIM_CARDS", "48F0@E800:E400", 1);
-        setenv("VELDRV_SIM_DIR", dir_.path().toStdString().c_str(), 1);
-        setenv("VELDRV_LOCK_DIR", dir_.path().toStdString().c_str(), 1);
-    }
-
-private:
-    QTemporaryDir dir_;
-};
-const auto *const simulated = ::testing::AddGlobalTestEnvironment(new SimulatedCards);
 
 struct Outcome {
     int status;
