@@ -2,6 +2,7 @@
 #include "Record.h"
 
 #include "Conformity.h"
+#include "JsonFields.h"
 #include "HexText.h"
 #include "Ranges.h"
 #include "RunInputs.h"
@@ -123,109 +124,6 @@ QJsonValue optionalText(const std::string &text)
     return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(text));
 }
 
-// Reading back: every accessor names the field it wanted, so a damaged record says where.
-class Fields {
-public:
-    Fields(const QJsonObject &object, std::string where) : object_(object), where_(std::move(where)) {}
-
-    bool has(const char *key) const { return object_.contains(QLatin1String(key)); }
-    QJsonValue value(const char *key) const
-    {
-        if (!object_.contains(QLatin1String(key)))
-            throw std::runtime_error("missing field " + name(key));
-        return object_.value(QLatin1String(key));
-    }
-    std::string string(const char *key) const
-    {
-        const QJsonValue v = value(key);
-        if (!v.isString())
-            wrong(key, "a string");
-        return v.toString().toStdString();
-    }
-    double number(const char *key) const
-    {
-        const QJsonValue v = value(key);
-        if (!v.isDouble())
-            wrong(key, "a number");
-        return v.toDouble();
-    }
-    int integer(const char *key, int minimum, int maximum) const
-    {
-        const double n = number(key);
-        if (n != static_cast<int>(n) || n < minimum || n > maximum)
-            wrong(key, "a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum));
-        return static_cast<int>(n);
-    }
-    bool boolean(const char *key) const
-    {
-        const QJsonValue v = value(key);
-        if (!v.isBool())
-            wrong(key, "true or false");
-        return v.toBool();
-    }
-    std::optional<double> optionalNumber(const char *key) const
-    {
-        if (value(key).isNull())
-            return std::nullopt;
-        return number(key);
-    }
-    std::optional<int> optionalInteger(const char *key, int minimum, int maximum) const
-    {
-        if (value(key).isNull())
-            return std::nullopt;
-        return integer(key, minimum, maximum);
-    }
-    Fields object(const char *key) const
-    {
-        const QJsonValue v = value(key);
-        if (!v.isObject())
-            wrong(key, "an object");
-        return Fields(v.toObject(), name(key));
-    }
-    std::vector<Fields> objects(const char *key) const
-    {
-        std::vector<Fields> items;
-        const QJsonArray array = this->array(key);
-        for (int i = 0; i < array.size(); ++i) {
-            const std::string item = name(key) + "[" + std::to_string(i) + "]";
-            if (!array[i].isObject())
-                throw std::runtime_error("field " + item + " is not an object");
-            items.emplace_back(array[i].toObject(), item);
-        }
-        return items;
-    }
-    QJsonArray array(const char *key) const
-    {
-        const QJsonValue v = value(key);
-        if (!v.isArray())
-            wrong(key, "a list");
-        return v.toArray();
-    }
-    template <typename Enum, size_t N>
-    Enum choice(const char *key, const std::pair<const char *, Enum> (&choices)[N]) const
-    {
-        const std::string text = string(key);
-        std::string known;
-        for (const auto &[name, value] : choices) {
-            if (text == name)
-                return value;
-            known += std::string(known.empty() ? "" : ", ") + name;
-        }
-        wrong(key, "one of " + known);
-    }
-    const std::string &where() const { return where_; }
-
-private:
-    std::string name(const char *key) const { return where_.empty() ? key : where_ + "." + key; }
-    [[noreturn]] void wrong(const char *key, const std::string &expected) const
-    {
-        throw std::runtime_error("field " + name(key) + " is not " + expected);
-    }
-
-    QJsonObject object_;
-    std::string where_;
-};
-
 const std::pair<const char *, Step> Steps[] = {{"minScale", Step::MinScale}, {"fullScale", Step::FullScale}};
 const std::pair<const char *, Step> IntermediateSteps[] = {{"intermediate", Step::Intermediate}};
 const std::pair<const char *, Phase> Phases[] = {
@@ -240,14 +138,14 @@ const std::pair<const char *, Verdict> Judgements[] = {
     {"pass", Verdict::Pass}, {"fail", Verdict::Fail}, {"indeterminate", Verdict::Indeterminate}};
 
 template <size_t N>
-std::optional<Verdict> optionalChoice(const Fields &fields, const char *key, const std::pair<const char *, Verdict> (&choices)[N])
+std::optional<Verdict> optionalChoice(const JsonFields &fields, const char *key, const std::pair<const char *, Verdict> (&choices)[N])
 {
     if (fields.value(key).isNull())
         return std::nullopt;
     return fields.choice(key, choices);
 }
 
-uint32_t hexField(const Fields &fields, const char *key, uint32_t maximum)
+uint32_t hexField(const JsonFields &fields, const char *key, uint32_t maximum)
 {
     const std::string text = fields.string(key);
     bool ok = false;
@@ -258,7 +156,7 @@ uint32_t hexField(const Fields &fields, const char *key, uint32_t maximum)
 }
 
 // Format 1 knew no uncertainties and verdicts per step. A point between the ends has no trim.
-StepResult readStep(const Fields &step, int format, bool trimmed = true)
+StepResult readStep(const JsonFields &step, int format, bool trimmed = true)
 {
     StepResult result;
     result.asFoundError = step.optionalNumber("asFoundError");
@@ -274,7 +172,7 @@ StepResult readStep(const Fields &step, int format, bool trimmed = true)
     return result;
 }
 
-TestLimit readLimit(const Fields &limit)
+TestLimit readLimit(const JsonFields &limit)
 {
     TestLimit result;
     result.value = limit.number("value");
@@ -285,14 +183,14 @@ TestLimit readLimit(const Fields &limit)
 }
 
 // Records from before k followed the degrees of freedom have none; null is infinitely many.
-std::optional<double> readFreedom(const Fields &fields)
+std::optional<double> readFreedom(const JsonFields &fields)
 {
     if (!fields.has("effectiveDegreesOfFreedom"))
         return std::nullopt;
     return fields.optionalNumber("effectiveDegreesOfFreedom").value_or(std::numeric_limits<double>::infinity());
 }
 
-UncertaintyBudget readBudget(const Fields &b)
+UncertaintyBudget readBudget(const JsonFields &b)
 {
     UncertaintyBudget budget;
     budget.target = b.number("target");
@@ -335,11 +233,11 @@ QJsonValue storeObject(const std::optional<StoreSeal> &seal)
 }
 
 // Records from before the store sealed events have no "store"; null: the run kept no record.
-std::optional<StoreSeal> readStore(const Fields &root)
+std::optional<StoreSeal> readStore(const JsonFields &root)
 {
     if (!root.has("store") || root.value("store").isNull())
         return std::nullopt;
-    const Fields store = root.object("store");
+    const JsonFields store = root.object("store");
     const auto text = [&](const char *key) { return store.value(key).isNull() ? std::string() : store.string(key); };
     StoreSeal seal{text("event"), text("settleHash"), text("nextDue")};
     if (seal.reached() == seal.event.empty())
@@ -348,7 +246,7 @@ std::optional<StoreSeal> readStore(const Fields &root)
 }
 
 // Records from before the registry say nothing of the meter as a reference.
-std::optional<MeterStanding> readStanding(const Fields &meter)
+std::optional<MeterStanding> readStanding(const JsonFields &meter)
 {
     if (!meter.has("serial"))
         return std::nullopt;
@@ -378,11 +276,11 @@ QJsonObject traceabilityObject(const Traceability &traceability)
 }
 
 // Records from before records stated it have none: traceabilityOf assesses their run.
-std::optional<Traceability> readTraceability(const Fields &root)
+std::optional<Traceability> readTraceability(const JsonFields &root)
 {
     if (!root.has("traceability"))
         return std::nullopt;
-    const Fields t = root.object("traceability");
+    const JsonFields t = root.object("traceability");
     Traceability traceability{t.boolean("partial"), t.integer("cardChannels", 0, ChannelCapacity), t.boolean("traceable"),
                               t.string("reason")};
     if (traceability.traceable != traceability.reason.empty())
@@ -500,7 +398,7 @@ Record parseRecordJson(const std::string &text)
                                  std::to_string(parseError.offset));
     if (!document.isObject())
         throw std::runtime_error("not a record: the document is not a JSON object");
-    const Fields root(document.object(), "");
+    const JsonFields root(document.object(), "");
 
     // Format 1 had no uncertainties, no certificate number, lab or environment, and
     // a "tolerance" where format 2 has "limit": it reads as a limit set for its run.
@@ -520,14 +418,14 @@ Record parseRecordJson(const std::string &text)
             record.info.authorisedBy = root.string("authorisedBy");
         if (root.has("operatorLogin"))
             record.info.operatorLogin = root.string("operatorLogin");
-        const Fields laboratory = root.object("laboratory");
+        const JsonFields laboratory = root.object("laboratory");
         record.info.laboratory = {laboratory.string("name"), laboratory.string("address")};
-        const Fields environment = root.object("environment");
+        const JsonFields environment = root.object("environment");
         record.info.environment = {environment.optionalNumber("temperature"), environment.optionalNumber("humidity")};
     }
     result.spec.verifyOnly = root.choice("kind", Kinds);
 
-    const Fields card = root.object("card");
+    const JsonFields card = root.object("card");
     record.info.cardModel = card.string("model");
     result.spec.deviceId = hexField(card, "deviceId", 0xFFFFFFFF);
     result.spec.cardBase = static_cast<uint16_t>(hexField(card, "cardBase", 0xFFFF));
@@ -544,7 +442,7 @@ Record parseRecordJson(const std::string &text)
         result.spec.channels.push_back(static_cast<int>(n));
     }
 
-    const Fields meter = root.object("meter");
+    const JsonFields meter = root.object("meter");
     result.meterIdentity = meter.string("identity");
     result.meterResource = meter.string("resource");
     result.spec.nplc = meter.number("nplc");
@@ -557,7 +455,7 @@ Record parseRecordJson(const std::string &text)
         result.limit = readLimit(root.object("limit"));
         root.string("decisionRule"); // follows from the results; read for its type alone
         result.coverageFactor = root.number("coverageFactor");
-        for (const Fields &budget : root.objects("budgets"))
+        for (const JsonFields &budget : root.objects("budgets"))
             result.budgets.push_back(readBudget(budget));
     } else {
         result.limit = {root.number("tolerance"), LimitSource::Run, {}};
@@ -565,14 +463,14 @@ Record parseRecordJson(const std::string &text)
 
     // Records from before points between the ends have none: the ends are their two points.
     result.spec.points = root.has("points") ? root.integer("points", MinPoints, MaxPoints) : MinPoints;
-    std::vector<Fields> readings = root.objects("readings");
+    std::vector<JsonFields> readings = root.objects("readings");
     const size_t endReadings = readings.size();
     if (result.spec.points > 2) {
-        const std::vector<Fields> between = root.objects("intermediateReadings");
+        const std::vector<JsonFields> between = root.objects("intermediateReadings");
         readings.insert(readings.end(), between.begin(), between.end());
     }
     for (size_t i = 0; i < readings.size(); ++i) {
-        const Fields &r = readings[i];
+        const JsonFields &r = readings[i];
         Reading reading;
         reading.channel = r.integer("channel", 0, ChannelCapacity - 1);
         reading.step = i < endReadings ? r.choice("step", Steps) : r.choice("step", IntermediateSteps);
@@ -592,13 +490,13 @@ Record parseRecordJson(const std::string &text)
         }
         result.readings.push_back(reading);
     }
-    for (const Fields &c : root.objects("results")) {
+    for (const JsonFields &c : root.objects("results")) {
         ChannelResult channel;
         channel.channel = c.integer("channel", 0, ChannelCapacity - 1);
         channel.minScale = readStep(c.object("minScale"), format);
         channel.fullScale = readStep(c.object("fullScale"), format);
         if (result.spec.points > 2) {
-            for (const Fields &point : c.objects("intermediate")) {
+            for (const JsonFields &point : c.objects("intermediate")) {
                 IntermediatePoint between;
                 between.index = point.integer("point", 1, result.spec.points - 2);
                 between.nominal = point.number("nominal");
