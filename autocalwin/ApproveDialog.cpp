@@ -1,6 +1,7 @@
 #include "ApproveDialog.h"
 
 #include "LoginName.h"
+#include "ProblemLabel.h"
 #include "Review.h"
 #include "StoreWork.h"
 #include "TextColours.h"
@@ -68,13 +69,7 @@ ApproveDialog::ApproveDialog(const std::string &number, QWidget *parent)
     form->addRow(passphraseLabel, PassphraseEdit);
     layout->addLayout(form);
 
-    ProblemLabel = new QLabel(this);
-    ProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
-    ProblemLabel->setTextFormat(Qt::PlainText);
-    ProblemLabel->setWordWrap(true);
-    // Room for a two-line message, so the dialog keeps its size as it comes and goes.
-    ProblemLabel->setMinimumHeight(2 * ProblemLabel->fontMetrics().lineSpacing());
-    ProblemLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ProblemLabel = newProblemLabel(this);
     layout->addWidget(ProblemLabel);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ApproveButton = buttons->button(QDialogButtonBox::Ok);

@@ -3,6 +3,7 @@
 #include "Assets.h"
 #include "CardRegister.h"
 #include "HexText.h"
+#include "ProblemLabel.h"
 #include "StoreWork.h"
 #include "TextColours.h"
 
@@ -40,13 +41,7 @@ SetTagDialog::SetTagDialog(const records::CardInfo &card, const QString &current
     TagEdit->setPlaceholderText(QStringLiteral("e.g. LAB-0042"));
     TagEdit->setMinimumWidth(320);
     prompt->setBuddy(TagEdit);
-    ProblemLabel = new QLabel(this);
-    ProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
-    ProblemLabel->setTextFormat(Qt::PlainText);
-    ProblemLabel->setWordWrap(true);
-    // Room for a two-line message, so the dialog keeps its size as it comes and goes.
-    ProblemLabel->setMinimumHeight(2 * ProblemLabel->fontMetrics().lineSpacing());
-    ProblemLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ProblemLabel = newProblemLabel(this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     OkButton = buttons->button(QDialogButtonBox::Ok);
     OkButton->setText(QStringLiteral("&Set"));
